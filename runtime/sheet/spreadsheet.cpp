@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 namespace rt::sheet {
 
@@ -26,17 +27,34 @@ Format sniff(const std::string& native_path) {
 }
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::string& error, CellText text) {
-    switch (sniff(native_path)) {
-    case Format::xlsx:
-        return open_xlsx(native_path, error, text);
-    case Format::xls:
-        return open_xls(native_path, error, text);
-    case Format::unknown:
-        break;
+    try {
+        switch (sniff(native_path)) {
+        case Format::xlsx:
+            return open_xlsx(native_path, error, text);
+        case Format::xls:
+            return open_xls(native_path, error, text);
+        case Format::unknown:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        // Whatever the reader held is gone with the unwinding.
+        error = reason(Reason::too_large);
+        return nullptr;
     }
     std::ifstream probe(native_path, std::ios::binary);
     error = reason(probe ? Reason::not_workbook : Reason::cannot_open);
     return nullptr;
+}
+
+bool Workbook::read(int sheet, const RowSink& sink, std::string& error) {
+    try {
+        if (read_sheet(sheet, sink, error)) return true;
+    } catch (const std::bad_alloc&) {
+        error = reason(Reason::too_large);
+        return false;
+    }
+    if (budget_.spent()) error = reason(Reason::too_large);
+    return false;
 }
 
 std::string number_text(double value) {

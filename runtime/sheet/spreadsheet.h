@@ -12,6 +12,7 @@
 // Empty cells are not reported at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,39 @@ using RowSink = std::function<bool(std::int32_t row, const std::vector<Cell>& ce
 inline constexpr std::int32_t max_rows = 1048576;
 inline constexpr std::int32_t max_columns = 16384;
 
+// What one workbook may make the program hold: the bytes its reads hand out
+// (every cell's text, as stored or as its format shows it) and the copies the
+// callers keep of them (the automation stand-in's copied lines with their
+// padding, the OLE DB rows). A few kilobytes of zip can name a gigabyte of
+// text, so without a bound a small file could take all the memory a clerk's
+// machine has. The cap is of the order of the shared strings' cap and far
+// past any mail-merge sheet; past it the read is refused as too large.
+class ReadBudget {
+public:
+    static constexpr std::size_t default_cap = std::size_t{512} << 20;
+
+    explicit ReadBudget(std::size_t cap = default_cap) : cap_(cap) {}
+
+    // Takes `bytes` from what is left; false, and the budget spent for good,
+    // when they pass the cap.
+    bool take(std::size_t bytes) {
+        if (spent_ || bytes > cap_ - used_) {
+            spent_ = true;
+            return false;
+        }
+        used_ += bytes;
+        return true;
+    }
+    bool spent() const { return spent_; }
+    std::size_t used() const { return used_; }
+    std::size_t cap() const { return cap_; }
+
+private:
+    std::size_t cap_;
+    std::size_t used_ = 0;
+    bool spent_ = false;
+};
+
 class Workbook {
 public:
     virtual ~Workbook();
@@ -58,8 +92,19 @@ public:
     virtual int active_sheet() const = 0;
     // Streams the rows of a sheet, in row order. False with the reason in
     // error when the sheet cannot be read to its end; the rows handed out
-    // before then are not to be kept.
-    virtual bool read(int sheet, const RowSink& sink, std::string& error) = 0;
+    // before then are not to be kept. A read that passes the budget, or that
+    // runs out of memory, is refused as too large.
+    bool read(int sheet, const RowSink& sink, std::string& error);
+
+    // What the reads of this workbook have handed out; a caller that keeps
+    // copies of the cells takes them from it too.
+    ReadBudget& budget() { return budget_; }
+
+protected:
+    // The reader's own read, which takes every cell's text from budget_.
+    virtual bool read_sheet(int sheet, const RowSink& sink, std::string& error) = 0;
+
+    ReadBudget budget_;
 };
 
 // The copied text of a number and of a date serial (1900 or 1904 system).

@@ -395,7 +395,7 @@ public:
     const std::vector<std::string>& sheet_names() const override { return names_; }
     int active_sheet() const override { return active_; }
 
-    bool read(int sheet, const RowSink& sink, std::string& error) override {
+    bool read_sheet(int sheet, const RowSink& sink, std::string& error) override {
         if (sheet < 0 || static_cast<std::size_t>(sheet) >= sheets_.size()) {
             error = reason(Reason::no_sheet);
             return false;

@@ -655,7 +655,7 @@ public:
     const std::vector<std::string>& sheet_names() const override { return names_; }
     int active_sheet() const override { return active_; }
 
-    bool read(int sheet, const RowSink& sink, std::string& error) override;
+    bool read_sheet(int sheet, const RowSink& sink, std::string& error) override;
 
 private:
     friend struct SheetState;
@@ -939,7 +939,7 @@ struct SheetState {
     }
 };
 
-bool XlsxWorkbook::read(int sheet, const RowSink& sink, std::string& error) {
+bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error) {
     if (sheet < 0 || static_cast<std::size_t>(sheet) >= parts_.size() || parts_[sheet].empty()) {
         error = reason(Reason::no_sheet);
         return false;
