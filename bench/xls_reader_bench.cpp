@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,6 +80,17 @@ void BM_BigBareStream(benchmark::State& state) {
 void BM_BigThroughReader(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(through_reader(big()));
 }
+// A workbook an office program saved, named by VELOTRA_XLS_BENCH_FILE (a
+// large one shows where a real file's read spends its time: its styles,
+// shared strings and dates); passed over when the variable is not set.
+void BM_FileThroughReader(benchmark::State& state) {
+    const char* file = std::getenv("VELOTRA_XLS_BENCH_FILE");
+    if (!file) {
+        state.SkipWithError("VELOTRA_XLS_BENCH_FILE not set");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(through_reader(file));
+}
 void BM_SmallBareStream(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(bare(small()));
 }
@@ -90,6 +102,7 @@ void BM_SmallThroughReader(benchmark::State& state) {
 
 BENCHMARK(BM_BigBareStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BigThroughReader)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FileThroughReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallBareStream)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallThroughReader)->Unit(benchmark::kMicrosecond);
 

@@ -6,8 +6,8 @@
 #include "runtime/sheet/xls_reader.h"
 #include "runtime/sheet/xlsx_reader.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -57,17 +57,31 @@ bool Workbook::read(int sheet, const RowSink& sink, std::string& error) {
     return false;
 }
 
+// to_chars prints what printf's "%.0f" and "%.15g" print, several times
+// faster: amounts and dates are most cells of a mail-merge sheet
+// (bench/xls_reader_bench, BM_FileThroughReader).
 std::string number_text(double value) {
     if (!std::isfinite(value)) return "#NUM!";
     char buf[400];
+    std::to_chars_result r;
     if (value == std::floor(value) && std::fabs(value) < 1e300) {
         if (value == 0) return "0"; // also -0
-        std::snprintf(buf, sizeof buf, "%.0f", value);
-        return buf;
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
+    } else {
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     }
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
+    return std::string(buf, r.ptr);
 }
+
+namespace {
+
+// `value` in `width` digits with leading zeros, at `out`; past it.
+char* digits(char* out, long long value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+    return out + width;
+}
+
+} // namespace
 
 std::string date_text(double serial, bool date1904) {
     // Outside the years a sheet can show, the value stays a number.
@@ -79,14 +93,26 @@ std::string date_text(double serial, bool date1904) {
         ++days;
         seconds -= 86400;
     }
-    char time[32] = "";
-    if (seconds > 0)
-        std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    if (days == 0 && !date1904 && seconds > 0) return time;
-    const CivilDate c = civil_date(days, date1904);
-    char date[40];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", c.year, c.month, c.day);
-    return seconds > 0 ? std::string(date) + " " + time : std::string(date);
+    // "yyyy-mm-dd hh:mm:ss", written digit by digit (see number_text).
+    char text[20];
+    char* at = text;
+    if (days != 0 || date1904 || seconds == 0) {
+        const CivilDate c = civil_date(days, date1904);
+        at = digits(at, c.year, 4);
+        *at++ = '-';
+        at = digits(at, c.month, 2);
+        *at++ = '-';
+        at = digits(at, c.day, 2);
+        if (seconds > 0) *at++ = ' ';
+    }
+    if (seconds > 0) {
+        at = digits(at, seconds / 3600, 2);
+        *at++ = ':';
+        at = digits(at, seconds / 60 % 60, 2);
+        *at++ = ':';
+        at = digits(at, seconds % 60, 2);
+    }
+    return std::string(text, at);
 }
 
 bool is_date_format(int id, const std::string& code) {
