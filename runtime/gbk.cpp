@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace rt {
 namespace {
 
-enum class Input { gbk, utf8, utf16le, utf16be };
+enum class Input { gbk, single, utf8, utf16le, utf16be };
 
 // Bytes to pass over at an unusable character at the start of `s`: the whole
 // character, and never a byte that starts the next one, so that a tab or a
@@ -14,6 +17,7 @@ enum class Input { gbk, utf8, utf16le, utf16be };
 std::size_t unusable_length(std::string_view s, Input kind) {
     switch (kind) {
     case Input::gbk: return char_len_at(s, 0); // a lead byte takes its trail byte, never an ASCII byte
+    case Input::single: return 1;
     case Input::utf8: {
         const unsigned char c = static_cast<unsigned char>(s[0]);
         const std::size_t want = c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
@@ -43,6 +47,7 @@ std::size_t unusable_length(std::string_view s, Input kind) {
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    bool usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
     ~Converter() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
     }
@@ -118,6 +123,41 @@ std::string utf16_to_utf8(std::string_view utf16, ByteOrder order, std::string_v
     }
     thread_local Converter c("UTF-8", "UTF-16BE");
     return c.run(utf16, unheld, Input::utf16be);
+}
+
+namespace {
+
+// The converter's name of a Windows code page: most are "CP" and the number.
+std::string codepage_name(unsigned codepage) {
+    switch (codepage) {
+    case 367: return "ASCII";
+    case 1200: return "CP1252"; // UTF-16, which no 8-bit text is
+    case 10000:
+    case 32768: return "MACINTOSH";
+    case 54936: return "GB18030";
+    case 65001: return "UTF-8";
+    default: return "CP" + std::to_string(codepage);
+    }
+}
+
+} // namespace
+
+std::string codepage_to_utf8(std::string_view bytes, unsigned codepage, std::string_view unheld) {
+    bool ascii = true;
+    for (unsigned char c : bytes)
+        if (c >= 0x80) { ascii = false; break; }
+    if (ascii) return std::string(bytes);
+    // One converter per code page met, kept: a workbook's texts share one.
+    thread_local std::map<unsigned, std::unique_ptr<Converter>> converters;
+    auto& c = converters[codepage];
+    if (!c) {
+        c = std::make_unique<Converter>("UTF-8", codepage_name(codepage).c_str());
+        if (!c->usable()) c = std::make_unique<Converter>("UTF-8", "CP1252");
+    }
+    // Where an unusable character ends: the double-byte code pages pair a
+    // lead and a trail byte as GBK does.
+    const bool double_byte = codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950 || codepage == 1361;
+    return c->run(bytes, unheld, codepage == 65001 ? Input::utf8 : double_byte ? Input::gbk : Input::single);
 }
 
 std::string gb18030_to_utf8(std::string_view gb) {

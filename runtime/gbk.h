@@ -26,6 +26,12 @@ std::string utf16_to_gbk(std::string_view utf16, ByteOrder order, std::string_vi
 // `unheld`.
 std::string utf16_to_utf8(std::string_view utf16, ByteOrder order, std::string_view unheld);
 
+// 8-bit text in a Windows code page (1251, 950, 65001 ...) as UTF-8; a
+// byte that is no character of it becomes `unheld`. A code page the
+// system's converter does not know is read as Windows-1252, the code page
+// old workbooks were written in when they named none.
+std::string codepage_to_utf8(std::string_view bytes, unsigned codepage, std::string_view unheld);
+
 // File names: GB18030, which is byte for byte GBK for every GBK character
 // and gives every other character a four-byte form, so a name on disk that
 // GBK cannot hold still comes back to the same file.

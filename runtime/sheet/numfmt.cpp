@@ -1,6 +1,7 @@
 #include "runtime/sheet/numfmt.h"
 
 #include "runtime/gbk.h"
+#include "runtime/sheet/workbook_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1084,19 +1085,10 @@ namespace {
 // such a sign too.
 constexpr char unheld_mark = '\x01';
 
-// The code with every sign it holds in GBK's place, the unheld ones marked.
+// The code with every sign it holds in GBK's place, the unheld ones marked,
+// by the rule of every text of a workbook.
 std::string code_in_gbk(std::string_view utf8) {
-    std::string prepared;
-    prepared.reserve(utf8.size() + utf8.size() / 2);
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\xC2' && i + 1 < utf8.size() && utf8[i + 1] == '\xA5') {
-            prepared += "\xEF\xBF\xA5"; // U+FFE5, GBK's full-width yen
-            ++i;
-        } else {
-            prepared += utf8[i];
-        }
-    }
-    return utf8_to_gbk(prepared, std::string_view(&unheld_mark, 1));
+    return workbook_text_gbk(utf8, TextForm::utf8, std::string_view(&unheld_mark, 1));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "runtime/gbk.h"
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/sheet_reason.h"
+#include "runtime/sheet/workbook_text.h"
 #include "runtime/sheet/xls_reader.h"
 #include "runtime/sheet/xlsx_reader.h"
 
@@ -122,11 +123,7 @@ bool is_date_format(int id, const std::string& code) {
     return NumberFormat(code).is_date();
 }
 
-std::string to_gbk(const std::string& utf8) {
-    for (unsigned char c : utf8)
-        if (c >= 0x80) return utf8_to_gbk(utf8);
-    return utf8;
-}
+std::string to_gbk(const std::string& utf8) { return workbook_text_gbk(utf8, TextForm::utf8); }
 
 bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
     out = SheetRows{};

@@ -115,7 +115,8 @@ std::string date_text(double serial, bool date1904);
 // escapes and brackets.
 bool is_date_format(int numfmt_id, const std::string& code);
 
-// A text of UTF-8 in GBK; ASCII passes through untouched.
+// A workbook's text of UTF-8 in GBK, by the readers' one rule
+// (runtime/sheet/workbook_text.h); ASCII passes through untouched.
 std::string to_gbk(const std::string& utf8);
 
 // The rows of a sheet, gathered as the automation stand-in and the OLE DB

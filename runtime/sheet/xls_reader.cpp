@@ -2,9 +2,11 @@
 
 #include "runtime/sheet/compound_file.h"
 #include "runtime/gbk.h"
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
+#include "runtime/sheet/workbook_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,6 +26,7 @@ namespace {
 // Record types of the workbook stream that the reader acts on.
 enum : unsigned {
     rec_formula = 0x0006,
+    rec_formula_old = 0x0406, // the id of earlier versions, which some writers still give BIFF8 formulas
     rec_eof = 0x000A,
     rec_datemode = 0x0022,
     rec_filepass = 0x002F,
@@ -44,6 +47,14 @@ enum : unsigned {
     rec_format = 0x041E,
     rec_bof = 0x0809,
 };
+
+// A cell names its XF by a 16-bit index, so no cell can use a style past
+// the 65,536th; office programs write a few thousand at most. More marks a
+// damaged (or made-up) workbook, whose styles would only cost memory.
+constexpr std::size_t max_styles = 0x10000;
+// Records between two looks at the clock: coarse enough that asking it
+// costs nothing next to the records.
+constexpr unsigned deadline_step = 4096;
 
 std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
 std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
@@ -82,76 +93,60 @@ std::string error_text(unsigned code) {
     }
 }
 
-void put_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// UTF-16 text gathered piece by piece (a string may change between one
-// and two bytes a character at every CONTINUE), decoded at the end by the
-// program's one UTF-16 decoder (runtime/gbk.h).
+// A unicode string gathered piece by piece (a string may change between one
+// and two bytes a character at every CONTINUE), made GBK at the end by the
+// workbooks' one rule (runtime/sheet/workbook_text.h). Strings of one byte a
+// character, nearly all of them, are kept as they are stored: widening them
+// only to narrow them again was most of the time a text cost.
 class Utf16Text {
 public:
     void narrow(const unsigned char* p, std::size_t count) {
+        if (!wide_) {
+            latin1_.append(reinterpret_cast<const char*>(p), count);
+            return;
+        }
         for (std::size_t i = 0; i < count; ++i) {
             units_ += static_cast<char>(p[i]);
             units_ += '\0';
-            ascii_ = ascii_ && p[i] < 0x80;
         }
     }
     void wide(const unsigned char* p, std::size_t count) {
+        if (!wide_) {
+            wide_ = true;
+            const std::string stored = std::move(latin1_);
+            narrow(reinterpret_cast<const unsigned char*>(stored.data()), stored.size());
+        }
         units_.append(reinterpret_cast<const char*>(p), 2 * count);
-        for (std::size_t i = 0; i < count && ascii_; ++i) ascii_ = p[2 * i] < 0x80 && p[2 * i + 1] == 0;
     }
     std::string gbk() const {
-        return ascii_ ? ascii() : utf16_to_gbk(units_, ByteOrder::little, "?");
+        return wide_ ? workbook_text_gbk(units_, TextForm::utf16le) : workbook_text_gbk(latin1_, TextForm::latin1);
     }
     std::string utf8() const {
-        return ascii_ ? ascii() : utf16_to_utf8(units_, ByteOrder::little, "\xEF\xBF\xBD");
+        if (wide_) return utf16_to_utf8(units_, ByteOrder::little, "\xEF\xBF\xBD");
+        std::string units;
+        for (char c : latin1_) {
+            units += c;
+            units += '\0';
+        }
+        return utf16_to_utf8(units, ByteOrder::little, "\xEF\xBF\xBD");
     }
 
 private:
-    std::string ascii() const {
-        std::string out(units_.size() / 2, '\0');
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = units_[2 * i];
-        return out;
-    }
-
-    std::string units_; // UTF-16LE
-    bool ascii_ = true;
+    std::string latin1_; // while every piece is one byte a character
+    std::string units_;  // UTF-16LE, from the first piece of two
+    bool wide_ = false;
 };
 
-// 8-bit text of a BIFF5 workbook in its code page, as UTF-8: GBK, any other
-// code page read as Windows-1252.
+// 8-bit text of a BIFF5 workbook in its code page, as UTF-8.
 std::string codepage_utf8(std::string_view raw, unsigned codepage) {
-    if (codepage == 936) return gbk_to_utf8(raw);
-    static const std::uint16_t cp1252[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    std::string utf8;
-    for (unsigned char c : raw) put_utf8(utf8, c >= 0x80 && c < 0xA0 ? cp1252[c - 0x80] : c);
-    return utf8;
+    return codepage_to_utf8(raw, codepage, "\xEF\xBF\xBD");
 }
 
-// The same text in GBK: GBK as it is.
+// The same text in GBK: GBK as it is, any other code page by the rule of
+// every workbook text.
 std::string codepage_text(std::string_view raw, unsigned codepage) {
-    if (codepage == 936 || std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(raw);
-    return utf8_to_gbk(codepage_utf8(raw, codepage));
+    if (codepage == 936) return std::string(raw);
+    return workbook_text_gbk(codepage_to_utf8(raw, codepage, "?"), TextForm::utf8);
 }
 
 // The bodies of a record and the CONTINUE records after it, read as one:
@@ -318,6 +313,13 @@ Pieces with_continues(const Record& first, Records& in) {
     return Pieces(std::move(parts));
 }
 
+// A BOUNDSHEET record, its name still in the bytes of the code page.
+struct RawSheet {
+    std::uint32_t offset;
+    unsigned state, type;
+    std::string name_bytes;
+};
+
 struct SheetEntry {
     std::string name;
     std::uint32_t offset = 0;
@@ -353,6 +355,7 @@ public:
     explicit XlsWorkbook(CellText mode) : mode_(mode) {}
 
     bool load(const std::string& path, std::string& error) {
+        const ReadDeadline deadline;
         std::string data;
         {
             std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -389,7 +392,7 @@ public:
             error = reason(Reason::damaged);
             return false;
         }
-        return read_globals(error);
+        return read_globals(deadline, error);
     }
 
     const std::vector<std::string>& sheet_names() const override { return names_; }
@@ -400,10 +403,12 @@ public:
             error = reason(Reason::no_sheet);
             return false;
         }
+        const ReadDeadline deadline;
         SheetCells sc;
         std::vector<RawCell>& cells = sc.cells;
-        if (!read_cells(sheets_[static_cast<std::size_t>(sheet)].offset, sc)) {
-            error = reason(Reason::damaged);
+        Reason why = Reason::damaged;
+        if (!read_cells(sheets_[static_cast<std::size_t>(sheet)].offset, deadline, sc, why)) {
+            error = reason(why);
             return false;
         }
         // Cells come in row order from every writer known, but nothing in
@@ -411,7 +416,12 @@ public:
         const auto by_place = [](const RawCell& a, const RawCell& b) { return a.key < b.key; };
         if (!std::is_sorted(cells.begin(), cells.end(), by_place)) std::stable_sort(cells.begin(), cells.end(), by_place);
         std::vector<Cell> row;
+        unsigned rows = 0;
         for (std::size_t i = 0; i < cells.size();) {
+            if (++rows % deadline_step == 0 && deadline.passed()) {
+                error = reason(Reason::too_slow);
+                return false;
+            }
             const std::uint32_t number = cells[i].key >> 16;
             row.clear();
             for (; i < cells.size() && cells[i].key >> 16 == number; ++i) {
@@ -422,7 +432,11 @@ public:
                 std::string text = c.kind == RawCell::number ? number_cell(c.value, c.index)
                                    : c.kind == RawCell::shared ? text_cell(std::string(strings_[c.index]), c.xf)
                                                                : text_cell(std::move(sc.texts[c.index]), c.xf);
-                if (!text.empty()) row.push_back({column, std::move(text)});
+                if (text.empty()) continue;
+                // Every text handed out is taken from the workbook's budget
+                // (Workbook::read answers a spent one as too large).
+                if (!budget_.take(text.size())) return false;
+                row.push_back({column, std::move(text)});
             }
             if (!row.empty() && !sink(static_cast<std::int32_t>(number) + 1, row)) break;
         }
@@ -484,7 +498,7 @@ private:
         return true;
     }
 
-    bool read_globals(std::string& error) {
+    bool read_globals(const ReadDeadline& deadline, std::string& error) {
         Records in(stream_, 0);
         Record r;
         if (!in.next(r) || r.type != rec_bof || r.size < 4) {
@@ -492,16 +506,15 @@ private:
             return false;
         }
         biff8_ = le16(r.body) != 0x0500;
-        struct RawSheet {
-            std::uint32_t offset;
-            unsigned state, type;
-            std::string name_bytes;
-        };
         std::vector<RawSheet> raw_sheets;
         std::vector<std::pair<unsigned, std::string>> raw_formats;
         unsigned active_tab = 0;
         bool window_seen = false, ended = false;
-        while (!ended && in.next(r)) {
+        for (unsigned records = 1; !ended && in.next(r); ++records) {
+            if (records % deadline_step == 0 && deadline.passed()) {
+                error = reason(Reason::too_slow);
+                return false;
+            }
             switch (r.type) {
             case rec_filepass:
                 error = reason(Reason::protected_);
@@ -526,10 +539,15 @@ private:
                     raw_formats.emplace_back(le16(r.body), std::string(reinterpret_cast<const char*>(r.body + 2), r.size - 2));
                 break;
             case rec_xf:
-                if (r.size >= 4) xf_formats_.push_back(le16(r.body + 2));
+                if (r.size < 4) break;
+                if (xf_formats_.size() == max_styles) {
+                    error = reason(Reason::damaged);
+                    return false;
+                }
+                xf_formats_.push_back(le16(r.body + 2));
                 break;
             case rec_sst:
-                if (biff8() && !read_sst(r, in, error)) return false;
+                if (biff8() && !read_sst(r, in, deadline, error)) return false;
                 break;
             case rec_eof:
                 ended = true;
@@ -547,25 +565,41 @@ private:
         std::map<unsigned, std::string> formats;
         for (const auto& [id, bytes] : raw_formats) {
             std::string code;
-            if (format_code(bytes, code)) formats[id] = code;
+            if (!format_code(bytes, code)) continue;
+            if (code.size() > max_format_code_bytes) {
+                error = reason(Reason::damaged);
+                return false;
+            }
+            formats[id] = std::move(code);
         }
-        // Each code is read once, however many XFs use it.
-        std::map<unsigned, std::size_t> own;
-        for (const auto& [id, code] : formats) own[id] = formats_.add(code);
+        read_styles(formats);
+        return read_sheet_names(raw_sheets, active_tab, error);
+    }
+
+    // The style of each XF. Only the codes an XF names go into the format
+    // table, each once however many XFs use it.
+    void read_styles(const std::map<unsigned, std::string>& formats) {
+        std::map<unsigned, std::size_t> added;
         styles_.reserve(xf_formats_.size());
         for (unsigned id : xf_formats_) {
-            const auto it = own.find(id);
+            const auto code = formats.find(id);
+            auto it = added.find(id);
+            if (it == added.end())
+                it = added.emplace(id, formats_.add(code != formats.end() ? code->second
+                                                                          : builtin_format_code(static_cast<int>(id))))
+                         .first;
             Style st;
-            if (it != own.end()) {
-                st.format = it->second;
-                st.date = formats_.at(st.format).is_date();
-            } else {
-                st.format = formats_.add(builtin_format_code(static_cast<int>(id)));
-                st.date = is_date_format(static_cast<int>(id), std::string());
-            }
+            st.format = it->second;
+            st.date = code != formats.end() ? formats_.at(st.format).is_date()
+                                            : is_date_format(static_cast<int>(id), std::string());
             styles_.push_back(st);
         }
+    }
 
+    // The worksheets' names and the tab the clerk sees first. A name's
+    // length is stored in one byte, so none is past 255 characters (office
+    // programs write 31): no further cap is needed.
+    bool read_sheet_names(const std::vector<RawSheet>& raw_sheets, unsigned active_tab, std::string& error) {
         int first_visible = -1;
         for (std::size_t tab = 0; tab < raw_sheets.size(); ++tab) {
             const RawSheet& s = raw_sheets[tab];
@@ -595,7 +629,7 @@ private:
 
     // The shared-string table, which CONTINUE records carry on past 8,224
     // bytes, held once and within the table's cap.
-    bool read_sst(const Record& r, Records& in, std::string& error) {
+    bool read_sst(const Record& r, Records& in, const ReadDeadline& deadline, std::string& error) {
         Pieces p = with_continues(r, in);
         std::uint32_t total, unique;
         if (!p.u32(total) || !p.u32(unique)) {
@@ -603,6 +637,10 @@ private:
             return false;
         }
         for (std::uint32_t i = 0; i < unique && !p.at_end(); ++i) {
+            if ((i + 1) % deadline_step == 0 && deadline.passed()) {
+                error = reason(Reason::too_slow);
+                return false;
+            }
             std::string s;
             if (!read_unicode(p, s)) {
                 error = reason(Reason::damaged);
@@ -641,13 +679,20 @@ private:
         return number_text(value);
     }
 
-    // Every cell of the sheet whose BOF is at `offset`; false when its
-    // records are damaged. Cells of charts or objects embedded in the
-    // sheet's own substreams are passed over.
-    bool read_cells(std::uint32_t offset, SheetCells& out) const {
+    // Every cell of the sheet whose BOF is at `offset`; false with `why`
+    // when its records are damaged, the deadline passes or what the cells
+    // hold passes the budget: a sheet is gathered whole before its rows go
+    // out, so what it holds on the way (each cell and the texts of cells
+    // that are no shared string) is taken from the budget too. Cells of
+    // charts or objects embedded in the sheet's own substreams are passed
+    // over.
+    bool read_cells(std::uint32_t offset, const ReadDeadline& deadline, SheetCells& out, Reason& why) {
+        why = Reason::damaged;
         Records in(stream_, offset);
         Record r;
         if (!in.next(r) || r.type != rec_bof) return false;
+        std::size_t text_bytes = 0, charged = 0;
+        unsigned records = 0;
         int depth = 1;
         // A formula whose text result is in the STRING record that follows.
         bool pending = false;
@@ -659,12 +704,24 @@ private:
         };
         std::uint16_t pending_xf = 0;
         const auto xf_of = [](const unsigned char* body) { return static_cast<std::uint16_t>(le16(body + 4)); };
-        const auto add = [&out, &pending](std::uint32_t key, std::string text, std::uint16_t xf = RawCell::no_style) {
+        const auto add = [&out, &pending, &text_bytes](std::uint32_t key, std::string text,
+                                                       std::uint16_t xf = RawCell::no_style) {
             pending = false;
+            text_bytes += text.size();
             out.cells.push_back({key, RawCell::own, xf, static_cast<std::uint32_t>(out.texts.size()), 0});
             out.texts.push_back(std::move(text));
         };
         while (depth > 0 && in.next(r)) {
+            if (++records % deadline_step == 0 && deadline.passed()) {
+                why = Reason::too_slow;
+                return false;
+            }
+            const std::size_t held = cells.size() * sizeof(RawCell) + text_bytes;
+            if (held > charged && !budget_.take(held - charged)) {
+                why = Reason::too_large;
+                return false;
+            }
+            charged = held;
             if (r.type == rec_bof) {
                 ++depth;
                 continue;
@@ -714,6 +771,7 @@ private:
                 add(key, b[7] ? error_text(b[6]) : b[6] ? "TRUE" : "FALSE");
                 break;
             case rec_formula:
+            case rec_formula_old:
                 if (r.size < 20) return false;
                 if (le16(b + 12) != 0xFFFF) {
                     add_number(key, le_double(b + 6), le16(b + 4));

@@ -903,7 +903,7 @@ TEST_F(Spreadsheet, LongFormatCodesUnderManyXlsStylesAndCells) {
     for (int r = 0; r < 20; ++r) s.cells.push_back({r, 0, Kind::number, "", 1234.5 + r, commas});
     fixtures::biff::Options o;
     fixtures::write_xls(file("commas.xls"), {s}, o);
-    o.extra_xfs = 100000;
+    o.extra_xfs = 65000; // with the cells' own, the most a cell's 16-bit index can name
     fixtures::write_xls(file("styles.xls"), {s}, o);
     for (const char* name : {"commas.xls", "styles.xls"}) {
         SCOPED_TRACE(name);
@@ -912,7 +912,12 @@ TEST_F(Spreadsheet, LongFormatCodesUnderManyXlsStylesAndCells) {
         EXPECT_EQ("20: 1=0k", rows.back());
         EXPECT_EQ("20: 1=1253.5", dump(*open_ok(file(name)), 0).back());
     }
-
+    // Styles no cell can name mark the workbook as damaged.
+    o.extra_xfs = 70000;
+    fixtures::write_xls(file("too_many.xls"), {s}, o);
+    std::string error;
+    EXPECT_EQ(nullptr, Workbook::open(file("too_many.xls").string(), error));
+    EXPECT_EQ(rt::sheet::reason(rt::sheet::Reason::damaged), error);
 }
 
 // .xlsx: 5,000 styles over a code of 100,000 commas, and over one of 20,000

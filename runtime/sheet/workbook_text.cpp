@@ -1,0 +1,80 @@
+#include "runtime/sheet/workbook_text.h"
+
+#include "runtime/gbk.h"
+
+#include <algorithm>
+
+namespace rt::sheet {
+
+namespace {
+
+bool ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// UTF-8 with every U+00A5 made U+FFE5.
+std::string utf8_full_width_yen(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\xC2' && i + 1 < utf8.size() && utf8[i + 1] == '\xA5') {
+            out += "\xEF\xBF\xA5";
+            ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+std::string from_utf8(std::string_view utf8, std::string_view unheld) {
+    if (ascii(utf8)) return std::string(utf8);
+    if (utf8.find("\xC2\xA5") == std::string_view::npos) return utf8_to_gbk(utf8, unheld);
+    return utf8_to_gbk(utf8_full_width_yen(utf8), unheld);
+}
+
+// UTF-16LE: ASCII narrowed by hand, the rest through the converter with
+// every U+00A5 unit made U+FFE5. The .xls reader's texts take this road
+// once each (bench/xls_reader_bench).
+std::string from_utf16le(std::string_view units, std::string_view unheld) {
+    const std::size_t count = units.size() / 2;
+    bool narrow = units.size() % 2 == 0;
+    for (std::size_t i = 0; i < count && narrow; ++i)
+        narrow = static_cast<unsigned char>(units[2 * i]) < 0x80 && units[2 * i + 1] == 0;
+    if (narrow) {
+        std::string out(count, '\0');
+        for (std::size_t i = 0; i < count; ++i) out[i] = units[2 * i];
+        return out;
+    }
+    bool yen = false;
+    for (std::size_t i = 0; i + 1 < units.size() && !yen; i += 2) yen = units[i] == '\xA5' && units[i + 1] == 0;
+    if (!yen) return utf16_to_gbk(units, ByteOrder::little, unheld);
+    std::string changed(units);
+    for (std::size_t i = 0; i + 1 < changed.size(); i += 2)
+        if (changed[i] == '\xA5' && changed[i + 1] == 0) changed[i] = '\xE5', changed[i + 1] = '\xFF';
+    return utf16_to_gbk(changed, ByteOrder::little, unheld);
+}
+
+std::string from_latin1(std::string_view text, std::string_view unheld) {
+    if (ascii(text)) return std::string(text);
+    std::string units;
+    units.reserve(2 * text.size());
+    for (char c : text) {
+        units += c;
+        units += '\0';
+    }
+    return from_utf16le(units, unheld);
+}
+
+} // namespace
+
+std::string workbook_text_gbk(std::string_view text, TextForm form, std::string_view unheld) {
+    switch (form) {
+    case TextForm::utf8: return from_utf8(text, unheld);
+    case TextForm::utf16le: return from_utf16le(text, unheld);
+    case TextForm::latin1: return from_latin1(text, unheld);
+    }
+    return std::string(text);
+}
+
+} // namespace rt::sheet
