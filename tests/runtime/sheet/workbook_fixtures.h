@@ -296,6 +296,7 @@ struct Options {
     bool filepass = false; // a FILEPASS record, as an encrypted workbook has
     bool small = false;    // no filler: a stream under 4096 bytes goes into the mini stream
     int extra_xfs = 0;     // more XFs after the cells' own, all on the first own format code
+    unsigned formula_id = 0x0006; // FORMULA's record id; some writers give BIFF8 formulas the older 0x0406
 };
 
 // A string as the version writes it: BIFF8 UTF-16 with an 8- or 16-bit
@@ -515,10 +516,10 @@ inline std::string workbook_stream(const std::vector<FSheet>& sheets, const Opti
             case Kind::formula:
             case Kind::formula_bool:
             case Kind::formula_error:
-                record(sub, 0x0006, formula(c, xf_of(c)));
+                record(sub, o.formula_id, formula(c, xf_of(c)));
                 break;
             case Kind::formula_text:
-                record(sub, 0x0006, formula(c, 15));
+                record(sub, o.formula_id, formula(c, 15));
                 b.clear();
                 text(b, c.text, false, v);
                 if (v == 5) biff5_record(sub, 0x0207, b);
