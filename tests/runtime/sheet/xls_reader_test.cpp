@@ -53,6 +53,19 @@ std::unique_ptr<Workbook> open(const std::filesystem::path& file, CellText mode 
     return book;
 }
 
+// A read of the first sheet under a budget of `cap` bytes, which must refuse
+// it as too large; `used` is what the budget gave.
+Read refused_past(const std::filesystem::path& file, std::size_t cap, std::size_t& used) {
+    auto book = open(file);
+    if (!book) return {};
+    book->budget() = rt::sheet::ReadBudget(cap);
+    const Read r = read(*book);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(rt::sheet::reason(Reason::too_large), r.error);
+    used = book->budget().used();
+    return r;
+}
+
 std::filesystem::path data(const char* name) {
     return std::filesystem::path(std::getenv("VELOTRA_SOURCE_DIR")) / "tests/runtime/sheet/data" / name;
 }
@@ -211,14 +224,10 @@ TEST_F(XlsReader, SharedStringNamedByThousandsOfCellsStopsAtTheBudget) {
     const std::size_t cap = std::size_t{32} << 20;
     for (const char* name : {"row.xls", "rows.xls"}) {
         SCOPED_TRACE(name);
-        auto book = open(file(name));
-        ASSERT_TRUE(book);
-        book->budget() = rt::sheet::ReadBudget(cap);
-        const Read r = read(*book);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(rt::sheet::reason(Reason::too_large), r.error);
+        std::size_t used = 0;
+        const Read r = refused_past(file(name), cap, used);
         EXPECT_LE(r.text_bytes, cap);
-        EXPECT_LE(book->budget().used(), cap);
+        EXPECT_LE(used, cap);
         // Rows that fit went out whole; the one row never does.
         EXPECT_EQ(name == std::string("row.xls") ? 0u : r.text_bytes / 131070, r.rows.size());
         if (name == std::string("rows.xls")) {
@@ -241,13 +250,9 @@ TEST_F(XlsReader, LongTextsOfTheCellsThemselvesAreBoundWhileGathered) {
     fixtures::write_xls(file("results.xls"), {results});
     for (const auto& [name, cap] : {std::pair{"labels.xls", std::size_t{1} << 20}, std::pair{"results.xls", std::size_t{200000}}}) {
         SCOPED_TRACE(name);
-        auto book = open(file(name));
-        ASSERT_TRUE(book);
-        book->budget() = rt::sheet::ReadBudget(cap);
-        const Read r = read(*book);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(rt::sheet::reason(Reason::too_large), r.error);
-        EXPECT_TRUE(r.rows.empty());
+        std::size_t used = 0;
+        EXPECT_TRUE(refused_past(file(name), cap, used).rows.empty());
+        EXPECT_LE(used, cap);
     }
 }
 
