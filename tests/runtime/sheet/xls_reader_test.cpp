@@ -91,7 +91,7 @@ struct XlsReader : ::testing::Test {
 
 // ---- every outside text by one conversion -----------------------------------------
 
-// ¥1.11 must not reach a message as ?1.11: shared strings stored one and two
+// A yen amount must not reach a message as ?1.11: shared strings stored one and two
 // bytes a character, inline strings, a formula's text result, BIFF5 labels
 // and sheet names all show GBK's full-width sign.
 TEST_F(XlsReader, YenSignIsTheFullWidthSignInEveryText) {
