@@ -141,6 +141,7 @@ TEST_F(XlsReader, Biff5TextsReadInTheirCodePage) {
         {65001, "\xE4\xB8\xAD\xE6\x96\x87", "中文"},
         {936, "中文", "中文"},
         {1252, "Caf\xE9", "Café"},
+        {1252, "\x81" "Abc", "?Abc"}, // a byte no character of the code page takes no letter with it
         {4242, "Caf\xE9", "Café"},
     };
     for (const Case& c : cases) {
