@@ -52,6 +52,9 @@ enum : unsigned {
 // the 65,536th; office programs write a few thousand at most. More marks a
 // damaged (or made-up) workbook, whose styles would only cost memory.
 constexpr std::size_t max_styles = 0x10000;
+// Sheets likewise: the active tab and a formula's sheet reference are 16-bit
+// indexes.
+constexpr std::size_t max_sheets = 0x10000;
 // Records between two looks at the clock: coarse enough that asking it
 // costs nothing next to the records.
 constexpr unsigned deadline_step = 4096;
@@ -531,6 +534,10 @@ private:
                 break;
             case rec_boundsheet:
                 if (r.size < 6) break;
+                if (raw_sheets.size() == max_sheets) {
+                    error = reason(Reason::damaged);
+                    return false;
+                }
                 raw_sheets.push_back({le32(r.body), r.body[4] & 3u, r.body[5],
                                       std::string(reinterpret_cast<const char*>(r.body + 6), r.size - 6)});
                 break;
@@ -692,6 +699,12 @@ private:
         Record r;
         if (!in.next(r) || r.type != rec_bof) return false;
         std::size_t text_bytes = 0, charged = 0;
+        const auto charge = [&]() {
+            const std::size_t held = out.cells.size() * sizeof(RawCell) + text_bytes;
+            if (held > charged && !budget_.take(held - charged)) return false;
+            charged = held;
+            return true;
+        };
         unsigned records = 0;
         int depth = 1;
         // A formula whose text result is in the STRING record that follows.
@@ -716,12 +729,10 @@ private:
                 why = Reason::too_slow;
                 return false;
             }
-            const std::size_t held = cells.size() * sizeof(RawCell) + text_bytes;
-            if (held > charged && !budget_.take(held - charged)) {
+            if (!charge()) {
                 why = Reason::too_large;
                 return false;
             }
-            charged = held;
             if (r.type == rec_bof) {
                 ++depth;
                 continue;
@@ -798,7 +809,12 @@ private:
                 break;
             }
         }
-        return depth == 0 && !in.damaged();
+        if (depth != 0 || in.damaged()) return false;
+        if (!charge()) {
+            why = Reason::too_large;
+            return false;
+        }
+        return true;
     }
 
     CellText mode_;

@@ -281,3 +281,22 @@ TEST_F(XlsReader, FormatCodePastTheCapIsDamaged) {
     std::ofstream(file("zeros.xls"), std::ios::binary) << fixtures::biff::compound(stream);
     EXPECT_TRUE(open(file("zeros.xls")));
 }
+
+// More sheets than a 16-bit tab index can name mark the workbook as damaged;
+// as many as it can name are read.
+TEST_F(XlsReader, SheetsPastWhatATabIndexCanNameAreDamaged) {
+    for (const auto& [count, readable] : {std::pair{65536, true}, std::pair{65537, false}}) {
+        SCOPED_TRACE(count);
+        const std::vector<fixtures::FSheet> sheets(static_cast<std::size_t>(count), fixtures::FSheet{"S", {}});
+        fixtures::write_xls(file("sheets.xls"), sheets);
+        std::string error;
+        auto book = Workbook::open(file("sheets.xls").string(), error);
+        if (readable) {
+            ASSERT_TRUE(book) << error;
+            EXPECT_EQ(static_cast<std::size_t>(count), book->sheet_names().size());
+        } else {
+            EXPECT_FALSE(book);
+            EXPECT_EQ(rt::sheet::reason(Reason::damaged), error);
+        }
+    }
+}
