@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <iconv.h>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -147,12 +146,14 @@ std::string codepage_to_utf8(std::string_view bytes, unsigned codepage, std::str
     for (unsigned char c : bytes)
         if (c >= 0x80) { ascii = false; break; }
     if (ascii) return std::string(bytes);
-    // One converter per code page met, kept: a workbook's texts share one.
-    thread_local std::map<unsigned, std::unique_ptr<Converter>> converters;
-    auto& c = converters[codepage];
-    if (!c) {
+    // The converter of the last code page asked for is kept: a workbook's
+    // texts share one, and a run of workbooks holds no more than one.
+    thread_local unsigned kept = 0;
+    thread_local std::unique_ptr<Converter> c;
+    if (!c || kept != codepage) {
         c = std::make_unique<Converter>("UTF-8", codepage_name(codepage).c_str());
         if (!c->usable()) c = std::make_unique<Converter>("UTF-8", "CP1252");
+        kept = codepage;
     }
     // Where an unusable character ends: the double-byte code pages pair a
     // lead and a trail byte as GBK does.
