@@ -262,6 +262,13 @@ long Send(std::uintptr_t handle, unsigned message, unsigned long word, long lpar
 // modal window is open.
 bool RaiseModalWindow();
 
+// The application's key rules, over every window of the program (message
+// boxes and file dialogs included): a window hears its keys in its key
+// event, Enter and Esc press its bound buttons, and a key pressed with Alt
+// (Shift or not) is never text. Installed once, by the first window or by
+// install_ui_services, whichever comes first.
+void install_key_filter();
+
 // ---- events ----------------------------------------------------------------
 // A queued call: runs after the current event, from whichever event loop
 // runs next (a modal window's loop included). It is dropped when `context`

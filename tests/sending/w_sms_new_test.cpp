@@ -9,6 +9,7 @@
 #include "runtime/xml.h"
 #include "runtime/strings.h"
 #include "runtime/ui/qt_text.h"
+#include "runtime/ui/ui_services.h"
 #include "tests/support/screenshot.h"
 #include "tests/account/account_fixture.h"
 
@@ -17,9 +18,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -329,6 +334,47 @@ TEST_F(SmsNew, RequestsByteForByteAloneAndInBatches) {
         EXPECT_EQ(today_log(), log);
         std::filesystem::remove(dir.native() / "log" / "2024-03-09.txt");
     }
+}
+
+// Alt letters that no button of the window takes type nothing; nor does an
+// Alt+Y pressed twice at the confirmation box, whose first press answers
+// the box and whose second lands in the message once the box is gone.
+TEST_F(SmsNew, AltLettersAreNeverPartOfTheMessage) {
+    std::unique_ptr<rt::MessageBoxPresenter> recorded = rt::set_message_boxes(std::make_unique<rt::QtMessageBoxes>());
+    int boxes_seen = 0;
+    QPointer<QMessageBox> first; // its button answers a moment after the key
+    QTimer answer;
+    with_window([&](w_sms_new& w) {
+        w.dw_list.ImportString(lines(numbers(0, 1)));
+        w.mle_msg.SetFocus();
+        QWidget* edit = QApplication::focusWidget();
+        QTest::keyClick(edit, Qt::Key_X);
+        for (Qt::Key k : {Qt::Key_Q, Qt::Key_F, Qt::Key_Y, Qt::Key_N, Qt::Key_1})
+            QTest::keyClick(edit, k, Qt::AltModifier);
+        EXPECT_EQ(w.mle_msg.text(), "x");
+
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == first) return;
+            if (++boxes_seen > 1) return box->defaultButton()->click();
+            first = box;
+            QApplication::setActiveWindow(box);
+            QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier);
+            QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::AltModifier, "y"));
+            QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Y, Qt::AltModifier, "y"));
+        });
+        answer.start(10);
+        QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return boxes_seen == 2 && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+        answer.stop();
+        EXPECT_EQ(boxes_seen, 2);
+        rt::Yield();
+        EXPECT_EQ(w.mle_msg.text(), "x");
+    });
+    rt::set_message_boxes(std::move(recorded));
+    ASSERT_EQ(gateway.requests().size(), 1u);
+    EXPECT_EQ(std::string(gateway.requests()[0].body), body("13800000000", "【乙】x"));
 }
 
 TEST_F(SmsNew, ContentWithAndWithoutAutomaticSignatures) {
