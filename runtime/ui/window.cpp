@@ -812,6 +812,14 @@ void Yield() { FramePacer::get().yield(); }
 bool RaiseModalWindow() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return false;
+    // A window manager may offer a minimise button on a modal window; left
+    // minimised, it blocks a frame that has nothing in front to answer.
+    // Every modal window of the stack comes back, the top one in front.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isModal() && w->isVisible() && w->isMinimized()) {
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->show();
+        }
     modal->raise();
     activate(modal);
     return true;

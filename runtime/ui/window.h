@@ -258,8 +258,9 @@ std::uintptr_t Handle(const Window& w);
 long Send(std::uintptr_t handle, unsigned message, unsigned long word, long lparam);
 
 // The modal window in front (a response window, a message box or a file
-// dialog) brought to the front of the desktop and activated; false when no
-// modal window is open.
+// dialog) brought to the front of the desktop and activated, out of its
+// minimised state as every modal window under it; false when no modal
+// window is open.
 bool RaiseModalWindow();
 
 // The application's key rules, over every window of the program (message
