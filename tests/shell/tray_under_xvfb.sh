@@ -149,7 +149,7 @@ session() {
   # and the menu's 显示主窗口, bring the box back from its minimised state,
   # in front of the frame.
   about_iconic() { xprop -id "$about" WM_STATE | grep -q "Iconic"; }
-  about_restored() { ! about_iconic && about_in_front; }
+  about_restored() { ! about_iconic && about_in_front && xwininfo -id "$about" | grep -q IsViewable; }
   local way
   for way in "double click" "显示主窗口"; do
     xdotool windowminimize "$about"
@@ -167,8 +167,9 @@ session() {
     fi
     until_ok frame_shown || fail "with the about box minimised, $way did not show the frame"
     until_ok about_restored || fail "$way left the about box minimised or behind the frame"
+    sleep 0.5
+    import -window root "$shots/tray_minimised_modal_restored_${way// /_}.png"
   done
-  import -window root "$shots/tray_minimised_modal_restored.png"
   close_window "$about"
   gone "^About " || fail "the about box did not close"
   until_ok frame_shown || fail "the frame is not shown after the about box closed"
