@@ -8,6 +8,7 @@
 #include "runtime/inet.h"
 #include "runtime/xml.h"
 #include "runtime/strings.h"
+#include "runtime/ui/datawindow_model.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/ui_services.h"
 #include "tests/support/screenshot.h"
@@ -296,6 +297,35 @@ TEST_F(SmsNew, FileImportAppendsAndClipboardImportReplaces) {
         EXPECT_EQ(w.dw_list.RowCount(), 0);
     });
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A long paste or file is one change of the grid, whatever its length: a
+// screen reader listening to the grid hears of it once, not row by row.
+TEST_F(SmsNew, ImportsAreOneChangeOfTheGridWhateverTheirLength) {
+    dir.write("many.txt", lines(numbers(0, 20000)));
+    with_window([&](w_sms_new& w) {
+        QAbstractItemModel* model = w.dw_list.model();
+        int changes = 0;
+        const auto count = [&] { ++changes; };
+        QObject::connect(model, &QAbstractItemModel::modelReset, count);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, count);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, count);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, count);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, count);
+        for (int rows : {10, 20000}) {
+            SCOPED_TRACE(rows);
+            changes = 0;
+            clip->held = lines(numbers(0, rows));
+            w.cb_import_clipboard.button()->click();
+            EXPECT_EQ(w.dw_list.RowCount(), rows);
+            EXPECT_LE(changes, 2) << "the list emptied, then filled";
+        }
+        changes = 0;
+        dialog->chosen = dir.program() + "\\many.txt";
+        w.cb_import_file.button()->click();
+        EXPECT_EQ(w.dw_list.RowCount(), 40000);
+        EXPECT_EQ(changes, 1);
+    });
 }
 
 TEST_F(SmsNew, RequestsByteForByteAloneAndInBatches) {
