@@ -69,6 +69,18 @@ session() {
     return 1
   }
 
+  # A send of the list as it stands, by Alt+S from the send window, answered
+  # Yes; $1 names it, $2 is the count of send requests once it has gone out.
+  send_again() {
+    focus "$send" || true
+    xdotool key alt+s
+    answer_box "确定要执行发送操作吗？" || true
+    wait_sends "$2" || fail "the $1 send did not go out"
+    answer_box "短信发送完成,请核实!" || true
+  }
+  # The content the N-th send request carried.
+  content() { grep -a "action=send" "$work/gateway.out" | sed -n "$1p" | grep -ao 'content=[^&]*' || true; }
+
   type_login "$login"
   gone "^系统登录\$" 20 || true
   frame=$(window "^$title\$" 20)
@@ -104,14 +116,10 @@ session() {
   xdotool search --onlyvisible --name "^消息发送\$" >/dev/null 2>&1 || fail "the send window closed during the send"
 
   # The next send carries the message as it stands.
-  focus "$send" || true
-  xdotool key alt+s
-  answer_box "确定要执行发送操作吗？" || true
-  wait_sends 8 || fail "the second send did not go out"
-  answer_box "短信发送完成,请核实!" || true
+  send_again second 8
   local first second
-  first=$(grep -a "action=send" "$work/gateway.out" | sed -n 1p | grep -ao 'content=[^&]*' || true)
-  second=$(grep -a "action=send" "$work/gateway.out" | sed -n 5p | grep -ao 'content=[^&]*' || true)
+  first=$(content 1)
+  second=$(content 5)
   [ "$first" = "content=hello" ] || fail "the first send carried \"$first\", not content=hello"
   [ "$second" = "content=hello" ] || fail "after Alt+S, Alt+S and Alt+C during the send, the next one carried \"$second\", not content=hello"
 
@@ -138,14 +146,10 @@ session() {
   wait_sends 12 || fail "the third send did not go out"
   answer_box "短信发送完成,请核实!" || true
   # What the second Alt+Y left in the message goes out with the next send.
-  focus "$send" || true
-  xdotool key alt+s
-  answer_box "确定要执行发送操作吗？" || true
-  wait_sends 16 || fail "the fourth send did not go out"
-  answer_box "短信发送完成,请核实!" || true
+  send_again fourth 16
   local third fourth
-  third=$(grep -a "action=send" "$work/gateway.out" | sed -n 9p | grep -ao 'content=[^&]*' || true)
-  fourth=$(grep -a "action=send" "$work/gateway.out" | sed -n 13p | grep -ao 'content=[^&]*' || true)
+  third=$(content 9)
+  fourth=$(content 13)
   [ "$third" = "content=hello" ] || fail "after Alt letters of no button, the third send carried \"$third\", not content=hello"
   [ "$fourth" = "content=hello" ] || fail "after a doubled Alt+Y, the fourth send carried \"$fourth\", not content=hello"
   import -window root "$shots/send_keys_after_alt_letters.png" 2>/dev/null || true

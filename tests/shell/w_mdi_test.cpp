@@ -356,6 +356,16 @@ std::pair<int, int> cyan_pixels(w_mdi& frame, const QRect& inside) {
     return n;
 }
 
+// The frame with the program's files, restored to its design size.
+w_mdi& open_design_size_frame(ShellTest& t) {
+    t.copy_program_files();
+    w_mdi& frame = t.open_frame();
+    frame.set_windowstate(rt::WindowState::normal);
+    frame.Resize(4535, 2320);
+    rt::Yield();
+    return frame;
+}
+
 QRect in_frame(w_mdi& frame, const QWidget* w) {
     return QRect(w->mapTo(frame.widget(), QPoint(0, 0)), w->size());
 }
@@ -365,11 +375,7 @@ QRect in_frame(w_mdi& frame, const QWidget* w) {
 // The corner text shows on the background sheet, inside the client only,
 // and a sheet over it covers it.
 TEST_F(ShellTest, CornerTextStaysInTheClientAndUnderTheSheets) {
-    copy_program_files();
-    w_mdi& frame = open_frame();
-    frame.set_windowstate(rt::WindowState::normal);
-    frame.Resize(4535, 2320);
-    rt::Yield();
+    w_mdi& frame = open_design_size_frame(*this);
     const QWidget* client = frame.mdi_1.mdi()->viewport();
     auto [on_backdrop, elsewhere] = cyan_pixels(frame, in_frame(frame, client));
     EXPECT_GT(on_backdrop, 20) << "the text shows on the background sheet";
@@ -410,11 +416,7 @@ int stacked_at(const QWidget* w) { return static_cast<int>(w->parentWidget()->ch
 // frame's window), leave it under the mail-merge sheet, restored or
 // minimised, and under the corner text; so do its activation and raising.
 TEST_F(ShellTest, TheBackgroundSheetStaysAtTheBottom) {
-    copy_program_files();
-    w_mdi& frame = open_frame();
-    frame.set_windowstate(rt::WindowState::normal);
-    frame.Resize(4535, 2320);
-    rt::Yield();
+    w_mdi& frame = open_design_size_frame(*this);
     QWidget* backdrop = w_background::current()->widget()->parentWidget();
     QWidget* corner = nullptr;
     for (QWidget* w : frame.mdi_1.mdi()->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
