@@ -16,6 +16,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth xdotool wmctrl
   openbox trayer imagemagick x11-utils xclip
+  dbus-daemon libglib2.0-bin at-spi2-core
   zip unzip
   iputils-ping
   desktop-file-utils
