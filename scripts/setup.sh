@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev curl
   zlib1g-dev libminizip-dev
   libxml2-dev
+  libgcrypt20-dev
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
