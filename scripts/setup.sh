@@ -13,6 +13,7 @@ packages=(
   libgcrypt20-dev
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-msoffcrypto-tool
   libcpp-httplib-dev
   fonts-noto-cjk
   xvfb xauth xdotool wmctrl
