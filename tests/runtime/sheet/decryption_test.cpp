@@ -158,3 +158,43 @@ TEST_F(Decryption, AnIndependentDecrypterAgreesWithTheFixtures) {
         EXPECT_TRUE(out == clear) << out.size() << " bytes against " << clear.size();
     }
 }
+
+// The agile XML is outside input: a hashing count past the cap is refused
+// before a single round (2^31 rounds would hold the client for an hour), and
+// the XML meets the rules of every part a workbook holds.
+TEST_F(Decryption, HostileAgileDescriptionsAreRefusedAtOnce) {
+    std::string attributes;
+    for (int i = 0; i < 300; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    // `from` and `to` change the file's bytes in place, at the same length.
+    struct Case {
+        const char* what;
+        std::string spin, head, extra, from, to;
+        Reason why;
+    };
+    const Case cases[] = {
+        {"2^31 rounds", "2147483648", "", "", "", "", Reason::damaged},
+        {"rounds past 32 bits", "4294967296", "", "", "", "", Reason::damaged},
+        {"rounds not a number", "1e5", "", "", "", "", Reason::damaged},
+        {"a DOCTYPE", "100000", "<!DOCTYPE encryption [<!ENTITY e \"x\">]>", "", "", "", Reason::damaged},
+        {"300 attributes on one tag", "100000", "", attributes, "", "", Reason::damaged},
+        {"a salt that is no base64", "100000", "", "", "saltValue=\"", "saltValue=\"*", Reason::damaged},
+        {"a cipher not read here", "100000", "", "", "\"AES\"", "\"DES\"", Reason::protected_},
+        {"a key size AES lacks", "100000", "", "", "keyBits=\"256\"", "keyBits=\"512\"", Reason::protected_},
+    };
+    const std::string zip = plain_zip();
+    for (const Case& c : cases) {
+        crypt::PackageOptions o;
+        o.spin_count = c.spin;
+        o.xml_head = c.head;
+        o.key_extra = c.extra;
+        std::string bytes = crypt::agile_package(zip, o);
+        if (!c.from.empty()) {
+            const std::size_t at = bytes.find(c.from);
+            ASSERT_NE(std::string::npos, at) << c.what;
+            bytes.replace(at, c.to.size(), c.to);
+        }
+        std::string error;
+        EXPECT_TRUE(rows(bytes, error).empty()) << c.what;
+        EXPECT_EQ(rt::sheet::reason(c.why), error) << c.what;
+    }
+}
