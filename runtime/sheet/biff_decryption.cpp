@@ -30,20 +30,6 @@ constexpr std::size_t block_size = 1024;
 std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
 std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
 
-std::string le32_bytes(std::uint32_t v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
-            static_cast<char>(v >> 24 & 0xFF)};
-}
-
-std::string utf16le(const char* ascii) {
-    std::string out;
-    for (; *ascii; ++ascii) {
-        out += *ascii;
-        out += '\0';
-    }
-    return out;
-}
-
 // How each block's RC4 key comes from the password: the MD5 scheme keeps a
 // 40-bit hash of password and salt, the CryptoAPI scheme a SHA-1 of them.
 struct BlockKeys {
@@ -52,7 +38,7 @@ struct BlockKeys {
     std::size_t key_bytes = 16;
 
     std::string key(std::uint32_t block) const {
-        std::string k = cipher::digest(hash, {base, le32_bytes(block)});
+        std::string k = cipher::digest(hash, {base, cipher::le32_bytes(block)});
         k.resize(key_bytes);
         // CryptoAPI takes a 40-bit key as 128 bits with zeros after it.
         if (hash == Hash::sha1 && key_bytes == 5) k.resize(16, '\0');
@@ -61,7 +47,7 @@ struct BlockKeys {
 };
 
 BlockKeys md5_keys(std::string_view salt) {
-    const std::string h0 = cipher::digest(Hash::md5, {utf16le(default_password)}).substr(0, 5);
+    const std::string h0 = cipher::digest(Hash::md5, {cipher::default_password_utf16()}).substr(0, 5);
     std::string round;
     for (int i = 0; i < 16; ++i) round += h0 + std::string(salt);
     return {Hash::md5, cipher::digest(Hash::md5, {round}).substr(0, 5), 16};
@@ -104,7 +90,7 @@ bool cryptoapi_keys(const unsigned char* p, std::size_t n, BlockKeys& keys, Reas
         return false;
     const auto* c = reinterpret_cast<const char*>(p + at);
     const std::string_view salt(c + 4, 16);
-    keys = {Hash::sha1, cipher::digest(Hash::sha1, {salt, utf16le(default_password)}), key_bits / 8};
+    keys = {Hash::sha1, cipher::digest(Hash::sha1, {salt, cipher::default_password_utf16()}), key_bits / 8};
     return verifies(keys, {c + 20, 16}, {c + 40, 20});
 }
 

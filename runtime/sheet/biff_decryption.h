@@ -18,9 +18,6 @@ enum class StreamCipher {
     refused,   // encrypted, and not readable: the reason says why
 };
 
-// The password office programs use when the user gave none.
-inline constexpr const char* default_password = "VelvetSweatshop";
-
 // Looks for FILEPASS among the globals' records and, when the default
 // password opens it, decrypts every record after it by its place in the
 // stream. The records that stay in clear (BOF, FILEPASS, INTERFACEHDR,

@@ -54,6 +54,17 @@ private:
 
 } // namespace
 
+std::string default_password_utf16() {
+    std::string out;
+    for (const char* c = "VelvetSweatshop"; *c; ++c) out += {*c, '\0'};
+    return out;
+}
+
+std::string le32_bytes(std::uint32_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
+            static_cast<char>(v >> 24 & 0xFF)};
+}
+
 std::size_t hash_size(Hash h) {
     ready();
     return gcry_md_get_algo_dlen(algo(h));
@@ -74,10 +85,7 @@ std::string spin(Hash h, std::string start, std::uint32_t count) {
     start.resize(n);
     buf.replace(4, n, start);
     for (std::uint32_t i = 0; i < count; ++i) {
-        buf[0] = static_cast<char>(i & 0xFF);
-        buf[1] = static_cast<char>(i >> 8 & 0xFF);
-        buf[2] = static_cast<char>(i >> 16 & 0xFF);
-        buf[3] = static_cast<char>(i >> 24 & 0xFF);
+        buf.replace(0, 4, le32_bytes(i));
         gcry_md_hash_buffer(a, buf.data() + 4, buf.data(), buf.size());
     }
     return buf.substr(4);

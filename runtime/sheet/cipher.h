@@ -12,6 +12,12 @@ namespace rt::sheet::cipher {
 
 enum class Hash { md5, sha1, sha256, sha384, sha512 };
 
+// The password office programs encrypt with when the user gave none, as the
+// key derivations take it: UTF-16LE.
+std::string default_password_utf16();
+// A block or round number as the key derivations append it: 4 bytes, LE.
+std::string le32_bytes(std::uint32_t v);
+
 // The digest's length in bytes.
 std::size_t hash_size(Hash h);
 // The digest of the parts one after another.

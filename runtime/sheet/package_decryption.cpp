@@ -1,6 +1,5 @@
 #include "runtime/sheet/package_decryption.h"
 
-#include "runtime/sheet/biff_decryption.h"
 #include "runtime/sheet/cipher.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/xlsx_reader.h"
@@ -28,17 +27,6 @@ std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} 
 std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
 const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-std::string le32_bytes(std::uint32_t v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
-            static_cast<char>(v >> 24 & 0xFF)};
-}
-
-std::string password_utf16() {
-    std::string out;
-    for (const char* c = default_password; *c; ++c) out += {*c, '\0'};
-    return out;
-}
-
 // ---- the package's data -----------------------------------------------------
 
 // The 8-byte size of the zip, then the encrypted bytes; false when the
@@ -58,9 +46,9 @@ bool package_body(const std::string& package, std::string& body, std::size_t& si
 // ---- standard encryption ----------------------------------------------------
 
 std::string standard_key(std::string_view salt, std::size_t key_bytes) {
-    const std::string h = cipher::spin(Hash::sha1, cipher::digest(Hash::sha1, {salt, password_utf16()}),
+    const std::string h = cipher::spin(Hash::sha1, cipher::digest(Hash::sha1, {salt, cipher::default_password_utf16()}),
                                        standard_spin_count);
-    const std::string final_hash = cipher::digest(Hash::sha1, {h, le32_bytes(0)});
+    const std::string final_hash = cipher::digest(Hash::sha1, {h, cipher::le32_bytes(0)});
     std::string x1(64, '\x36'), x2(64, '\x5C');
     for (std::size_t i = 0; i < final_hash.size(); ++i) {
         x1[i] = static_cast<char>(x1[i] ^ final_hash[i]);
@@ -260,7 +248,7 @@ bool agile_secret(const Attributes& a, const Params& data, std::uint32_t spin_ca
     if (!number(a, "spinCount", spins) || spins > spin_cap || !binary(a, "encryptedVerifierHashInput", hash_input) ||
         !binary(a, "encryptedVerifierHashValue", hash_value) || !binary(a, "encryptedKeyValue", key_value))
         return false;
-    const std::string h = cipher::spin(p.hash, cipher::digest(p.hash, {p.salt, password_utf16()}), spins);
+    const std::string h = cipher::spin(p.hash, cipher::digest(p.hash, {p.salt, cipher::default_password_utf16()}), spins);
     auto key = [&](const char* block) { return fit(cipher::digest(p.hash, {h, std::string_view(block, 8)}), p.key_bytes); };
     const std::string iv = fit(p.salt, 16);
     std::string input, value;
@@ -295,7 +283,7 @@ bool agile(const std::string& info, const std::string& package, std::string& zip
     if (!package_body(package, zip, size)) return false;
     for (std::size_t at = 0, segment = 0; at < zip.size(); at += segment_size, ++segment) {
         const std::string iv =
-            fit(cipher::digest(data.hash, {data.salt, le32_bytes(static_cast<std::uint32_t>(segment))}), 16);
+            fit(cipher::digest(data.hash, {data.salt, cipher::le32_bytes(static_cast<std::uint32_t>(segment))}), 16);
         if (!cipher::aes_decrypt(secret, iv, zip.data() + at, std::min(segment_size, zip.size() - at))) return false;
     }
     zip.resize(size);
