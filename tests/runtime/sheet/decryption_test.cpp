@@ -198,3 +198,29 @@ TEST_F(Decryption, HostileAgileDescriptionsAreRefusedAtOnce) {
         EXPECT_EQ(rt::sheet::reason(c.why), error) << c.what;
     }
 }
+
+// A FILEPASS of a scheme not read here stays protected; one cut too short
+// to hold its own verifier is damaged.
+TEST_F(Decryption, FilepassSchemesNotReadAreRefused) {
+    const std::string cryptoapi_aes = [] {
+        std::string b = crypt::filepass_body({crypt::Rc4::cryptoapi}, crypt::salt16('s'));
+        b.replace(14 + 8, 4, crypt::le32(0x660E)); // the header's algorithm: AES-128
+        return b;
+    }();
+    struct Case {
+        const char* what;
+        std::string body;
+        Reason why;
+    };
+    const Case cases[] = {
+        {"XOR obfuscation", std::string("\0\0\x34\x12\x78\x56", 6), Reason::protected_},
+        {"CryptoAPI naming AES", cryptoapi_aes, Reason::protected_},
+        {"an unknown version", std::string("\1\0\5\0\5\0", 6) + std::string(48, 'x'), Reason::protected_},
+        {"RC4 cut short", std::string("\1\0\1\0\1\0", 6) + std::string(20, 'x'), Reason::damaged},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_TRUE(rows(fixtures::biff::compound(crypt::with_filepass(plain_stream(), c.body)), error).empty()) << c.what;
+        EXPECT_EQ(rt::sheet::reason(c.why), error) << c.what;
+    }
+}
