@@ -205,7 +205,9 @@ inline std::string compound_package(const std::string& info, const std::string& 
     mini.resize((minis * 64 + 511) / 512 * 512, '\0');
     const auto mini_sectors = static_cast<std::uint32_t>(mini.size() / 512);
     const std::uint32_t minifat_sector = big_sectors + mini_sectors, dir_sector = minifat_sector + 1;
-    const std::uint32_t fat_sector = dir_sector + 1;
+    const std::uint32_t first_fat = dir_sector + 1;
+    std::uint32_t fat_sectors = 1;
+    while ((first_fat + fat_sectors + 127) / 128 > fat_sectors) ++fat_sectors;
     std::string minifat;
     for (std::uint32_t i = 0; i < minis; ++i) u32(minifat, i + 1 == minis ? end : i + 1);
     while (minifat.size() < 512) u32(minifat, free);
@@ -219,9 +221,9 @@ inline std::string compound_package(const std::string& info, const std::string& 
     for (std::uint32_t i = 0; i < mini_sectors; ++i) u32(fat, i + 1 == mini_sectors ? end : big_sectors + i + 1);
     u32(fat, end);
     u32(fat, end);
-    u32(fat, fatsect);
-    while (fat.size() < 512) u32(fat, free);
-    return biff::compound_header(1, fat_sector, dir_sector, minifat_sector, 1) + big + mini + minifat + dir + fat;
+    for (std::uint32_t i = 0; i < fat_sectors; ++i) u32(fat, fatsect);
+    while (fat.size() < fat_sectors * 512) u32(fat, free);
+    return biff::compound_header(fat_sectors, first_fat, dir_sector, minifat_sector, 1) + big + mini + minifat + dir + fat;
 }
 
 // The 8-byte size in front of the encrypted package.
