@@ -18,8 +18,9 @@ namespace {
 
 namespace crypt = fixtures::crypt;
 
-enum class Scheme { rc4, cryptoapi, cryptoapi40, standard, agile };
-const Scheme all_schemes[] = {Scheme::rc4, Scheme::cryptoapi, Scheme::cryptoapi40, Scheme::standard, Scheme::agile};
+enum class Scheme { rc4, cryptoapi, cryptoapi40, standard, agile, agile_sha1 };
+const Scheme all_schemes[] = {Scheme::rc4,      Scheme::cryptoapi, Scheme::cryptoapi40,
+                              Scheme::standard, Scheme::agile,     Scheme::agile_sha1};
 
 const char* name(Scheme s) {
     switch (s) {
@@ -28,6 +29,7 @@ const char* name(Scheme s) {
     case Scheme::cryptoapi40: return "cryptoapi40";
     case Scheme::standard: return "standard";
     case Scheme::agile: return "agile";
+    case Scheme::agile_sha1: return "agile_sha1";
     }
     return "";
 }
@@ -73,6 +75,7 @@ struct Decryption : ::testing::Test {
         o.password = c.password;
         o.damage_verifier = c.damage_verifier;
         o.cut = c.cut;
+        o.sha1 = s == Scheme::agile_sha1;
         const std::string zip = plain_zip();
         if (clear) *clear = zip;
         return s == Scheme::standard ? crypt::standard_package(zip, o) : crypt::agile_package(zip, o);

@@ -237,6 +237,7 @@ struct PackageOptions {
     std::string spin_count = "100000";
     std::string xml_head;   // put before the root element (a DOCTYPE)
     std::string key_extra;  // more attributes of keyData
+    bool sha1 = false;      // SHA-1 and AES-128 in place of SHA-512 and AES-256
 };
 
 // Standard encryption: AES-128 in ECB, the key from SHA-1 over 50,000 rounds.
@@ -270,27 +271,37 @@ inline std::string standard_package(const std::string& zip, const PackageOptions
     return compound_package(info, data);
 }
 
-// Agile encryption: AES-256 in CBC with SHA-512, as office programs write it.
+// Agile encryption: AES-256 in CBC with SHA-512, as office programs write it
+// (or AES-128 with SHA-1).
 inline std::string agile_package(const std::string& zip, const PackageOptions& o) {
+    const int md = o.sha1 ? GCRY_MD_SHA1 : GCRY_MD_SHA512;
+    const std::size_t key_bytes = o.sha1 ? 16 : 32;
+    // A hash cut, or padded with 0x36, to the length asked for.
+    auto fit = [](std::string h, std::size_t n) {
+        h.resize(n, '\x36');
+        return h;
+    };
     const std::string key_salt = salt16('k'), data_salt = salt16('d');
-    const std::string secret = hash(GCRY_MD_SHA256, "the package's own key");
-    std::string h = hash(GCRY_MD_SHA512, key_salt + utf16(o.password));
+    const std::string secret = hash(GCRY_MD_SHA256, "the package's own key").substr(0, key_bytes);
+    std::string h = hash(md, key_salt + utf16(o.password));
     // A file that asks for more rounds than a reader takes is never decrypted.
     const std::uint32_t spins = std::stoul(o.spin_count) > 200000 ? 0 : static_cast<std::uint32_t>(std::stoul(o.spin_count));
-    for (std::uint32_t i = 0; i < spins; ++i) h = hash(GCRY_MD_SHA512, le32(i) + h);
-    auto key = [&](const char* block) { return hash(GCRY_MD_SHA512, h + std::string(block, 8)).substr(0, 32); };
+    for (std::uint32_t i = 0; i < spins; ++i) h = hash(md, le32(i) + h);
+    auto key = [&](const char* block) { return fit(hash(md, h + std::string(block, 8)), key_bytes); };
     const std::string verifier = salt16('v');
     std::string hash_input = aes(key("\xfe\xa7\xd2\x76\x3b\x4b\x9e\x79"), key_salt, verifier);
     if (o.damage_verifier) hash_input[2] = static_cast<char>(hash_input[2] ^ 1);
-    const std::string hash_value = aes(key("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e"), key_salt, hash(GCRY_MD_SHA512, verifier));
+    const std::string hash_value = aes(key("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e"), key_salt, hash(md, verifier));
     const std::string key_value = aes(key("\x14\x6e\x0b\xe7\xab\xac\xd0\xd6"), key_salt, secret);
 
     std::string data = sized(zip);
     for (std::size_t at = 0, seg = 0; at < zip.size(); at += 4096, ++seg)
-        data += aes(secret, hash(GCRY_MD_SHA512, data_salt + le32(static_cast<std::uint32_t>(seg))).substr(0, 16),
+        data += aes(secret, fit(hash(md, data_salt + le32(static_cast<std::uint32_t>(seg))), 16),
                     zip.substr(at, 4096));
-    const std::string common = R"( blockSize="16" keyBits="256" hashSize="64" cipherAlgorithm="AES" )"
-                               R"(cipherChaining="ChainingModeCBC" hashAlgorithm="SHA512" )";
+    const std::string common = std::string(" blockSize=\"16\" keyBits=\"") + (o.sha1 ? "128" : "256") + "\" hashSize=\"" +
+                               (o.sha1 ? "20" : "64") +
+                               "\" cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"" +
+                               (o.sha1 ? "SHA1" : "SHA512") + "\" ";
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + o.xml_head +
         "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
