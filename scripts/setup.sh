@@ -10,8 +10,10 @@ packages=(
   libcurl4-openssl-dev curl
   zlib1g-dev libminizip-dev
   libxml2-dev
+  libgcrypt20-dev
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-msoffcrypto-tool
   libcpp-httplib-dev
   fonts-noto-cjk
   xvfb xauth xdotool wmctrl
