@@ -334,8 +334,12 @@ struct SheetEntry {
 // What a cell's number format makes of it: a date or not, and the format
 // (in the workbook's FormatTable) the shown text follows.
 struct Style {
-    bool date = false;
     std::size_t format = FormatTable::general_index;
+    unsigned id = 0;  // the number format's id
+    bool own = false; // a FORMAT record's code, not a built-in id's
+    // Whether it shows a date, learnt when a cell first asks: a code no
+    // number cell uses is never read.
+    mutable std::int8_t date = -1;
 };
 
 // A cell as its record gives it; its text is made only once the sheet has
@@ -610,8 +614,8 @@ private:
                          .first;
             Style st;
             st.format = it->second;
-            st.date = code != formats.end() ? formats_.at(st.format).is_date()
-                                            : is_date_format(static_cast<int>(id), std::string());
+            st.id = id;
+            st.own = code != formats.end();
             styles_.push_back(st);
         }
     }
@@ -681,12 +685,19 @@ private:
         return format.general() ? text : format.text(text);
     }
 
+    bool shows_date(const Style& st) const {
+        if (st.date < 0)
+            st.date = st.own ? formats_.at(st.format).is_date() : is_date_format(static_cast<int>(st.id), std::string());
+        return st.date != 0;
+    }
+
     std::string number_cell(double value, unsigned xf) const {
         const Style* st = xf < styles_.size() ? &styles_[xf] : nullptr;
         const NumberFormat& format = formats_.at(st ? st->format : FormatTable::general_index);
         // A built-in date format whose code is not known still shows a date.
-        if (mode_ == CellText::shown && !(st && st->date && format.general())) return format.number(value, date1904_);
-        if (st && st->date) return date_text(value, date1904_);
+        const bool date = st && shows_date(*st);
+        if (mode_ == CellText::shown && !(date && format.general())) return format.number(value, date1904_);
+        if (date) return date_text(value, date1904_);
         // Whole numbers (mobile numbers, counts) are most cells of a mail-merge
         // sheet, and printf's "%.0f" was most of the time a large sheet took
         // (bench/xls_reader_bench, BM_BigThroughReader): they get the same
