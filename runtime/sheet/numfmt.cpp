@@ -1095,9 +1095,12 @@ std::string NumberFormat::number(double value, bool date1904) const {
 }
 
 std::string NumberFormat::text(std::string_view value) const {
-    if (text_ == nullptr) return cut(std::string(value));
     // @ and General both stand for the text itself.
     std::string out;
+    if (text_ == nullptr) {
+        put(out, value);
+        return cut(std::move(out));
+    }
     for (const Token& t : text_->tokens) {
         if (full(out)) break;
         if (t.kind == Token::text_at || t.kind == Token::general_) put(out, value);
