@@ -1,5 +1,6 @@
 // What a clerk sees of a formatted cell is the same through both readers:
 // each case is written as .xlsx and as .xls and read in shown mode.
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/spreadsheet.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
@@ -102,5 +103,32 @@ TEST_F(NumberFormatsThroughReaders, BothReadersShowWhatTheOfficeProgramShows) {
         const std::vector<std::string> texts = shown(file);
         ASSERT_EQ(std::size(cases), texts.size());
         for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(std::string(cases[i].shown), texts[i]) << cases[i].code;
+    }
+}
+
+// A text section of tens of thousands of @ on a long text would show
+// gigabytes: through either reader the cell shows its first
+// max_cell_text_bytes bytes and the read goes on.
+TEST_F(NumberFormatsThroughReaders, AShownTextStopsAtTheCellCap) {
+    const std::string name(30000, 'x'); // an office program holds 32,767 characters in a cell
+    const std::string code(30000, '@');
+    const auto xlsx = dir.native() / "long.xlsx";
+    const auto xls = dir.native() / "long.xls";
+    // The .xlsx by hand: its style 1 gets the code.
+    fixtures::write_generated_xlsx(xlsx,
+                                   "<row r=\"1\"><c r=\"A1\" t=\"s\" s=\"1\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>tail</t></is></c></row>",
+                                   "<si><t>" + name + "</t></si>", [](std::map<std::string, std::string>& parts) {
+                                       std::string& styles = parts["xl/styles.xml"];
+                                       const std::string date = "yyyy&quot;/&quot;mm&quot;/&quot;dd";
+                                       styles.replace(styles.find(date), date.size(), std::string(30000, '@'));
+                                   });
+    fixtures::write_xls(xls, {{"Long", {{0, 0, Kind::text, name, 0, code}, {1, 0, Kind::text, "tail"}}}});
+    for (const auto& file : {xlsx, xls}) {
+        SCOPED_TRACE(file.filename().string());
+        const std::vector<std::string> texts = shown(file);
+        ASSERT_EQ(2u, texts.size());
+        EXPECT_EQ(rt::sheet::max_cell_text_bytes, texts[0].size());
+        EXPECT_EQ("tail", texts[1]);
     }
 }
