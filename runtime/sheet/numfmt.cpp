@@ -705,7 +705,10 @@ std::string date_number(long long v, int width, const Section& s, Reading readin
 std::string format_date(double value, const Section& s, bool date1904) {
     // Outside the days a sheet can show, the value shows as a number;
     // elapsed time also runs backwards.
-    if (s.elapsed && value < 0) return "-" + format_date(-value, s, date1904);
+    if (s.elapsed && value < 0) {
+        const Moment m = moment_of(-value, s);
+        return (m.days == 0 && m.ticks == 0 ? "" : "-") + format_date(-value, s, date1904); // no minus on zero
+    }
     if (value < 0 || value >= static_cast<double>(date_limit(date1904))) return general(value);
     const Moment t = moment_of(value, s);
     const CivilDate c = civil_date(t.days, date1904);
