@@ -60,7 +60,8 @@ public:
     FormatTable();
     // The index of the code's format; the code is kept, not read.
     std::size_t add(const std::string& code);
-    // The code's format, read now if it is the first time.
+    // The code's format, read now if it is the first time (so one table is
+    // not for two threads at once, as one reader is not).
     const NumberFormat& at(std::size_t index) const;
     // How many codes have been read so far (General among them).
     std::size_t read_count() const;
