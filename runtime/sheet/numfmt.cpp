@@ -689,6 +689,13 @@ Moment moment_of(double value, const Section& s) {
     return t;
 }
 
+// Whether a time shows as zero once rounded: then it has no minus.
+bool shows_zero(double value, const Section& s) {
+    if (value >= 1) return false;
+    const Moment m = moment_of(value, s);
+    return m.days == 0 && m.ticks == 0;
+}
+
 // How [DBNum] numerals read a date or time part: a year digit by digit
 // (二〇二四), a month or day as in a date (十二月), hours, minutes and
 // seconds each as a number (一十三时三十七分).
@@ -705,10 +712,7 @@ std::string date_number(long long v, int width, const Section& s, Reading readin
 std::string format_date(double value, const Section& s, bool date1904) {
     // Outside the days a sheet can show, the value shows as a number;
     // elapsed time also runs backwards.
-    if (s.elapsed && value < 0) {
-        const Moment m = moment_of(-value, s);
-        return (m.days == 0 && m.ticks == 0 ? "" : "-") + format_date(-value, s, date1904); // no minus on zero
-    }
+    if (s.elapsed && value < 0) return (shows_zero(-value, s) ? "" : "-") + format_date(-value, s, date1904);
     if (value < 0 || value >= static_cast<double>(date_limit(date1904))) return general(value);
     const Moment t = moment_of(value, s);
     const CivilDate c = civil_date(t.days, date1904);
