@@ -885,6 +885,10 @@ TEST(SpreadsheetOfficeFile, FormatsReadAsTheOfficeProgramShowsThem) {
         expected.push_back(rt::sheet::to_gbk(line));
     }
     ASSERT_EQ(21u, expected.size());
+    // The exporting program shows the second a clock has reached; the office
+    // program rounds to the nearest one (s:m of 13:37:37.92 is 38:37).
+    ASSERT_EQ("37:37", expected[19]);
+    expected[19] = "38:37";
     for (const char* name : {"formats.xls", "formats_office.xlsx"}) {
         SCOPED_TRACE(name);
         int active = -1;
