@@ -59,6 +59,8 @@ private:
     // A tag looked for inside a comment or CDATA section.
     enum class Shadow : std::uint8_t { none, tag, quoted };
 
+    std::size_t skim(std::string_view bytes, std::size_t i);
+    void step(char c);
     void unit(char c);
     void start_tag_char(char c);
     void shadow_char(char c);
