@@ -1,6 +1,6 @@
 #include "runtime/xml_attributes.h"
 
-#include <array>
+#include <cstring>
 
 namespace rt {
 
@@ -14,52 +14,113 @@ constexpr std::string_view cdata_open = "[CDATA[";   // after "<!"
 bool XmlAttributeCount::feed(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size() && !exceeded_) {
-        if (width_ == Width::bytes) i = skim(bytes, i);
-        else step(bytes[i++]);
+        if (width_ == Width::bytes) {
+            feed_bytes(bytes.substr(i));
+            break;
+        }
+        step(bytes[i++]);
     }
     return !exceeded_;
 }
 
-// Byte-wide text from i on. Character data, start tags, quoted values and
-// end tags are read here in one loop that keeps its place in locals, since a
-// .xlsx sheet of many megabytes is nearly all of them and goes through this
-// before the parser (bench/mailmerge_bench BM_SheetReaderOnly); each other
-// state hands its byte to unit() and the loop goes on from where that
-// leaves it. The loop follows unit()'s rules for its states exactly.
-std::size_t XmlAttributeCount::skim(std::string_view bytes, std::size_t i) {
+// Byte-wide text, most of which is start tags, end tags and character data
+// (a .xlsx sheet of many megabytes goes through this before the parser:
+// bench/mailmerge_bench BM_SheetReaderOnly). The rules are followed byte by
+// byte up to the first "<" that opens markup and from the last "<" on; in
+// between, a "<" always opens markup unless a section, instruction or
+// declaration begins, so when none begins there and no stretch between two
+// "<" holds more "=" than the limit, no start tag there can pass it, and the
+// last "<" leaves the count just after a "<". Otherwise the rules read the
+// stretch too.
+void XmlAttributeCount::feed_bytes(std::string_view bytes) {
+    std::size_t i = skim(bytes, 0, true);
+    if (i < bytes.size() && !exceeded_ && state_ == State::open) {
+        const void* last = memrchr(bytes.data() + i, '<', bytes.size() - i);
+        if (last) {
+            const std::size_t z = static_cast<std::size_t>(static_cast<const char*>(last) - bytes.data());
+            if (plain(bytes.data(), i, z)) i = z + 1; // the state is open, as after the first
+        }
+    }
+    if (i < bytes.size() && !exceeded_) skim(bytes, i, false);
+}
+
+namespace {
+
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+constexpr std::uint64_t highs = 0x8080808080808080ULL;
+
+// The high bit of each byte of x that equals c, and no other bit.
+std::uint64_t bytes_equal(std::uint64_t x, unsigned char c) {
+    const std::uint64_t t = x ^ (ones * c);
+    return ~(((t & ~highs) + ~highs) | t) & highs;
+}
+
+} // namespace
+
+// Whether [from, to), which follows a "<", begins no section, instruction
+// or declaration and has no stretch between two "<" of more "=" than the
+// limit. Read eight bytes at a time, in blocks of 64: the "=" of the blocks
+// a stretch touches bound its own, so the answer errs only towards reading
+// a stretch by the rules.
+bool XmlAttributeCount::plain(const char* p, std::size_t from, std::size_t to) const {
+    std::size_t running = 0, in_block = 0;
+    unsigned block_equals = 0;
+    bool block_opens = false;
+    std::uint64_t carry = highs >> 56 << 56; // the byte before from is a "<"
+    for (std::size_t k = from; k < to; k += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, p + k, to - k < 8 ? to - k : 8);
+        if (to - k < 8) x |= ~std::uint64_t{0} << (8 * (to - k)) & (ones * 0x20); // past the end: blanks
+        const std::uint64_t lt = bytes_equal(x, '<');
+        const std::uint64_t after_lt = lt << 8 | carry >> 56;
+        if (after_lt & (bytes_equal(x, '!') | bytes_equal(x, '?'))) return false;
+        carry = lt;
+        block_equals += static_cast<unsigned>(__builtin_popcountll(bytes_equal(x, '=')));
+        block_opens |= lt != 0;
+        if (++in_block == 8 || k + 8 >= to) {
+            running += block_equals;
+            if (running > limit_) return false;
+            if (block_opens) running = block_equals;
+            in_block = 0;
+            block_equals = 0;
+            block_opens = false;
+        }
+    }
+    return true;
+}
+
+// The rules byte by byte from i on; with `to_open`, only up to and with the
+// first "<" that opens markup outside a section. Where the text is, the
+// states of start tags, quoted values, end tags and character data are read
+// in this loop with their place kept in locals; every other state hands its
+// byte to unit(). Where it stopped.
+std::size_t XmlAttributeCount::skim(std::string_view bytes, std::size_t i, bool to_open) {
     const char* p = bytes.data();
     const std::size_t n = bytes.size();
     State state = state_;
     std::size_t count = count_;
     char quote = quote_;
-    // The bytes the four states look at; a run of others is passed over at once.
-    static constexpr auto signs = [] {
-        std::array<bool, 256> t{};
-        for (const char c : std::string_view("<>\"'=")) t[static_cast<unsigned char>(c)] = true;
-        return t;
-    }();
     for (; i < n; ++i) {
-        if (state == State::text || state == State::quoted || state == State::tag ||
-            (state == State::other && quote == '/')) {
-            while (i < n && !signs[static_cast<unsigned char>(p[i])]) ++i;
-            if (i == n) break;
-        }
         const char c = p[i];
+        bool other_state = false;
         switch (state) {
         case State::text:
             if (c == '<') state = State::open;
-            continue;
+            break;
         case State::quoted:
             if (c == quote) state = State::tag;
             else if (c == '<') state = State::open; // shadow_ is none outside sections
-            continue;
+            break;
         case State::open:
             if (c == '/') {
                 state = State::other;
                 quote = '/';
-                continue;
+                break;
             }
-            if (c == '<' || c == '!' || c == '?') break;
+            if (c == '<' || c == '!' || c == '?') {
+                other_state = true;
+                break;
+            }
             state = State::tag;
             count = 0;
             [[fallthrough]];
@@ -78,28 +139,39 @@ std::size_t XmlAttributeCount::skim(std::string_view bytes, std::size_t i) {
             } else if (c == '<') {
                 state = State::open;
             }
-            continue;
+            break;
         case State::other:
-            if (quote != '/') break;
-            if (c == '>') state = State::text;
-            else if (c == '<') state = State::open;
-            continue;
+            if (quote != '/') {
+                other_state = true;
+            } else if (c == '>') {
+                state = State::text;
+            } else if (c == '<') {
+                state = State::open;
+            }
+            break;
         default:
+            other_state = true;
             break;
         }
-        state_ = state;
-        count_ = count;
-        quote_ = quote;
-        unit(c);
-        state = state_;
-        count = count_;
-        quote = quote_;
-        if (exceeded_) return i + 1;
+        if (other_state) {
+            state_ = state;
+            count_ = count;
+            quote_ = quote;
+            unit(c);
+            state = state_;
+            count = count_;
+            quote = quote_;
+            if (exceeded_) return i + 1;
+        }
+        if (to_open && c == '<' && state == State::open && shadow_ == Shadow::none) {
+            ++i;
+            break;
+        }
     }
     state_ = state;
     count_ = count;
     quote_ = quote;
-    return n;
+    return i;
 }
 
 // One byte of text whose width is not yet known, or is 16 bits.
