@@ -75,7 +75,7 @@ bool XmlAttributeCount::plain(const char* p, std::size_t from, std::size_t to) c
         const std::uint64_t after_lt = lt << 8 | carry >> 56;
         if (after_lt & (bytes_equal(x, '!') | bytes_equal(x, '?'))) return false;
         carry = lt;
-        block_equals += static_cast<unsigned>(__builtin_popcountll(bytes_equal(x, '=')));
+        block_equals += static_cast<unsigned>((bytes_equal(x, '=') >> 7) * ones >> 56); // one per byte that matched
         block_opens |= lt != 0;
         if (++in_block == 8 || k + 8 >= to) {
             running += block_equals;

@@ -234,8 +234,10 @@ bool reference_at(std::string_view s, unsigned& u, std::size_t& length) {
 // resolve later; a sheet named "R&D" would read "R&#38;D". So every value
 // read is resolved here, once: into scratch when it holds a reference.
 std::string_view resolved(std::string_view raw, std::string& scratch) {
-    std::size_t amp = raw.find('&');
-    if (amp == std::string_view::npos) return raw;
+    // Values are mostly a few bytes ("A1", "s"): a loop beats a call to memchr.
+    std::size_t amp = 0;
+    while (amp < raw.size() && raw[amp] != '&') ++amp;
+    if (amp == raw.size()) return raw;
     scratch.assign(raw.substr(0, amp));
     while (amp < raw.size()) {
         unsigned u;
@@ -800,16 +802,21 @@ public:
 
     // False, and nothing kept, when the budget cannot hold the cell.
     bool add(std::int32_t row, std::int32_t column, std::string_view text) {
-        if (text.size() > max_length || !budget_.take(text.size() + sizeof(Entry))) return false;
-        const std::uint64_t key = static_cast<std::uint64_t>(row) << 16 | static_cast<std::uint64_t>(column);
-        if (!entries_.empty() && key <= entries_.back().key) in_order_ = false;
-        entries_.push_back({key, static_cast<std::uint64_t>(texts_.size()) << 24 | text.size()});
+        if (text.size() > max_length || !place(row, column, text.size())) return false;
+        entries_.back().where = static_cast<std::uint64_t>(texts_.size()) << 24 | text.size();
         texts_.append(text);
+        return true;
+    }
+    // A cell whose text is the i-th shared string as it is: kept as its
+    // index, the text copied only when it goes out.
+    bool add_shared(std::int32_t row, std::int32_t column, std::size_t i, std::size_t bytes) {
+        if (!place(row, column, bytes)) return false;
+        entries_.back().where = shared | i;
         return true;
     }
 
     // Every row with its cells to the sink, in row order, until it answers false.
-    void hand_out(const RowSink& sink) {
+    void hand_out(const RowSink& sink, const SharedStrings& strings) {
         // The place a text was written at grows with each write, so among
         // writes of one cell the last sorts last.
         if (!in_order_)
@@ -822,8 +829,9 @@ public:
             for (; i < entries_.size() && entries_[i].key >> 16 == number; ++i) {
                 if (i + 1 < entries_.size() && entries_[i + 1].key == entries_[i].key) continue;
                 const Entry& e = entries_[i];
-                row.push_back({static_cast<std::int32_t>(e.key & 0xFFFF),
-                               texts_.substr(static_cast<std::size_t>(e.where >> 24), e.where & max_length)});
+                row.push_back({static_cast<std::int32_t>(e.key & 0xFFFF), {}});
+                if (e.where & shared) row.back().text = strings[static_cast<std::size_t>(e.where & ~shared)];
+                else row.back().text.assign(texts_, static_cast<std::size_t>(e.where >> 24), e.where & max_length);
             }
             if (!sink(static_cast<std::int32_t>(number), row)) return;
         }
@@ -832,10 +840,20 @@ public:
 private:
     struct Entry {
         std::uint64_t key;   // row << 16 | column
-        std::uint64_t where; // offset in texts_ << 24 | length
+        std::uint64_t where; // offset in texts_ << 24 | length, or shared | the string's index
     };
     // The longest text an entry can place; a cell's text is capped far below.
     static constexpr std::uint64_t max_length = (std::uint64_t{1} << 24) - 1;
+    static constexpr std::uint64_t shared = std::uint64_t{1} << 63;
+
+    // A new entry for the cell, its text's bytes taken from the budget.
+    bool place(std::int32_t row, std::int32_t column, std::size_t bytes) {
+        if (!budget_.take(bytes + sizeof(Entry))) return false;
+        const std::uint64_t key = static_cast<std::uint64_t>(row) << 16 | static_cast<std::uint64_t>(column);
+        if (!entries_.empty() && key <= entries_.back().key) in_order_ = false;
+        entries_.push_back({key, 0});
+        return true;
+    }
 
     ReadBudget& budget_;
     std::string texts_;
@@ -989,10 +1007,12 @@ private:
     }
 
     // The text of a finished cell into out, or "" for none; false when the
-    // cell names a shared string the workbook lacks.
+    // cell names a shared string the workbook lacks. A text that is a shared
+    // string as it stands is not copied: `shared` is set to its index.
     bool cell_text(std::string_view type, long style, const std::string& v, bool has_v,
-                   const std::string& inline_text, std::string& out) const {
+                   const std::string& inline_text, std::string& out, long& shared) const {
         out.clear();
+        shared = -1;
         if (type == "inlineStr") {
             out = to_gbk(inline_text);
             if (shown_) out = format_of(style).text(out);
@@ -1003,7 +1023,7 @@ private:
             const long i = to_long(v, -1);
             if (!strings_read_ || i < 0 || static_cast<std::size_t>(i) >= strings_.size()) return false;
             const std::string_view text = strings_[static_cast<std::size_t>(i)];
-            if (!shown_ || format_of(style).general()) out = text;
+            if (!shown_ || format_of(style).general()) shared = i;
             else out = format_of(style).text(text);
             return true;
         }
@@ -1164,9 +1184,13 @@ struct SheetState {
     void end_cell() {
         if (row_number < 1 || row_number > max_rows || column < 1 || column > max_columns) return;
         if (!inline_text.empty()) unescape(inline_text);
-        if (!book.cell_text(type, style, value, has_v, inline_text, shown)) return parser->fail();
-        if (shown.empty()) return;
-        if (!store.add(row_number, column, shown)) {
+        long shared = -1;
+        if (!book.cell_text(type, style, value, has_v, inline_text, shown, shared)) return parser->fail();
+        const bool kept = shared >= 0 ? book.strings_[static_cast<std::size_t>(shared)].empty() ||
+                                            store.add_shared(row_number, column, static_cast<std::size_t>(shared),
+                                                             book.strings_[static_cast<std::size_t>(shared)].size())
+                          : shown.empty() || store.add(row_number, column, shown);
+        if (!kept) {
             over_budget = true;
             parser->fail();
         }
@@ -1193,7 +1217,7 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         }
         if (!ok) return damaged(error);
     }
-    cells.hand_out(sink);
+    cells.hand_out(sink, strings_);
     return true;
 }
 
