@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rt {
 
 namespace {
@@ -59,32 +63,57 @@ std::uint64_t bytes_equal(std::uint64_t x, unsigned char c) {
 
 // Whether [from, to), which follows a "<", begins no section, instruction
 // or declaration and has no stretch between two "<" of more "=" than the
-// limit. Read eight bytes at a time, in blocks of 64: the "=" of the blocks
-// a stretch touches bound its own, so the answer errs only towards reading
-// a stretch by the rules.
+// limit. Read in blocks of 64 bytes, sixteen bytes at a time where the
+// processor has SSE2 and eight elsewhere: the "=" of the blocks a stretch
+// touches bound its own, so the answer errs only towards reading a stretch
+// by the rules.
 bool XmlAttributeCount::plain(const char* p, std::size_t from, std::size_t to) const {
-    std::size_t running = 0, in_block = 0;
-    unsigned block_equals = 0;
-    bool block_opens = false;
-    std::uint64_t carry = highs >> 56 << 56; // the byte before from is a "<"
-    for (std::size_t k = from; k < to; k += 8) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, p + k, to - k < 8 ? to - k : 8);
-        if (to - k < 8) x |= ~std::uint64_t{0} << (8 * (to - k)) & (ones * 0x20); // past the end: blanks
-        const std::uint64_t lt = bytes_equal(x, '<');
-        const std::uint64_t after_lt = lt << 8 | carry >> 56;
-        if (after_lt & (bytes_equal(x, '!') | bytes_equal(x, '?'))) return false;
-        carry = lt;
-        block_equals += static_cast<unsigned>((bytes_equal(x, '=') >> 7) * ones >> 56); // one per byte that matched
-        block_opens |= lt != 0;
-        if (++in_block == 8 || k + 8 >= to) {
-            running += block_equals;
-            if (running > limit_) return false;
-            if (block_opens) running = block_equals;
-            in_block = 0;
-            block_equals = 0;
-            block_opens = false;
+    std::size_t running = 0;
+    std::size_t k = from;
+    unsigned after_lt = 1; // whether the byte before k is a "<"; the one before from is
+    // One block's "=" and whether it holds a "<": false past the limit.
+    const auto block_ends = [&running, this](std::size_t equals, bool opens) {
+        running += equals;
+        if (running > limit_) return false;
+        if (opens) running = equals;
+        return true;
+    };
+#if defined(__SSE2__)
+    const __m128i lt_c = _mm_set1_epi8('<'), eq_c = _mm_set1_epi8('='), bang_c = _mm_set1_epi8('!'),
+                  question_c = _mm_set1_epi8('?');
+    for (; to - k >= 64; k += 64) {
+        __m128i equals = _mm_setzero_si128(); // per byte lane, up to four
+        unsigned opens = 0;
+        for (std::size_t part = 0; part < 64; part += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + part));
+            const auto lt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt_c)));
+            const auto sign = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, bang_c), _mm_cmpeq_epi8(v, question_c))));
+            if (((lt << 1) | after_lt) & sign) return false;
+            after_lt = lt >> 15;
+            opens |= lt;
+            equals = _mm_sub_epi8(equals, _mm_cmpeq_epi8(v, eq_c));
         }
+        const __m128i sums = _mm_sad_epu8(equals, _mm_setzero_si128());
+        const auto count = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        if (!block_ends(count, opens != 0)) return false;
+    }
+#endif
+    for (; k < to; k += 64) {
+        const std::size_t end = to - k < 64 ? to : k + 64;
+        std::size_t count = 0;
+        bool opens = false;
+        for (std::size_t w = k; w < end; w += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, p + w, end - w < 8 ? end - w : 8);
+            if (end - w < 8) x |= ~std::uint64_t{0} << (8 * (end - w)) & (ones * 0x20); // past the end: blanks
+            const std::uint64_t lt = bytes_equal(x, '<');
+            if ((lt << 8 | std::uint64_t{after_lt} << 7) & (bytes_equal(x, '!') | bytes_equal(x, '?'))) return false;
+            after_lt = static_cast<unsigned>(lt >> 63);
+            opens = opens || lt != 0;
+            count += static_cast<std::size_t>((bytes_equal(x, '=') >> 7) * ones >> 56); // one per byte that matched
+        }
+        if (!block_ends(count, opens)) return false;
     }
     return true;
 }
