@@ -232,12 +232,8 @@ bool reference_at(std::string_view s, unsigned& u, std::size_t& length) {
 // libxml2's SAX2 parser hands a value over with a reference to "&" (an
 // "&amp;" or a character reference) left as "&#38;", for a tree builder to
 // resolve later; a sheet named "R&D" would read "R&#38;D". So every value
-// read is resolved here, once: into scratch when it holds a reference.
-std::string_view resolved(std::string_view raw, std::string& scratch) {
-    // Values are mostly a few bytes ("A1", "s"): a loop beats a call to memchr.
-    std::size_t amp = 0;
-    while (amp < raw.size() && raw[amp] != '&') ++amp;
-    if (amp == raw.size()) return raw;
+// read is resolved here, once, into scratch.
+std::string_view resolved(std::string_view raw, std::size_t amp, std::string& scratch) {
     scratch.assign(raw.substr(0, amp));
     while (amp < raw.size()) {
         unsigned u;
@@ -254,11 +250,15 @@ std::string_view resolved(std::string_view raw, std::string& scratch) {
 }
 
 // An attribute's value as SAX2 hands it over (a start and an end pointer),
-// resolved.
-std::string_view attr_value(const xmlChar** attributes, int i, std::string& scratch) {
+// resolved when it holds a reference. Values are mostly a few bytes ("A1",
+// "s"), so a loop looks for one rather than a call to memchr.
+inline std::string_view attr_value(const xmlChar** attributes, int i, std::string& scratch) {
     const char* start = reinterpret_cast<const char*>(attributes[5 * i + 3]);
     const char* end = reinterpret_cast<const char*>(attributes[5 * i + 4]);
-    return resolved(std::string_view(start, static_cast<std::size_t>(end - start)), scratch);
+    for (const char* c = start; c != end; ++c)
+        if (*c == '&') return resolved(std::string_view(start, static_cast<std::size_t>(end - start)),
+                                       static_cast<std::size_t>(c - start), scratch);
+    return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 // What the SAX2 callbacks of a part reach, through their state's `parser`
