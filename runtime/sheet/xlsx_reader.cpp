@@ -60,6 +60,13 @@ struct ReadGuard {
 // seconds only to give nothing a clerk could use).
 constexpr std::uint64_t max_part_bytes = std::uint64_t{768} << 20;
 
+// The most elements a part may hold. An office program's sheet of a million
+// rows of twenty cells holds about 41 million (a cell and its value, and
+// the rows); the parser takes some 50 ns over each, so a part of small
+// empty elements that its size cap lets through (192 million in 768 MiB)
+// would hold the reader for ten seconds before it was refused.
+constexpr std::uint64_t max_part_elements = std::uint64_t{1} << 26;
+
 // The current zip entry as libxml2 pulls it: inflated in large pieces and
 // handed out in the few kilobytes the parser asks for at a time, so that the
 // inflater is called a few dozen times for a large sheet, not thousands.
@@ -280,6 +287,13 @@ public:
         stopped_ = true;
         xmlStopParser(ctxt_);
     }
+    // Counts an element the parser has met; false, and the parse failed,
+    // past the most a part may hold.
+    bool element_met() {
+        if (++elements_ <= max_part_elements) return true;
+        fail();
+        return false;
+    }
     void fail() {
         failed_ = true;
         xmlStopParser(ctxt_);
@@ -306,6 +320,7 @@ protected:
     xmlParserCtxtPtr ctxt_ = nullptr;
     bool stopped_ = false;
     bool failed_ = false;
+    std::uint64_t elements_ = 0;
 };
 
 // The handler of every part, over the State its callbacks get: a document
@@ -332,7 +347,8 @@ xmlSAXHandler handler_for() {
     };
     h.startElementNs = [](void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                           int nb_attributes, int, const xmlChar** attributes) {
-        static_cast<State*>(ctx)->start(local, uri, nb_attributes, attributes);
+        auto* state = static_cast<State*>(ctx);
+        if (state->parser->element_met()) state->start(local, uri, nb_attributes, attributes);
     };
     h.endElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
         static_cast<State*>(ctx)->end();

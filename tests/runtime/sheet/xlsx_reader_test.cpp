@@ -269,17 +269,33 @@ TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
     }
 }
 
-// A sheet that inflates past the cap on a part (768 MiB) is refused,
-// however little of it is elements: a few megabytes of zip.
-TEST_F(XlsxReader, PartPastItsInflatedCapIsDamaged) {
-    write_large([](const std::function<void(const std::string&)>& put) {
-        put("<row r=\"1\"><c><v>7</v></c></row>");
-        const std::string blanks(1 << 20, ' ');
-        for (int i = 0; i <= 768; ++i) put("<row r=\"2\">" + blanks + "</row>");
-    });
-    ASSERT_LT(std::filesystem::file_size(path()), 4u << 20);
-    const Answer a = read();
-    EXPECT_FALSE(a.ok);
-    EXPECT_TRUE(a.rows.empty());
-    EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
+// A part is refused past the caps that keep its read short, however
+// little it would give: inflated past 768 MiB, or holding more than 2^26
+// elements (small empty ones, which take the parser longest for their
+// bytes). Each file is a few megabytes of zip.
+TEST_F(XlsxReader, PartsPastTheirCapsAreDamaged) {
+    using Put = std::function<void(const std::string&)>;
+    const std::function<void(const Put&)> kinds[] = {
+        [](const Put& put) {
+            const std::string blanks(1 << 20, ' ');
+            for (int i = 0; i <= 768; ++i) put("<row r=\"2\">" + blanks + "</row>");
+        },
+        [](const Put& put) {
+            std::string elements;
+            for (int i = 0; i < (1 << 16); ++i) elements += "<x/>";
+            for (int i = 0; i < (1 << 10); ++i) put(elements);
+            put("<x/>");
+        },
+    };
+    for (const auto& rows : kinds) {
+        write_large([&rows](const Put& put) {
+            put("<row r=\"1\"><c><v>7</v></c></row>");
+            rows(put);
+        });
+        ASSERT_LT(std::filesystem::file_size(path()), 4u << 20);
+        const Answer a = read();
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.rows.empty());
+        EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
+    }
 }
