@@ -1,6 +1,7 @@
 #include "runtime/sheet/xlsx_reader.h"
 
 #include "runtime/sheet/limits.h"
+#include "runtime/sheet/memory_zip.h"
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,7 @@ constexpr const char* office_rel = "/officeDocument";
 class Archive {
 public:
     explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) {}
+    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) {}
     ~Archive() {
         if (zip_) unzClose(zip_);
     }
@@ -42,6 +45,7 @@ public:
     }
 
 private:
+    std::unique_ptr<MemoryZip> memory_; // the bytes of an archive read from memory
     unzFile zip_;
 };
 
@@ -880,6 +884,8 @@ private:
 class XlsxWorkbook final : public Workbook {
 public:
     XlsxWorkbook(const std::string& path, CellText text) : zip_(path), shown_(text == CellText::shown) {}
+    XlsxWorkbook(std::unique_ptr<MemoryZip> memory, CellText text)
+        : zip_(std::move(memory)), shown_(text == CellText::shown) {}
 
     bool load(std::string& error) {
         guard_ = ReadGuard{};
@@ -1262,6 +1268,12 @@ std::string resolve_target(const std::string& source_part, const std::string& ta
 
 std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text) {
     auto book = std::make_unique<XlsxWorkbook>(native_path, text);
+    if (!book->load(error)) return nullptr;
+    return book;
+}
+
+std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text) {
+    auto book = std::make_unique<XlsxWorkbook>(std::make_unique<MemoryZip>(std::move(bytes)), text);
     if (!book->load(error)) return nullptr;
     return book;
 }
