@@ -61,7 +61,8 @@ TEST(ExcelStandIn, CopiesRowsWithoutTouchingTheClipboard) {
     rt::set_clipboard(std::move(previous));
 }
 
-TEST(ExcelStandIn, RowOutOfOrderIsPassedOverAndTheRowsAfterItStay) {
+// Rows out of order take their places; a row written twice keeps its last cells.
+TEST(ExcelStandIn, RowsOutOfOrderTakeTheirPlaces) {
     testing_support::TempProgramFolder dir;
     fixtures::write_generated_xlsx(dir.native() / "order.xlsx",
                                    "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><v>2</v></c></row>"
@@ -74,7 +75,7 @@ TEST(ExcelStandIn, RowOutOfOrderIsPassedOverAndTheRowsAfterItStay) {
     EXPECT_EQ(2, app.activesheet().usedrange().row());
     EXPECT_EQ(5, app.activesheet().usedrange().rows().count());
     app.activesheet().range("1:6").cells().copy();
-    EXPECT_EQ("\r\n1\r\n\r\n2\r\n\r\n3\r\n", app.clipboard());
+    EXPECT_EQ("\r\n1\r\n9\r\n8\r\n\r\n3\r\n", app.clipboard());
     app.quit();
 }
 
