@@ -425,6 +425,20 @@ bool csv_field(const char*& p, const char* end, std::string& scratch, std::strin
     return true;
 }
 
+// The lines of a text: its line ends (CR LF, LF or a lone CR), and one
+// more when the text does not end with one.
+std::size_t line_count(const char* data, std::size_t size) {
+    const char* const end = data + size;
+    std::size_t lines = 0;
+    for (const char* n = data; (n = static_cast<const char*>(std::memchr(n, '\n', static_cast<std::size_t>(end - n))));
+         ++n)
+        ++lines;
+    for (const char* c = data; (c = static_cast<const char*>(std::memchr(c, '\r', static_cast<std::size_t>(end - c))));
+         ++c)
+        if (c + 1 == end || c[1] != '\n') ++lines;
+    return end[-1] == '\n' || end[-1] == '\r' ? lines : lines + 1;
+}
+
 } // namespace
 
 std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayout layout) {
@@ -436,16 +450,19 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
     r.truncate_to_count();
     std::vector<const ColumnDef*> defs;
     for (int c = 1; c <= ncols; ++c) defs.push_back(column(c));
+    // The rows a tab-separated text makes, exactly; for CSV a bound, as a
+    // quoted field may hold line breaks.
+    const std::size_t lines = line_count(data, size);
+    const std::size_t room = import::max_cells / static_cast<std::size_t>(ncols);
+    const std::size_t held = static_cast<std::size_t>(r.count);
+    if (held > room || (!layout.csv && lines > room - held)) return import::too_large;
     // Room for every line at once, so a sheet of 50,000 rows is not moved
     // again and again as the columns grow; still at least doubling, so that
     // many small imports stay linear.
-    std::size_t lines = 1;
-    const char* const stop = data + size;
-    for (const char* n = data; (n = static_cast<const char*>(std::memchr(n, '\n', static_cast<std::size_t>(stop - n))));
-         ++n)
-        ++lines;
+    const std::size_t rows = std::min(lines, room - held);
     for (auto& col : r.cols)
-        if (col.capacity() < col.size() + lines) col.reserve(std::max(col.size() + lines, col.capacity() * 2));
+        if (col.capacity() < col.size() + rows)
+            col.reserve(std::min(std::max(col.size() + rows, col.capacity() * 2), room));
     // A field for column c (from 0); false when the column rejects it.
     const auto take = [&](int c, std::string_view field) {
         if (layout.unheld_marks && field.find(unheld_mark) != std::string_view::npos) return false;
@@ -463,6 +480,10 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
     const char* const end = data + size;
     std::string scratch;
     while (p < end) {
+        if (held + static_cast<std::size_t>(added) >= room) {
+            r.truncate_to_count();
+            return import::too_large;
+        }
         const char* e = p; // where the row's last line ends
         if (layout.csv) {
             int c = 0;
