@@ -426,17 +426,31 @@ bool csv_field(const char*& p, const char* end, std::string& scratch, std::strin
 }
 
 // The lines of a text: its line ends (CR LF, LF or a lone CR), and one
-// more when the text does not end with one.
+// more when the text does not end with one. One pass without branches, as
+// a file may be nothing but line ends (datastore_bench's 84 MB of them).
 std::size_t line_count(const char* data, std::size_t size) {
-    const char* const end = data + size;
-    std::size_t lines = 0;
-    for (const char* n = data; (n = static_cast<const char*>(std::memchr(n, '\n', static_cast<std::size_t>(end - n))));
-         ++n)
-        ++lines;
-    for (const char* c = data; (c = static_cast<const char*>(std::memchr(c, '\r', static_cast<std::size_t>(end - c))));
-         ++c)
-        if (c + 1 == end || c[1] != '\n') ++lines;
-    return end[-1] == '\n' || end[-1] == '\r' ? lines : lines + 1;
+    std::size_t ends = 0;
+    for (std::size_t i = 0; i + 1 < size; ++i)
+        ends += static_cast<std::size_t>((data[i] == '\n') | ((data[i] == '\r') & (data[i + 1] != '\n')));
+    // The last byte either ends the last line or is part of one.
+    return ends + 1;
+}
+
+// The rows of comma-separated values, as the import cuts them; past any
+// count for a quote that never closes.
+std::size_t csv_row_count(const char* p, const char* end) {
+    std::string scratch;
+    std::string_view field;
+    std::size_t rows = 0;
+    while (p < end) {
+        do {
+            if (!csv_field(p, end, scratch, field)) return static_cast<std::size_t>(-1);
+        } while (p < end && *p == ',' && ++p);
+        ++rows;
+        if (p == end) break;
+        p = (*p == '\r' && p + 1 < end && p[1] == '\n') ? p + 2 : p + 1;
+    }
+    return rows;
 }
 
 } // namespace
@@ -450,12 +464,14 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
     r.truncate_to_count();
     std::vector<const ColumnDef*> defs;
     for (int c = 1; c <= ncols; ++c) defs.push_back(column(c));
-    // The rows a tab-separated text makes, exactly; for CSV a bound, as a
-    // quoted field may hold line breaks.
-    const std::size_t lines = line_count(data, size);
+    // The rows a tab-separated text makes; for CSV a bound, as a quoted
+    // field may hold line breaks, and counted as the import cuts it only
+    // where the bound would refuse it.
+    std::size_t lines = line_count(data, size);
     const std::size_t room = import::max_cells / static_cast<std::size_t>(ncols);
     const std::size_t held = static_cast<std::size_t>(r.count);
-    if (held > room || (!layout.csv && lines > room - held)) return import::too_large;
+    if (held <= room && layout.csv && lines > room - held) lines = csv_row_count(data, data + size);
+    if (held > room || lines > room - held) return import::too_large;
     // Room for every line at once, so a sheet of 50,000 rows is not moved
     // again and again as the columns grow; still at least doubling, so that
     // many small imports stay linear.
@@ -480,10 +496,6 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
     const char* const end = data + size;
     std::string scratch;
     while (p < end) {
-        if (held + static_cast<std::size_t>(added) >= room) {
-            r.truncate_to_count();
-            return import::too_large;
-        }
         const char* e = p; // where the row's last line ends
         if (layout.csv) {
             int c = 0;
