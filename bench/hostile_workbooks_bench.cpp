@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,9 +33,15 @@ using fixtures::FCell;
 using fixtures::FSheet;
 using fixtures::Kind;
 
+// Where the files are made: a folder of this run, removed at its end, or
+// the folder VELOTRA_HOSTILE_FILES names, kept and used again, so that a run
+// under /usr/bin/time -v measures the reading and not the making.
+const char* kept_folder() { return std::getenv("VELOTRA_HOSTILE_FILES"); }
+
 fs::path folder() {
     static const fs::path f = [] {
-        fs::path p = fs::temp_directory_path() / ("velotra-hostile-bench-" + std::to_string(::getpid()));
+        fs::path p = kept_folder() ? fs::path(kept_folder())
+                                   : fs::temp_directory_path() / ("velotra-hostile-bench-" + std::to_string(::getpid()));
         fs::create_directories(p);
         return p;
     }();
@@ -113,11 +120,11 @@ const std::vector<Entry>& entries() {
              for (int r = 1; r <= 100; ++r) data += row(r, "<c t=\"s\"><v>0</v></c>");
              write_parts(f, data, "<si><t>" + std::string(10 << 20, 'x') + "</t></si>");
          }, "xlsx"},
-        {"xls_sst_32000_chinese_chars_12000_cells", [](const fs::path& f) {
+        {"xls_sst_32000_chinese_chars_3000_cells", [](const fs::path& f) {
              FSheet s{"Data", {}};
              std::string text;
              for (int i = 0; i < 32000; ++i) text += "\xD6\xD0"; // GBK
-             for (int r = 0; r < 4000; ++r)
+             for (int r = 0; r < 1000; ++r)
                  for (int c = 0; c < 3; ++c) s.cells.push_back(FCell{r, c, Kind::text, text});
              fixtures::write_xls(f, {s});
          }, "xls"},
@@ -187,7 +194,7 @@ const fs::path& file_of(const Entry& e) {
     auto it = made.find(e.name);
     if (it == made.end()) {
         const fs::path f = folder() / (std::string(e.name) + "." + e.extension);
-        e.make(f);
+        if (!kept_folder() || !fs::exists(f)) e.make(f);
         it = made.emplace(e.name, f).first;
     }
     return it->second;
@@ -271,6 +278,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ec;
-    fs::remove_all(folder(), ec);
+    if (!kept_folder()) fs::remove_all(folder(), ec);
     return 0;
 }
