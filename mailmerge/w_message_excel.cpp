@@ -249,8 +249,8 @@ void w_message_excel::wf_load_default(const std::string& as_path) {
     lds_tmp.SetTransObject(lt_tran);
     const std::int32_t ll_rows = lds_tmp.Retrieve();
     if (lt_tran.SQLCode != 0) gnv_app->pub_msg("读取文件失败，请检查sheet名或程序运行环境!");
-    // The grid is as wide as it is whatever the sheet's width: rows that
-    // would take it past what a grid holds are refused as too large.
+    // The grid keeps 27 cells a row however narrow the sheet: rows that
+    // would take it past what a store holds are refused as too large.
     if (ll_rows > 0 && static_cast<std::size_t>(ll_rows) * grid_columns > rt::import::max_cells) {
         gnv_app->pub_msg("读取文件 " + as_path + "\n" + rt::sheet::reason(rt::sheet::Reason::too_large),
                          rt::Icon::StopSign);

@@ -475,10 +475,9 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
     // Room for every line at once, so a sheet of 50,000 rows is not moved
     // again and again as the columns grow; still at least doubling, so that
     // many small imports stay linear.
-    const std::size_t rows = std::min(lines, room - held);
     for (auto& col : r.cols)
-        if (col.capacity() < col.size() + rows)
-            col.reserve(std::min(std::max(col.size() + rows, col.capacity() * 2), room));
+        if (col.capacity() < col.size() + lines)
+            col.reserve(std::min(std::max(col.size() + lines, col.capacity() * 2), room));
     // A field for column c (from 0); false when the column rejects it.
     const auto take = [&](int c, std::string_view field) {
         if (layout.unheld_marks && field.find(unheld_mark) != std::string_view::npos) return false;
