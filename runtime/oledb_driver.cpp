@@ -104,8 +104,22 @@ private:
         }
     }
 
-    // Reads the query's sheet once; the same query reads from memory again.
+    // A sheet too large for memory is refused as too large, and nothing of
+    // it is kept.
     bool load(const std::string& sql, std::string& error) {
+        try {
+            return load_sheet(sql, error);
+        } catch (const std::bad_alloc&) {
+            rows_ = sheet::SheetRows{};
+            columns_.clear();
+            loaded_ = false;
+            error = sheet::reason(sheet::Reason::too_large);
+            return false;
+        }
+    }
+
+    // Reads the query's sheet once; the same query reads from memory again.
+    bool load_sheet(const std::string& sql, std::string& error) {
         std::string name;
         if (!oledb_sheet_of_query(sql, name)) {
             error = "Syntax error in the query: " + sql;
