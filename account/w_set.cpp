@@ -52,7 +52,7 @@ void w_set::open() {
     sle_password.set_text(gnv_app->password);
 
     // Only "0" clears a box: a missing key or any other text ticks it.
-    cbx_windowpos.set_checked(gnv_app->pub_f_get_sysvar("cfg", "windowpos", "1") != "0");
+    wf_load_windowpos();
     cbx_signature.set_checked(gnv_app->pub_f_get_sysvar("cfg", "auto_signature", "1") != "0");
 }
 
@@ -184,6 +184,15 @@ void w_set::wf_store_signatures() {
     gnv_app->signature = ls_value;
 }
 
+void w_set::wf_load_windowpos() {
+    cbx_windowpos.set_checked(gnv_app->pub_f_get_sysvar("cfg", "windowpos", "1") != "0");
+}
+
+// As with the list: a click the file did not take is told, and the box goes
+// back to what the file holds.
 void w_set::cbx_windowpos_clicked() {
-    gnv_app->pub_f_set_sysvar("cfg", "windowpos", cbx_windowpos.checked() ? "1" : "0");
+    if (gnv_app->pub_f_set_sysvar("cfg", "windowpos", cbx_windowpos.checked() ? "1" : "0") != 1) {
+        gnv_app->pub_msg("保存设置失败!");
+        wf_load_windowpos();
+    }
 }

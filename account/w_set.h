@@ -66,6 +66,8 @@ public:
 private:
     // Fills the list from [mobile] signature, the default when it is empty.
     void wf_load_signatures();
+    // Ticks the keep-on-top box unless the file holds "0".
+    void wf_load_windowpos();
     // Writes the list, joined with ";", to [mobile] signature and the
     // manager; when the file cannot be written, says so and shows the list
     // the file still holds.

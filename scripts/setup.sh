@@ -10,12 +10,15 @@ packages=(
   libcurl4-openssl-dev curl
   zlib1g-dev libminizip-dev
   libxml2-dev
+  libgcrypt20-dev
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-msoffcrypto-tool
   libcpp-httplib-dev
   fonts-noto-cjk
   xvfb xauth xdotool wmctrl
   openbox trayer imagemagick x11-utils xclip
+  dbus-daemon libglib2.0-bin at-spi2-core
   zip unzip
   iputils-ping
   desktop-file-utils

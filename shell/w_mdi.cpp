@@ -42,7 +42,8 @@ w_mdi* g_current = nullptr;
 // never lies over a band. It sits right above the background sheet, the
 // client's backdrop, and under every other sheet, which therefore covers it
 // where it lies over the text; it is put back there whenever a sheet comes,
-// goes or is brought to the front. It follows the client's size too: the
+// goes or is brought to the front, and it holds the background sheet itself
+// at the bottom, out of the clicks' way. It follows the client's size too: the
 // layout events that draw it again do not cover every way the client can
 // change (a band closed at the bottom grows it without a repaint), and a
 // text left behind floats in the middle of the client.
@@ -76,6 +77,7 @@ public:
     // Right above the backdrop's sheet; under every sheet when there is none.
     void restack() {
         QWidget* backdrop = backdrop_ ? backdrop_() : nullptr;
+        if (backdrop && backdrop->parentWidget() == parentWidget()) hold_down(backdrop);
         QWidget* over = nullptr;
         bool past_backdrop = false;
         for (QObject* child : parentWidget()->children()) {
@@ -93,9 +95,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Resize && drawn_) client_changed_();
-        if ((e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved) && drawn_)
-            // A sheet's window is made a child before it is shown and raised.
+        if (e->type() == QEvent::Resize && watched != held_ && drawn_) client_changed_();
+        // A sheet's window is made a child before it is shown and raised;
+        // the backdrop's is raised whenever the client activates it.
+        if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved ||
+            (watched == held_ && e->type() == QEvent::ZOrderChange))
             QMetaObject::invokeMethod(this, [this] { restack(); }, Qt::QueuedConnection);
         return QWidget::eventFilter(watched, e);
     }
@@ -110,7 +114,24 @@ protected:
     }
 
 private:
+    // The backdrop's sheet takes no click (a click would activate and raise
+    // it over every sheet) and lies under all of them, whatever raised it.
+    void hold_down(QWidget* backdrop) {
+        if (backdrop != held_) {
+            held_ = backdrop;
+            backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
+            backdrop->setFocusPolicy(Qt::NoFocus);
+            backdrop->installEventFilter(this);
+        }
+        for (QObject* child : parentWidget()->children())
+            if (qobject_cast<QMdiSubWindow*>(child)) {
+                if (child != backdrop) backdrop->lower();
+                break;
+            }
+    }
+
     std::function<QWidget*()> backdrop_;
+    QPointer<QWidget> held_;
     std::function<void()> client_changed_;
     bool drawn_ = false; // until the frame first draws, there is nothing to follow
     QString text_;

@@ -1,8 +1,10 @@
 #include "runtime/sheet/xls_reader.h"
 
+#include "runtime/sheet/biff_decryption.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/gbk.h"
 #include "runtime/sheet/numfmt.h"
+#include "runtime/sheet/package_decryption.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
 
@@ -373,11 +375,11 @@ public:
             error = reason(Reason::damaged);
             return false;
         }
-        // A password-protected office package is a compound document too,
-        // holding the encrypted zip in place of a workbook.
+        // An encrypted office package is a compound document too, holding
+        // the encrypted zip in place of a workbook.
         if (file.has_stream("EncryptedPackage") || file.has_stream("EncryptionInfo")) {
-            error = reason(Reason::protected_);
-            return false;
+            package_ = open_encrypted_package(file, error, mode_);
+            return package_ != nullptr;
         }
         // BIFF8 lives in "Workbook", BIFF5 in "Book".
         const char* name = file.has_stream("Workbook") ? "Workbook" : file.has_stream("Book") ? "Book" : nullptr;
@@ -389,8 +391,18 @@ public:
             error = reason(Reason::damaged);
             return false;
         }
+        Reason why = Reason::protected_;
+        const StreamCipher cipher = decrypt_workbook_stream(stream_, why);
+        if (cipher == StreamCipher::refused) {
+            error = reason(why);
+            return false;
+        }
+        decrypted_ = cipher == StreamCipher::decrypted;
         return read_globals(error);
     }
+
+    // The workbook that an encrypted package held, once load() has opened it.
+    std::unique_ptr<Workbook> take_package() { return std::move(package_); }
 
     const std::vector<std::string>& sheet_names() const override { return names_; }
     int active_sheet() const override { return active_; }
@@ -504,6 +516,7 @@ private:
         while (!ended && in.next(r)) {
             switch (r.type) {
             case rec_filepass:
+                if (decrypted_) break;
                 error = reason(Reason::protected_);
                 return false;
             case rec_codepage:
@@ -744,6 +757,8 @@ private:
     }
 
     CellText mode_;
+    // The workbook of an encrypted package this compound document held.
+    std::unique_ptr<Workbook> package_;
     std::string stream_;
     bool biff8_ = true;
     bool date1904_ = false;
@@ -755,6 +770,7 @@ private:
     std::vector<SheetEntry> sheets_;
     std::vector<std::string> names_;
     int active_ = -1;
+    bool decrypted_ = false; // the stream was decrypted: its FILEPASS is read past
 };
 
 } // namespace
@@ -762,6 +778,7 @@ private:
 std::unique_ptr<Workbook> open_xls(const std::string& native_path, std::string& error, CellText text) {
     auto book = std::make_unique<XlsWorkbook>(text);
     if (!book->load(native_path, error)) return nullptr;
+    if (auto package = book->take_package()) return package;
     return book;
 }
 

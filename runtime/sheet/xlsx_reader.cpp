@@ -1,5 +1,6 @@
 #include "runtime/sheet/xlsx_reader.h"
 
+#include "runtime/sheet/memory_zip.h"
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,7 @@ constexpr const char* office_rel = "/officeDocument";
 class Archive {
 public:
     explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) {}
+    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) {}
     ~Archive() {
         if (zip_) unzClose(zip_);
     }
@@ -40,6 +43,7 @@ public:
     }
 
 private:
+    std::unique_ptr<MemoryZip> memory_; // the bytes of an archive read from memory
     unzFile zip_;
 };
 
@@ -627,6 +631,8 @@ struct StringsState {
 class XlsxWorkbook final : public Workbook {
 public:
     XlsxWorkbook(const std::string& path, CellText text) : zip_(path), shown_(text == CellText::shown) {}
+    XlsxWorkbook(std::unique_ptr<MemoryZip> memory, CellText text)
+        : zip_(std::move(memory)), shown_(text == CellText::shown) {}
 
     bool load(std::string& error) {
         if (!zip_.ok()) {
@@ -980,6 +986,12 @@ std::string resolve_target(const std::string& source_part, const std::string& ta
 
 std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text) {
     auto book = std::make_unique<XlsxWorkbook>(native_path, text);
+    if (!book->load(error)) return nullptr;
+    return book;
+}
+
+std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text) {
+    auto book = std::make_unique<XlsxWorkbook>(std::make_unique<MemoryZip>(std::move(bytes)), text);
     if (!book->load(error)) return nullptr;
     return book;
 }

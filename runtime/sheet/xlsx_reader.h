@@ -16,6 +16,8 @@
 namespace rt::sheet {
 
 std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text);
+// The same, over the archive's bytes in memory (a decrypted package).
+std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text);
 
 // A part name resolved against the folder of the part that points to it:
 // "/xl/worksheets/sheet1.xml" stands for itself, "worksheets/sheet1.xml"

@@ -3,6 +3,7 @@
 #include "runtime/path.h"
 #include "runtime/ui/qt_tray.h"
 #include "runtime/ui/qt_text.h"
+#include "runtime/ui/window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +38,7 @@ void install_ui_services() {
     set_clipboard(std::make_unique<QtClipboard>());
     set_browser(std::make_unique<QtBrowser>());
     set_tray(std::make_unique<QtTray>());
+    install_key_filter();
 }
 
 bool set_application_icon(const std::string& icon_file) {

@@ -5,15 +5,14 @@
 #include "runtime/ui/controls.h"
 #include "runtime/ui/qt_text.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -142,22 +141,20 @@ bool press_bound_button(Window& w, int vk, QWidget* focus) {
     return false;
 }
 
-// Alt with the accelerator letter of a button of the window that cannot be
-// pressed now (disabled, or hidden): Qt passes the key on to the focused
-// widget as if no button had it, and an edit would type the letter. The
-// key is the button's all the same, and does nothing. A button that can be
-// pressed takes its key as a shortcut before it ever gets here.
-bool dead_accelerator(Window& w, const QKeyEvent* k) {
+// Alt, with or without Shift, and a key that has printable text. An enabled
+// button whose accelerator it is took it as a shortcut before the press was
+// ever sent; what arrives here is a letter that no button can take now (its
+// button disabled or hidden, or none has it), a press doubled after a box
+// its first one closed, or a key held down. An edit, a message box's or a
+// file dialog's too, would type it: it goes nowhere. AltGr text arrives
+// with its own modifier (or as Ctrl+Alt) and is typed; Alt+Tab and Alt+F4
+// have no printable text. An open menu picks its item by the letter, Alt
+// held or not, so a menu has it.
+bool alt_typed(QObject* target, const QKeyEvent* k) {
     if ((k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::AltModifier) return false;
-    std::vector<Control*> all;
-    collect_controls(w, all);
-    for (Control* c : all) {
-        const auto* b = qobject_cast<const QAbstractButton*>(c->widget());
-        if (!b) continue;
-        const QKeySequence m = QKeySequence::mnemonic(b->text());
-        if (!m.isEmpty() && m[0].key() == k->key()) return true;
-    }
-    return false;
+    const QString text = k->text();
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) return false;
+    return !qobject_cast<QMenu*>(target);
 }
 
 class KeyFilter final : public QObject {
@@ -165,9 +162,17 @@ public:
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (e->type() == QEvent::KeyRelease) heard_ = {};
         if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool drop = alt_typed(obj, k); // asked first: the window's handling may end the receiver
+        return hear(obj, k) || drop;
+    }
+
+private:
+    // The window's key event for a press; true when the window's handling
+    // used it up.
+    bool hear(QObject* obj, QKeyEvent* k) {
         auto* target = qobject_cast<QWidget*>(obj);
         if (!target) return false;
-        auto* k = static_cast<QKeyEvent*>(e);
         // A key that a widget ignores travels on to its parents, as the same
         // event; the window hears it once, at the widget that had it first.
         // While a message box that the key opened was up, the focus may have
@@ -184,14 +189,13 @@ public:
         if (k->modifiers() & Qt::ControlModifier) flags |= key_control;
         QPointer<QWidget> alive(w->widget());
         w->key(vk, flags);
-        bool handled = alive && w->is_open() ? press_bound_button(*w, vk, focus) || dead_accelerator(*w, k) : true;
+        bool handled = alive && w->is_open() ? press_bound_button(*w, vk, focus) : true;
         // Noted after the handling: keys pressed in a box it opened pass here
         // in between.
         heard_ = {k, k->timestamp(), k->key()};
         return handled;
     }
 
-private:
     // The key press the window heard last, until its key is released.
     struct Heard {
         const QKeyEvent* event = nullptr;
@@ -203,6 +207,8 @@ private:
     } heard_;
 };
 
+} // namespace
+
 void install_key_filter() {
     static KeyFilter* filter = nullptr;
     if (filter || !qApp) return;
@@ -210,6 +216,8 @@ void install_key_filter() {
     filter->setParent(qApp);
     qApp->installEventFilter(filter);
 }
+
+namespace {
 
 // Frame allowance of the original desktop: 3-pixel borders (4 when the
 // border can be dragged) and a 22-pixel title bar.
@@ -804,6 +812,14 @@ void Yield() { FramePacer::get().yield(); }
 bool RaiseModalWindow() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return false;
+    // A window manager may offer a minimise button on a modal window; left
+    // minimised, it blocks a frame that has nothing in front to answer.
+    // Every modal window of the stack comes back, the top one in front.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isModal() && w->isVisible() && w->isMinimized()) {
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->show();
+        }
     modal->raise();
     activate(modal);
     return true;

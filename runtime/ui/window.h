@@ -258,9 +258,17 @@ std::uintptr_t Handle(const Window& w);
 long Send(std::uintptr_t handle, unsigned message, unsigned long word, long lparam);
 
 // The modal window in front (a response window, a message box or a file
-// dialog) brought to the front of the desktop and activated; false when no
-// modal window is open.
+// dialog) brought to the front of the desktop and activated, out of its
+// minimised state as every modal window under it; false when no modal
+// window is open.
 bool RaiseModalWindow();
+
+// The application's key rules, over every window of the program (message
+// boxes and file dialogs included): a window hears its keys in its key
+// event, Enter and Esc press its bound buttons, and a key pressed with Alt
+// (Shift or not) is never text. Installed once, by the first window or by
+// install_ui_services, whichever comes first.
+void install_key_filter();
 
 // ---- events ----------------------------------------------------------------
 // A queued call: runs after the current event, from whichever event loop

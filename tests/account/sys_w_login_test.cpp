@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
@@ -278,6 +279,28 @@ TEST_F(Login, EnterAndArrowsWalkTheFields) {
         EXPECT_TRUE(lw.is_open());
     });
     EXPECT_EQ(gateway.request_count(), 1u);
+}
+
+// Alt letters are never part of the masked password that goes out; the
+// buttons' own letters still press them.
+TEST_F(Login, AltLettersAreNeverPartOfThePassword) {
+    gateway.script("user_chks_ones", answer("failed", "no"));
+    sys_w_login w;
+    drive<sys_w_login>(w, [&](sys_w_login& lw) {
+        type(lw, "1001", "acc", "");
+        lw.user_password.SetFocus();
+        QWidget* edit = QApplication::focusWidget();
+        QTest::keyClicks(edit, "pw");
+        for (Qt::Key k : {Qt::Key_S, Qt::Key_X}) QTest::keyClick(edit, k, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);
+        EXPECT_EQ(lw.user_password.text(), "pw");
+        QTest::keyClick(edit, Qt::Key_E, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gateway.request_count() == 1; }));
+    });
+    ASSERT_EQ(gateway.request_count(), 1u);
+    EXPECT_EQ(gateway.last_request().body,
+              "action=user_chks_ones&chks_userid=1001&chks_account=acc&chks_password=pw&chks_valicode=");
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"登录失败!no"});
 }
 
 TEST_F(Login, TabSkipsTheSignUpButton) {

@@ -428,6 +428,31 @@ TEST_F(Settings, KeepOnTopIsStoredAtEveryClick) {
     drive<w_set>(again, [](w_set& lw) { EXPECT_FALSE(lw.cbx_windowpos.checked()); });
 }
 
+// The keep-on-top box of a file that cannot be written: told, and back to
+// what the file holds, click after click.
+TEST_F(Settings, KeepOnTopThatCannotBeStoredIsReportedAndUndone) {
+    for (const char* stored : {"0", "1"}) {
+        SCOPED_TRACE(stored);
+        const std::string before = std::string("[cfg]\r\nwindowpos=") + stored + "\r\n";
+        dir.write("velotra.ini", before);
+        std::filesystem::permissions(dir.native() / "velotra.ini", std::filesystem::perms::owner_read);
+        w_set w;
+        drive<w_set>(w, [&](w_set& lw) {
+            lw.tab_1.SelectTab(2);
+            for (int click = 0; click < 2; ++click) {
+                boxes.clear();
+                lw.cbx_windowpos.box()->click();
+                ASSERT_EQ(boxes.shown().size(), 1u);
+                EXPECT_EQ(boxes.shown()[0].text, "保存设置失败!");
+                EXPECT_EQ(boxes.shown()[0].icon, rt::Icon::Information);
+                EXPECT_EQ(lw.cbx_windowpos.checked(), std::string(stored) == "1");
+            }
+        });
+        EXPECT_EQ(dir.read("velotra.ini"), before);
+        std::filesystem::permissions(dir.native() / "velotra.ini", std::filesystem::perms::owner_all);
+    }
+}
+
 TEST_F(Settings, TabWalksEachPageInItsOrder) {
     const auto press_tab = [] {
         QWidget* target = QApplication::focusWidget();

@@ -8,10 +8,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,27 @@ TEST(UiServices, FileDialogLabelsAreChinese) {
         EXPECT_FALSE(t.contains("File name")) << t.toStdString();
         EXPECT_FALSE(t.contains("Cancel")) << t.toStdString();
     }
+}
+
+// With the services in, Alt letters are no text in Qt's own dialogs either.
+TEST(UiServices, FileDialogNameTakesNoAltLetters) {
+    rt::install_ui_services();
+    QString typed;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, "ab");
+        for (Qt::Key k : {Qt::Key_S, Qt::Key_C, Qt::Key_Q}) QTest::keyClick(name, k, Qt::AltModifier);
+        typed = name->text();
+        dlg->reject();
+    });
+    rt::QtFileDialog files;
+    std::string path, file;
+    files.get_file_open_name("文件选择", path, file, "txt", "txt Files (*.txt),*.txt", "");
+    EXPECT_EQ(typed, "ab");
 }
 
 // Qt's own messages follow once the services are in, where the desktop

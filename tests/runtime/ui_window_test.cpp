@@ -245,7 +245,8 @@ TEST(UiWindow, KeysReachTheWindowWhileAChildHasTheFocus) {
 // Alt with a button's accelerator letter, pressed as the keyboard presses
 // it (through Qt's shortcuts): the button when it can be pressed; nothing at
 // all when it is disabled or hidden, neither a click nor the letter in the
-// edit that has the focus.
+// edit that has the focus. No other Alt letter or digit types either; AltGr
+// (Ctrl+Alt, or the group switch) does.
 TEST(UiWindow, AcceleratorOfAButtonThatCannotBePressedDoesNothing) {
     class Form : public Base {
     public:
@@ -272,11 +273,20 @@ TEST(UiWindow, AcceleratorOfAButtonThatCannotBePressedDoesNothing) {
                 edit->SetFocus();
                 for (Qt::Key k : {Qt::Key_S, Qt::Key_S, Qt::Key_C}) QTest::keyClick(edit->widget(), k, Qt::AltModifier);
                 QTest::keyClick(edit->widget(), Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);
-                // A letter of no button types as ever.
-                QTest::keyClick(edit->widget(), Qt::Key_X, Qt::AltModifier);
+                // Keys of no button, held down too.
+                for (Qt::Key k : {Qt::Key_X, Qt::Key_Q, Qt::Key_1})
+                    QTest::keyClick(edit->widget(), k, Qt::AltModifier);
+                QTest::keyClick(edit->widget(), Qt::Key_Y, Qt::AltModifier | Qt::ShiftModifier);
+                QTest::keyPress(edit->widget(), Qt::Key_N, Qt::AltModifier);
+                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_N, Qt::AltModifier, "n", true);
+                QApplication::sendEvent(edit->widget(), &repeat);
+                QTest::keyRelease(edit->widget(), Qt::Key_N, Qt::AltModifier);
+                QTest::keyClick(edit->widget(), '@', Qt::ControlModifier | Qt::AltModifier);
+                QKeyEvent altgr(QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier | Qt::GroupSwitchModifier, "q");
+                QApplication::sendEvent(edit->widget(), &altgr);
             }
-            EXPECT_EQ(f.mle_1.edit()->toPlainText(), "x");
-            EXPECT_EQ(f.sle_1.text(), "x");
+            EXPECT_EQ(f.mle_1.edit()->toPlainText(), "@q");
+            EXPECT_EQ(f.sle_1.text(), "@q");
 
             // Back in service, the buttons take their letters again.
             f.cb_send.set_enabled(true);
@@ -287,7 +297,7 @@ TEST(UiWindow, AcceleratorOfAButtonThatCannotBePressedDoesNothing) {
             QTest::keyClick(f.mle_1.widget(), Qt::Key_S, Qt::AltModifier);
             QTest::keyClick(f.mle_1.widget(), Qt::Key_C, Qt::AltModifier);
             EXPECT_TRUE(QTest::qWaitFor([&] { return sends == 1 && closes == 1; }));
-            EXPECT_EQ(f.mle_1.edit()->toPlainText(), "x");
+            EXPECT_EQ(f.mle_1.edit()->toPlainText(), "@q");
             rt::Close(w);
         });
         rt::Open(f);

@@ -5,10 +5,13 @@
 # second batch back while a clerk clicks into the message and presses
 # Alt+S, Alt+S and Alt+C: 发送 and 关闭 are disabled then, so the keys do
 # nothing, and the next send carries the message as it was typed, without
-# the letters.
+# the letters. Then Alt letters of no button, and an Alt+Y pressed twice at
+# the confirmation box, leave the message as it was too.
 #   send_keys_under_xvfb.sh <bin folder>
 set -euo pipefail
 bin=${1:?bin folder}
+shots="$(cd "$bin/.." && pwd)/screenshots"
+mkdir -p "$shots"
 . "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
 start_work_folder
@@ -16,9 +19,9 @@ start_work_folder
 copy_client "$bin" "$work" velotra.tb3
 # Without automatic signatures the content is the message alone.
 printf '[cfg]\r\nauto_signature=0\r\n' >"$work/velotra.ini"
-start_demo_gateway "$bin" --echo --balance 100000 --hold-send 2 "$work/release"
+start_demo_gateway "$bin" --echo --balance 100000 --hold-send 2 "$work/release" --hold-send 9 "$work/release_third"
 unset QT_QPA_PLATFORM
-export work
+export work shots
 
 session() {
   set -euo pipefail
@@ -66,6 +69,18 @@ session() {
     return 1
   }
 
+  # A send of the list as it stands, by Alt+S from the send window, answered
+  # Yes; $1 names it, $2 is the count of send requests once it has gone out.
+  send_again() {
+    focus "$send" || true
+    xdotool key alt+s
+    answer_box "确定要执行发送操作吗？" || true
+    wait_sends "$2" || fail "the $1 send did not go out"
+    answer_box "短信发送完成,请核实!" || true
+  }
+  # The content the N-th send request carried.
+  content() { grep -a "action=send" "$work/gateway.out" | sed -n "$1p" | grep -ao 'content=[^&]*' || true; }
+
   type_login "$login"
   gone "^系统登录\$" 20 || true
   frame=$(window "^$title\$" 20)
@@ -101,20 +116,47 @@ session() {
   xdotool search --onlyvisible --name "^消息发送\$" >/dev/null 2>&1 || fail "the send window closed during the send"
 
   # The next send carries the message as it stands.
-  focus "$send" || true
-  xdotool key alt+s
-  answer_box "确定要执行发送操作吗？" || true
-  wait_sends 8 || fail "the second send did not go out"
-  answer_box "短信发送完成,请核实!" || true
+  send_again second 8
   local first second
-  first=$(grep -a "action=send" "$work/gateway.out" | sed -n 1p | grep -ao 'content=[^&]*' || true)
-  second=$(grep -a "action=send" "$work/gateway.out" | sed -n 5p | grep -ao 'content=[^&]*' || true)
+  first=$(content 1)
+  second=$(content 5)
   [ "$first" = "content=hello" ] || fail "the first send carried \"$first\", not content=hello"
   [ "$second" = "content=hello" ] || fail "after Alt+S, Alt+S and Alt+C during the send, the next one carried \"$second\", not content=hello"
+
+  # Alt letters that no button has type nothing; an Alt+Y pressed twice at
+  # the confirmation box answers it, and the second press, which lands in
+  # the message once the box has gone, types nothing either.
+  click_in "$send" 216 131
+  xdotool key alt+q alt+f alt+y alt+n alt+1 alt+shift+y
+  xdotool key alt+s
+  local b
+  if b=$(box); then
+    step "box for the doubled Alt+Y: $b"
+    focus "$b" || true
+    # The first batch of the send waits for the gateway meanwhile.
+    xdotool key alt+y
+    wait_sends 9 || fail "the third send did not start"
+    xdotool key alt+y
+    timeout 5 xdotool getwindowfocus >/dev/null || true
+    sleep 0.3
+    touch "$work/release_third"
+  else
+    fail "no confirmation box for the third send"
+  fi
+  wait_sends 12 || fail "the third send did not go out"
+  answer_box "短信发送完成,请核实!" || true
+  # What the second Alt+Y left in the message goes out with the next send.
+  send_again fourth 16
+  local third fourth
+  third=$(content 9)
+  fourth=$(content 13)
+  [ "$third" = "content=hello" ] || fail "after Alt letters of no button, the third send carried \"$third\", not content=hello"
+  [ "$fourth" = "content=hello" ] || fail "after a doubled Alt+Y, the fourth send carried \"$fourth\", not content=hello"
+  import -window root "$shots/send_keys_after_alt_letters.png" 2>/dev/null || true
 
   kill "$client" 2>/dev/null || true
   wait "$client" 2>/dev/null || true
   return $failed
 }
 in_display 130 session
-echo "the accelerators of disabled buttons do nothing while a send goes out"
+echo "the accelerators of disabled buttons do nothing while a send goes out; Alt letters never type"

@@ -5,6 +5,9 @@
 #include "tests/support/screenshot.h"
 #include "tests/account/account_fixture.h"
 
+#include <QApplication>
+#include <QTest>
+
 namespace {
 
 using Signature = AccountWindow;
@@ -57,6 +60,22 @@ TEST_F(Signature, AnswersTheTrimmedTextOrRefusesIt) {
         }
         boxes.clear();
     }
+}
+
+// Alt letters are never stored as part of the signature; Alt+O still
+// answers it.
+TEST_F(Signature, AltLettersAreNeverPartOfTheSignature) {
+    w_signature w;
+    const rt::nstring answer = drive<w_signature>(w, [&](w_signature& lw) {
+        lw.sle_signature.SetFocus();
+        QWidget* edit = QApplication::focusWidget();
+        QTest::keyClicks(edit, "ab");
+        for (Qt::Key k : {Qt::Key_S, Qt::Key_F, Qt::Key_Y}) QTest::keyClick(edit, k, Qt::AltModifier);
+        EXPECT_EQ(lw.sle_signature.text(), "ab");
+        QTest::keyClick(edit, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lw.is_open(); }));
+    });
+    EXPECT_EQ(answer, "ab");
 }
 
 TEST_F(Signature, CancelAndTheCloseBoxAnswerNothing) {

@@ -8,7 +8,9 @@
 #include "runtime/inet.h"
 #include "runtime/xml.h"
 #include "runtime/strings.h"
+#include "runtime/ui/datawindow_model.h"
 #include "runtime/ui/qt_text.h"
+#include "runtime/ui/ui_services.h"
 #include "tests/support/screenshot.h"
 #include "tests/account/account_fixture.h"
 
@@ -17,9 +19,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -293,6 +299,35 @@ TEST_F(SmsNew, FileImportAppendsAndClipboardImportReplaces) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// A long paste or file is one change of the grid, whatever its length: a
+// screen reader listening to the grid hears of it once, not row by row.
+TEST_F(SmsNew, ImportsAreOneChangeOfTheGridWhateverTheirLength) {
+    dir.write("many.txt", lines(numbers(0, 20000)));
+    with_window([&](w_sms_new& w) {
+        QAbstractItemModel* model = w.dw_list.model();
+        int changes = 0;
+        const auto count = [&] { ++changes; };
+        QObject::connect(model, &QAbstractItemModel::modelReset, count);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, count);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, count);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, count);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, count);
+        for (int rows : {10, 20000}) {
+            SCOPED_TRACE(rows);
+            changes = 0;
+            clip->held = lines(numbers(0, rows));
+            w.cb_import_clipboard.button()->click();
+            EXPECT_EQ(w.dw_list.RowCount(), rows);
+            EXPECT_LE(changes, 2) << "the list emptied, then filled";
+        }
+        changes = 0;
+        dialog->chosen = dir.program() + "\\many.txt";
+        w.cb_import_file.button()->click();
+        EXPECT_EQ(w.dw_list.RowCount(), 40000);
+        EXPECT_EQ(changes, 1);
+    });
+}
+
 TEST_F(SmsNew, RequestsByteForByteAloneAndInBatches) {
     struct {
         int rows;
@@ -329,6 +364,47 @@ TEST_F(SmsNew, RequestsByteForByteAloneAndInBatches) {
         EXPECT_EQ(today_log(), log);
         std::filesystem::remove(dir.native() / "log" / "2024-03-09.txt");
     }
+}
+
+// Alt letters that no button of the window takes type nothing; nor does an
+// Alt+Y pressed twice at the confirmation box, whose first press answers
+// the box and whose second lands in the message once the box is gone.
+TEST_F(SmsNew, AltLettersAreNeverPartOfTheMessage) {
+    std::unique_ptr<rt::MessageBoxPresenter> recorded = rt::set_message_boxes(std::make_unique<rt::QtMessageBoxes>());
+    int boxes_seen = 0;
+    QPointer<QMessageBox> first; // its button answers a moment after the key
+    QTimer answer;
+    with_window([&](w_sms_new& w) {
+        w.dw_list.ImportString(lines(numbers(0, 1)));
+        w.mle_msg.SetFocus();
+        QWidget* edit = QApplication::focusWidget();
+        QTest::keyClick(edit, Qt::Key_X);
+        for (Qt::Key k : {Qt::Key_Q, Qt::Key_F, Qt::Key_Y, Qt::Key_N, Qt::Key_1})
+            QTest::keyClick(edit, k, Qt::AltModifier);
+        EXPECT_EQ(w.mle_msg.text(), "x");
+
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == first) return;
+            if (++boxes_seen > 1) return box->defaultButton()->click();
+            first = box;
+            QApplication::setActiveWindow(box);
+            QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier);
+            QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::AltModifier, "y"));
+            QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Y, Qt::AltModifier, "y"));
+        });
+        answer.start(10);
+        QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return boxes_seen == 2 && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+        answer.stop();
+        EXPECT_EQ(boxes_seen, 2);
+        rt::Yield();
+        EXPECT_EQ(w.mle_msg.text(), "x");
+    });
+    rt::set_message_boxes(std::move(recorded));
+    ASSERT_EQ(gateway.requests().size(), 1u);
+    EXPECT_EQ(std::string(gateway.requests()[0].body), body("13800000000", "【乙】x"));
 }
 
 TEST_F(SmsNew, ContentWithAndWithoutAutomaticSignatures) {

@@ -5,7 +5,9 @@
 # once the notification area has gone, minimising leaves the frame iconified
 # instead; the icon comes back with the area; while a modal box is open a
 # double click still brings the frame back with the box in front, and the
-# menu does not end the program under it; then the menu ends the program. Screenshots go to <build>/screenshots.
+# menu does not end the program under it; a box minimised with the frame
+# comes back with it, by the icon and by the menu; then the menu ends the
+# program. Screenshots go to <build>/screenshots.
 #   tray_under_xvfb.sh <bin folder>
 set -euo pipefail
 bin=${1:?bin folder}
@@ -142,6 +144,32 @@ session() {
   xdotool key Up Return
   until_ok about_in_front || fail "after 退出程序 with the about box open, the box is not in front"
   kill -0 "$client" || fail "退出程序 ended the program under the about box"
+
+  # The about box minimised too, then the frame: a double click on the icon,
+  # and the menu's 显示主窗口, bring the box back from its minimised state,
+  # in front of the frame.
+  about_iconic() { xprop -id "$about" WM_STATE | grep -q "Iconic"; }
+  about_restored() { ! about_iconic && about_in_front && xwininfo -id "$about" | grep -q IsViewable; }
+  local way
+  for way in "double click" "显示主窗口"; do
+    xdotool windowminimize "$about"
+    until_ok about_iconic || fail "the about box could not be minimised"
+    xdotool windowminimize "$frame"
+    until_ok frame_hidden || fail "with the about box minimised, minimising left the frame on screen"
+    xdotool mousemove "$ix" "$iy"
+    sleep 0.2
+    if [ "$way" = "double click" ]; then
+      xdotool click --repeat 2 --delay 80 1
+    else
+      xdotool click 3
+      sleep 0.5
+      xdotool key Down Return
+    fi
+    until_ok frame_shown || fail "with the about box minimised, $way did not show the frame"
+    until_ok about_restored || fail "$way left the about box minimised or behind the frame"
+    sleep 0.5
+    import -window root "$shots/tray_minimised_modal_restored_${way// /_}.png"
+  done
   close_window "$about"
   gone "^About " || fail "the about box did not close"
   until_ok frame_shown || fail "the frame is not shown after the about box closed"

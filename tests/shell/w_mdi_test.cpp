@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMdiArea>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 
@@ -354,6 +356,16 @@ std::pair<int, int> cyan_pixels(w_mdi& frame, const QRect& inside) {
     return n;
 }
 
+// The frame with the program's files, restored to its design size.
+w_mdi& open_design_size_frame(ShellTest& t) {
+    t.copy_program_files();
+    w_mdi& frame = t.open_frame();
+    frame.set_windowstate(rt::WindowState::normal);
+    frame.Resize(4535, 2320);
+    rt::Yield();
+    return frame;
+}
+
 QRect in_frame(w_mdi& frame, const QWidget* w) {
     return QRect(w->mapTo(frame.widget(), QPoint(0, 0)), w->size());
 }
@@ -363,11 +375,7 @@ QRect in_frame(w_mdi& frame, const QWidget* w) {
 // The corner text shows on the background sheet, inside the client only,
 // and a sheet over it covers it.
 TEST_F(ShellTest, CornerTextStaysInTheClientAndUnderTheSheets) {
-    copy_program_files();
-    w_mdi& frame = open_frame();
-    frame.set_windowstate(rt::WindowState::normal);
-    frame.Resize(4535, 2320);
-    rt::Yield();
+    w_mdi& frame = open_design_size_frame(*this);
     const QWidget* client = frame.mdi_1.mdi()->viewport();
     auto [on_backdrop, elsewhere] = cyan_pixels(frame, in_frame(frame, client));
     EXPECT_GT(on_backdrop, 20) << "the text shows on the background sheet";
@@ -395,4 +403,51 @@ TEST_F(ShellTest, CornerTextStaysInTheClientAndUnderTheSheets) {
     ASSERT_LT(client->width(), 200);
     EXPECT_EQ(cyan_pixels(frame, in_frame(frame, client)).second, 0) << "drawn outside the client";
     EXPECT_TRUE(rt::save_png(frame, (screenshots_folder() / "w_mdi_corner_small.png").string()));
+}
+
+namespace {
+
+// Places among the client's children, bottom first.
+int stacked_at(const QWidget* w) { return static_cast<int>(w->parentWidget()->children().indexOf(w)); }
+
+} // namespace
+
+// Clicks on the background sheet, as the user makes them (through the
+// frame's window), leave it under the mail-merge sheet, restored or
+// minimised, and under the corner text; so do its activation and raising.
+TEST_F(ShellTest, TheBackgroundSheetStaysAtTheBottom) {
+    w_mdi& frame = open_design_size_frame(*this);
+    QWidget* backdrop = w_background::current()->widget()->parentWidget();
+    QWidget* corner = nullptr;
+    for (QWidget* w : frame.mdi_1.mdi()->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && !qobject_cast<QMdiSubWindow*>(w)) corner = w;
+    ASSERT_NE(corner, nullptr);
+    frame.wf_open_module("Tool_excel");
+    rt::Yield();
+    auto* sheet = frame.mdi_1.mdi()->activeSubWindow();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet, backdrop);
+    sheet->setGeometry(0, 0, 300, 200);
+    const std::function<void()> states[] = {[] {}, [&] { sheet->showMinimized(); }};
+    for (const auto& state : states) {
+        state();
+        rt::Yield();
+        const QPoint free_spot = backdrop->mapTo(frame.widget(), backdrop->rect().bottomRight() - QPoint(150, 60));
+        ASSERT_FALSE(sheet->geometry().contains(sheet->parentWidget()->mapFrom(frame.widget(), free_spot)));
+        const auto expect_at_the_bottom = [&] {
+            EXPECT_LT(stacked_at(backdrop), stacked_at(sheet));
+            EXPECT_LT(stacked_at(backdrop), stacked_at(corner));
+            EXPECT_LT(stacked_at(corner), stacked_at(sheet));
+        };
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(frame.widget()->windowHandle(), Qt::LeftButton, {}, free_spot);
+            rt::Yield();
+        }
+        expect_at_the_bottom();
+        EXPECT_EQ(frame.mdi_1.mdi()->activeSubWindow(), sheet);
+        frame.mdi_1.mdi()->setActiveSubWindow(static_cast<QMdiSubWindow*>(backdrop));
+        backdrop->raise();
+        rt::Yield();
+        expect_at_the_bottom();
+    }
 }

@@ -9,10 +9,13 @@
 #include "tests/shell/shell_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -196,6 +199,37 @@ TEST_F(FrameTray, RightClickMenuShowsHidesAndEnds) {
     ASSERT_EQ(tray.calls().size(), 1u);
     EXPECT_EQ(tray.calls()[0].message, rt::nim_delete);
     settle();
+}
+
+// A modal window minimised with the frame (a window manager may offer the
+// button) comes back with it, in front, by the icon and by its menu.
+TEST_F(FrameTray, AMinimisedModalWindowComesBackWithTheFrame) {
+    w_mdi* frame = open_frame();
+    const std::function<void()> ways[] = {
+        [&] { mouse(*frame, wm_lbuttondblclk); },
+        [&] {
+            mouse(*frame, wm_rbuttonup);
+            item(*frame, "显示主窗口\tAlt+A")->trigger();
+            settle();
+        },
+    };
+    int opened = 0;
+    rt::OnWindowOpened hook([&](rt::Window& about) {
+        ++opened;
+        for (const auto& way : ways) {
+            about.widget()->setWindowState(about.widget()->windowState() | Qt::WindowMinimized);
+            minimise(*frame);
+            ASSERT_FALSE(frame->visible());
+            way();
+            EXPECT_TRUE(frame->visible());
+            EXPECT_FALSE(about.widget()->isMinimized());
+            EXPECT_TRUE(about.widget()->isVisible());
+            EXPECT_EQ(QApplication::activeWindow(), about.widget());
+        }
+        rt::Close(about);
+    });
+    frame->wf_open_module("Tool_about");
+    EXPECT_EQ(opened, 1);
 }
 
 TEST(TaskbarMenu, ItemsInOrder) {

@@ -5,7 +5,7 @@
 // every login "failed"; --echo prints a line for every request as it
 // arrives: the method, the path and the body. --hold-send keeps the answer
 // to the K-th send request back until FILE exists, so that a test can act
-// while the client waits in the middle of a send. When the client program
+// while the client waits in the middle of a send; it may be given more than once. When the client program
 // lies beside it, the update archive carries a copy of it, so that the
 // client's self-update can be tried end to end.
 #include "tools/fake_gateway/fake_gateway.h"
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -38,8 +39,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     FakeGateway::Options options;
     bool refuse_login = false, echo = false;
-    int hold_at = 0, sends = 0;
-    std::string hold_file;
+    std::map<int, std::string> holds; // the K-th send request's answer waits for the file
+    int sends = 0;
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;
         if (std::strcmp(argv[i], "--demo") == 0) options.demo = true;
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--refuse-login") == 0) refuse_login = true;
         else if (std::strcmp(argv[i], "--echo") == 0) echo = true;
         else if (std::strcmp(argv[i], "--hold-send") == 0 && i + 2 < argc) {
-            hold_at = std::atoi(argv[++i]);
-            hold_file = argv[++i];
+            const int k = std::atoi(argv[++i]);
+            holds[k] = argv[++i];
         } else return usage();
     }
     if (!options.demo) return usage();
@@ -59,14 +60,16 @@ int main(int argc, char** argv) {
     if (gateway.port() == 0) return 1;
     if (refuse_login)
         gateway.script("user_chks_ones", FakeGateway::account_answer("user_chks_ones", "1", "failed", "密码错误"));
-    if (echo || hold_at > 0)
+    if (echo || !holds.empty())
         gateway.on_request([&](const FakeGateway::Request& r) {
             if (echo) {
                 std::printf("%s %s %s\n", r.method.c_str(), r.path.c_str(), r.body.c_str());
                 std::fflush(stdout);
             }
-            if (hold_at <= 0 || r.field("action").value_or("") != "send" || ++sends != hold_at) return;
-            while (!g_stop && !std::filesystem::exists(hold_file)) usleep(10000);
+            if (r.field("action").value_or("") != "send") return;
+            const auto hold = holds.find(++sends);
+            if (hold == holds.end()) return;
+            while (!g_stop && !std::filesystem::exists(hold->second)) usleep(10000);
         });
     QFile client(QCoreApplication::applicationDirPath() + "/velotra");
     if (client.open(QIODevice::ReadOnly))
