@@ -103,7 +103,52 @@ void BM_Join4000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4000);
 }
 
+// Outside number files at their extremes, each made once: 84 MB of bare
+// line feeds (refused whole, goal: within 10 s and 1 GiB, so run this one
+// alone under /usr/bin/time -v to see its memory), and ten million real
+// numbers, which still import.
+std::filesystem::path extreme_path(int kind) {
+    return std::filesystem::temp_directory_path() / ((kind == 0 ? "velotra_blank_lines_" : "velotra_ten_million_") +
+                                                     std::to_string(::getpid()) + ".txt");
+}
+
+// Made on first use, each alone: a run of one bench makes only its file.
+const std::filesystem::path& extreme_file(int kind) {
+    if (kind == 0) {
+        static const std::filesystem::path blank = [] {
+            std::ofstream(extreme_path(0), std::ios::binary) << std::string(std::size_t{84} << 20, '\n');
+            return extreme_path(0);
+        }();
+        return blank;
+    }
+    static const std::filesystem::path numbers = [] {
+        std::ofstream out(extreme_path(1), std::ios::binary);
+        for (int i = 0; i < 10000000; ++i) out << (13000000000LL + i) << "\r\n";
+        return extreme_path(1);
+    }();
+    return numbers;
+}
+
+void BM_ImportBlankLines84MB(benchmark::State& state) {
+    const std::string program = rt::program_path(extreme_file(0).string());
+    for (auto _ : state) {
+        rt::DataStore list(dw_msg_new_20170601());
+        if (list.ImportFile(program) != rt::import::too_large) state.SkipWithError("not refused");
+    }
+}
+
+void BM_ImportTenMillionNumbers(benchmark::State& state) {
+    const std::string program = rt::program_path(extreme_file(1).string());
+    for (auto _ : state) {
+        rt::DataStore list(dw_msg_new_20170601());
+        if (list.ImportFile(program) != 10000000) state.SkipWithError("import failed");
+    }
+    state.SetItemsProcessed(state.iterations() * 10000000);
+}
+
 BENCHMARK(BM_GetlineSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportBlankLines84MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportTenMillionNumbers)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFileCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFileUtf16)->Unit(benchmark::kMillisecond);
@@ -118,5 +163,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::filesystem::remove(number_file());
     for (int kind : {0, 1}) std::filesystem::remove(office_file(kind));
+    for (int kind : {0, 1}) std::filesystem::remove(extreme_path(kind));
     return 0;
 }

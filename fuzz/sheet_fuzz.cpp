@@ -3,7 +3,7 @@
 // zip of XML parts) or .xls (BIFF records in a compound document), in
 // both cell modes. Rows come in order, cells in column order within the
 // sheet's bounds, and no cell is empty; the active sheet is one of the
-// sheets.
+// sheets. The active sheet is also read as the mail-merge keeps it.
 #include "fuzz/fuzz_support.h"
 #include "runtime/sheet/spreadsheet.h"
 
@@ -39,6 +39,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return ++rows < 100000;
         }, error);
+    }
+    // What the mail-merge keeps of the active sheet: rows and cells in order,
+    // inside the used range, or nothing at all.
+    rt::sheet::SheetRows kept;
+    if (sheets > 0) {
+        const bool ok = rt::sheet::read_rows(*book, book->active_sheet(), kept, error);
+        if (!ok && (!kept.rows.empty() || error.empty())) std::abort();
+        std::int32_t last_row = 0;
+        for (const auto& r : kept.rows) {
+            if (r.number <= last_row || r.cells.empty() || r.number < kept.first_row || r.number > kept.last_row)
+                std::abort();
+            last_row = r.number;
+            std::int32_t last_column = 0;
+            for (const rt::sheet::Cell& c : r.cells) {
+                if (c.column <= last_column || c.column < kept.first_column || c.column > kept.last_column)
+                    std::abort();
+                last_column = c.column;
+            }
+        }
     }
     return 0;
 }

@@ -8,10 +8,12 @@
 #include "mailmerge/dw_msg_preview.h"
 #include "mailmerge/dw_template.h"
 #include "mailmerge/merge_template.h"
+#include "runtime/datastore.h"
 #include "runtime/gbk.h"
 #include "runtime/oleobject.h"
 #include "runtime/pbdom_builder.h"
 #include "runtime/profile.h"
+#include "runtime/sheet/sheet_reason.h"
 #include "runtime/strings.h"
 #include "runtime/xml.h"
 #include "sending/w_message_preview.h"
@@ -210,7 +212,10 @@ bool w_message_excel::wf_load_xls(const std::string& as_path) {
         const std::int32_t ll_first = cbx_firtrow.checked() ? 1 : 2;
         if (ll_first <= ll_last) {
             app.activesheet().range(std::to_string(ll_first) + ":" + std::to_string(ll_last)).cells().copy();
-            dw_list.ImportString(app.clipboard());
+            // A few stray cells far down make a copy of short lines that the
+            // grid would turn into gigabytes of empty rows: it refuses them.
+            if (dw_list.ImportString(app.clipboard()) == rt::import::too_large)
+                throw rt::OleError(rt::sheet::reason(rt::sheet::Reason::too_large));
         }
         // The rows never went to the desktop's clipboard, so there is nothing
         // to empty there: ending the copy mode lets them go.
@@ -244,6 +249,14 @@ void w_message_excel::wf_load_default(const std::string& as_path) {
     lds_tmp.SetTransObject(lt_tran);
     const std::int32_t ll_rows = lds_tmp.Retrieve();
     if (lt_tran.SQLCode != 0) gnv_app->pub_msg("读取文件失败，请检查sheet名或程序运行环境!");
+    // The grid keeps 27 cells a row however narrow the sheet: rows that
+    // would take it past what a store holds are refused as too large.
+    if (ll_rows > 0 && static_cast<std::size_t>(ll_rows) * grid_columns > rt::import::max_cells) {
+        gnv_app->pub_msg("读取文件 " + as_path + "\n" + rt::sheet::reason(rt::sheet::Reason::too_large),
+                         rt::Icon::StopSign);
+        lt_tran.Disconnect();
+        return;
+    }
 
     const int li_columns = rt::Long(lds_tmp.Describe("datawindow.column.count"));
     if (ll_rows > 0 && li_columns > grid_columns)

@@ -425,6 +425,34 @@ bool csv_field(const char*& p, const char* end, std::string& scratch, std::strin
     return true;
 }
 
+// The lines of a text: its line ends (CR LF, LF or a lone CR), and one
+// more when the text does not end with one. One pass without branches, as
+// a file may be nothing but line ends (datastore_bench's 84 MB of them).
+std::size_t line_count(const char* data, std::size_t size) {
+    std::size_t ends = 0;
+    for (std::size_t i = 0; i + 1 < size; ++i)
+        ends += static_cast<std::size_t>((data[i] == '\n') | ((data[i] == '\r') & (data[i + 1] != '\n')));
+    // The last byte either ends the last line or is part of one.
+    return ends + 1;
+}
+
+// The rows of comma-separated values, as the import cuts them; past any
+// count for a quote that never closes.
+std::size_t csv_row_count(const char* p, const char* end) {
+    std::string scratch;
+    std::string_view field;
+    std::size_t rows = 0;
+    while (p < end) {
+        do {
+            if (!csv_field(p, end, scratch, field)) return static_cast<std::size_t>(-1);
+        } while (p < end && *p == ',' && ++p);
+        ++rows;
+        if (p == end) break;
+        p = (*p == '\r' && p + 1 < end && p[1] == '\n') ? p + 2 : p + 1;
+    }
+    return rows;
+}
+
 } // namespace
 
 std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayout layout) {
@@ -436,16 +464,20 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
     r.truncate_to_count();
     std::vector<const ColumnDef*> defs;
     for (int c = 1; c <= ncols; ++c) defs.push_back(column(c));
+    // The rows a tab-separated text makes; for CSV a bound, as a quoted
+    // field may hold line breaks, and counted as the import cuts it only
+    // where the bound would refuse it.
+    std::size_t lines = line_count(data, size);
+    const std::size_t room = import::max_cells / static_cast<std::size_t>(ncols);
+    const std::size_t held = static_cast<std::size_t>(r.count);
+    if (held <= room && layout.csv && lines > room - held) lines = csv_row_count(data, data + size);
+    if (held > room || lines > room - held) return import::too_large;
     // Room for every line at once, so a sheet of 50,000 rows is not moved
     // again and again as the columns grow; still at least doubling, so that
     // many small imports stay linear.
-    std::size_t lines = 1;
-    const char* const stop = data + size;
-    for (const char* n = data; (n = static_cast<const char*>(std::memchr(n, '\n', static_cast<std::size_t>(stop - n))));
-         ++n)
-        ++lines;
     for (auto& col : r.cols)
-        if (col.capacity() < col.size() + lines) col.reserve(std::max(col.size() + lines, col.capacity() * 2));
+        if (col.capacity() < col.size() + lines)
+            col.reserve(std::min(std::max(col.size() + lines, col.capacity() * 2), room));
     // A field for column c (from 0); false when the column rejects it.
     const auto take = [&](int c, std::string_view field) {
         if (layout.unheld_marks && field.find(unheld_mark) != std::string_view::npos) return false;

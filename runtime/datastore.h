@@ -16,7 +16,8 @@
 // kept as it is. Quotes are plain data. A field must fit its column (the
 // byte length of char(n), a number, a date or a time as the type asks);
 // otherwise nothing is imported. The new rows are appended. The answer is
-// the number of rows added, or one of the codes below.
+// the number of rows added, or one of the codes below; a text that would
+// take the store past import::max_cells is refused as too_large.
 //
 // ImportFile reads files as office programs and editors save them. A name
 // ending in ".csv" (in any case) is comma-separated values: a field in
@@ -51,6 +52,15 @@ inline constexpr std::int32_t invalid_input = -4;    // a field that its column 
 inline constexpr std::int32_t cannot_open = -5;      // missing or unreadable file, a folder
 inline constexpr std::int32_t not_text = -6;         // holds a NUL (a spreadsheet, UTF-16 without its mark)
 inline constexpr std::int32_t read_error = -7;       // the file could not be read to its end
+inline constexpr std::int32_t too_large = -15;       // more cells than a store takes by import (max_cells)
+
+// The cells (rows times columns, the rows already there included) that a
+// store may hold after an import. Every row costs its cells whether they
+// hold anything or not, so a few megabytes of bare line ends would otherwise
+// make gigabytes of empty rows; the bound keeps a store under a gigabyte
+// and lies far past a real list (16 million numbers, or 600,000 rows of a
+// 27-column grid). A text past it is refused whole, before a row is made.
+inline constexpr std::size_t max_cells = std::size_t{1} << 24;
 } // namespace import
 
 // What a view of the rows is told. Every change comes as a "before" and an

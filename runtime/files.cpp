@@ -294,12 +294,20 @@ bool put_all(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill) {
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+// A regular file written in place is emptied first and synced after.
+Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular) {
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_TRUNC : 0));
     if (fd < 0) return Replaced::not_opened;
     const bool written = fill([fd](const char* p, std::size_t n) { return put_all(fd, p, n); });
+    const bool synced = !regular || ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    return !written ? Replaced::not_written : closed ? Replaced::done : Replaced::not_saved;
+    return !written ? Replaced::not_written : synced && closed ? Replaced::done : Replaced::not_saved;
+}
+
+// The caller may write the file: the system lets it, and it is not marked
+// read-only for everyone (which the system does not hold against root).
+bool may_write(const std::string& native, const struct stat& st) {
+    return ::access(native.c_str(), W_OK) == 0 && (st.st_mode & 0222) != 0;
 }
 
 } // namespace
@@ -308,13 +316,14 @@ Replaced ReplaceFile(const std::string& native, const std::function<bool(const F
     if (native.empty()) return Replaced::not_opened;
     struct stat st {};
     const bool existed = ::stat(native.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) return write_in_place(native, fill);
+    if (existed && !may_write(native, st)) return Replaced::not_opened;
+    if (existed && !S_ISREG(st.st_mode)) return write_in_place(native, fill, false);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
         temp = replacement_name(native, ++replacement_serial());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return Replaced::not_opened;
+        if (fd < 0 && errno != EEXIST) return existed ? write_in_place(native, fill, true) : Replaced::not_opened;
     }
     if (fd < 0) return Replaced::not_opened;
     Replaced result = Replaced::done;

@@ -89,11 +89,19 @@ using FileSink = std::function<bool(const char* data, std::size_t size)>;
 // file behind: not_opened when the new file could not be made, not_written
 // when `fill` or a write failed, not_saved when the sync or the rename did.
 // The replacement keeps the mode and, where the system allows, the owner of
-// the file it replaces; a new file gets the usual mode less the umask. A
-// file that exists but is no regular file (a device, a pipe) is written in
-// place, as no rename can stand in for it. A symbolic link is itself
-// replaced by the new file, which takes the mode of the file the link
-// named: a caller that means the link's target passes the target.
+// the file it replaces; a new file gets the usual mode less the umask. An
+// existing file the caller may not write - the system refuses it, or it is
+// read-only for everyone, which the system does not hold against root - is
+// refused as not_opened and left as it was. A file that exists but is no
+// regular file (a device, a pipe) is written in place, as no rename can
+// stand in for it; so is a file whose folder takes no new file (a
+// read-only folder, a name too long for the new file's): emptied, filled
+// and synced, so that there a failure leaves it cut short. A symbolic link
+// is itself replaced by the new file, which takes the mode of the file the
+// link named: a caller that means the link's target passes the target.
+// Hard links: the rename gives this name a new file, so the other names of
+// a hard-linked file keep its old content (and it stays one link fewer); a
+// file written in place changes under every name.
 //
 // The new file is named ".<name>.<process id>.<serial>.part"; a name that
 // is taken already (the leftover of a process that was killed, perhaps

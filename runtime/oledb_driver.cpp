@@ -1,11 +1,14 @@
 #include "runtime/oledb_driver.h"
 
 #include "runtime/path.h"
+#include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
 #include "runtime/strings.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <new>
 
 namespace rt {
 
@@ -59,29 +62,64 @@ public:
                 std::string& error) override {
         if (!load(sql, error)) return false;
         const std::size_t width = columns_.size();
+        // Whoever takes the rows keeps them padded to the width: that is
+        // weighed against the workbook's budget before the rows go out.
+        std::size_t size = 0;
+        for (const auto& r : rows_.rows) {
+            if (r.number < data_first_) continue;
+            for (const auto& c : r.cells)
+                if (c.column >= 1 && static_cast<std::size_t>(c.column) <= width) size += c.text.size();
+        }
+        if (!rows_.rows.empty() && rows_.last_row >= data_first_)
+            size += static_cast<std::size_t>(rows_.last_row - data_first_ + 1) * width * sizeof(Any);
+        if (!book_->budget().take(size)) {
+            error = sheet::reason(sheet::Reason::too_large);
+            return false;
+        }
+        try {
+            emit(width, row);
+        } catch (const std::bad_alloc&) {
+            error = sheet::reason(sheet::Reason::too_large);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // The data rows, blank ones between them included, each as wide as the sheet.
+    void emit(std::size_t width, const std::function<void(std::vector<Any>& cells)>& row) const {
         std::int32_t expected = data_first_;
         std::vector<Any> cells;
-        const auto emit_blank_until = [&](std::int32_t number) {
-            for (; expected < number; ++expected) {
+        for (const auto& r : rows_.rows) {
+            if (r.number < data_first_) continue;
+            for (; expected < r.number; ++expected) {
                 cells.assign(width, Any());
                 row(cells);
             }
-        };
-        for (const auto& r : rows_.rows) {
-            if (r.number < data_first_) continue;
-            emit_blank_until(r.number);
             cells.assign(width, Any());
             for (const auto& c : r.cells)
                 if (c.column >= 1 && static_cast<std::size_t>(c.column) <= width) cells[c.column - 1] = Any(c.text);
             row(cells);
             expected = r.number + 1;
         }
-        return true;
     }
 
-private:
-    // Reads the query's sheet once; the same query reads from memory again.
+    // A sheet too large for memory is refused as too large, and nothing of
+    // it is kept.
     bool load(const std::string& sql, std::string& error) {
+        try {
+            return load_sheet(sql, error);
+        } catch (const std::bad_alloc&) {
+            rows_ = sheet::SheetRows{};
+            columns_.clear();
+            loaded_ = false;
+            error = sheet::reason(sheet::Reason::too_large);
+            return false;
+        }
+    }
+
+    // Reads the query's sheet once; the same query reads from memory again.
+    bool load_sheet(const std::string& sql, std::string& error) {
         std::string name;
         if (!oledb_sheet_of_query(sql, name)) {
             error = "Syntax error in the query: " + sql;
@@ -101,13 +139,12 @@ private:
         for (std::int32_t c = 1; c <= width; ++c) {
             ResultColumn col;
             col.name = "F" + std::to_string(c);
-            if (heading)
-                for (const auto& cell : heading->cells)
-                    if (cell.column == c) col.name = cell.text;
             col.type = ColType::Char;
             col.length = 255;
             columns_.push_back(col);
         }
+        if (heading)
+            for (const auto& cell : heading->cells) columns_[static_cast<std::size_t>(cell.column - 1)].name = cell.text;
         for (const auto& r : rows_.rows)
             for (const auto& c : r.cells)
                 if (c.column >= 1 && c.column <= width)

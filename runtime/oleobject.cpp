@@ -1,12 +1,13 @@
 #include "runtime/oleobject.h"
 
 #include "runtime/path.h"
+#include "runtime/sheet/sheet_reason.h"
 #include "runtime/strings.h"
 
 #include <algorithm>
 #include <map>
-#include <string_view>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -28,12 +29,26 @@ bool available(const std::string& classname) {
     return it != servers().end() && it->second;
 }
 
-// A cell's text as one field of a copied line.
-void append_field(std::string& line, const std::string& text) {
-    const std::size_t start = line.size();
-    line += text;
-    for (std::size_t i = start; i < line.size(); ++i)
-        if (line[i] == '\t' || line[i] == '\r' || line[i] == '\n') line[i] = ' ';
+// A row's copied line, CR LF not counted: its cells from column A on,
+// separated by tabs.
+std::size_t line_size(const std::vector<sheet::Cell>& cells) {
+    std::size_t size = cells.empty() ? 0 : static_cast<std::size_t>(cells.back().column - 1);
+    for (const auto& c : cells) size += c.text.size();
+    return size;
+}
+
+// A tab or line break inside a cell becomes a blank, so that a cell never
+// splits a row.
+void append_line(std::string& line, const std::vector<sheet::Cell>& cells) {
+    std::int32_t column = 1;
+    for (const auto& c : cells) {
+        line.append(static_cast<std::size_t>(c.column - column), '\t');
+        column = c.column;
+        const std::size_t start = line.size();
+        line += c.text;
+        for (std::size_t i = start; i < line.size(); ++i)
+            if (line[i] == '\t' || line[i] == '\r' || line[i] == '\n') line[i] = ' ';
+    }
 }
 
 bool parse_row(const std::string& s, std::int32_t& row) {
@@ -50,16 +65,14 @@ void set_ole_server_available(const std::string& classname, bool on) {
     servers()[Lower(Trim(classname))] = on;
 }
 
-// The active sheet of the open workbook, each used row kept as its copied
-// line; the lines stand one after another in one text.
+// The active sheet of the open workbook: its used rows with their cells, each
+// cell at its column. Tabs are made only when a range is copied, so a stray
+// cell far to the right costs its own bytes, not a row of padding. The
+// budget the read took from stays with the rows, so that the copies are
+// taken from the same bound.
 struct ExcelApplication::Sheet {
-    std::vector<std::int32_t> rows;  // row numbers, rising
-    std::vector<std::size_t> starts; // where each row's line begins in text, then text's end
-    std::string text;
-    std::int32_t first_row = 0, last_row = 0;
-    std::string_view line(std::size_t i) const {
-        return std::string_view(text).substr(starts[i], starts[i + 1] - starts[i]);
-    }
+    sheet::SheetRows rows;
+    sheet::ReadBudget budget;
 };
 
 ExcelApplication::ExcelApplication() = default;
@@ -69,30 +82,17 @@ void ExcelApplication::Workbooks::open(const std::string& program_path) {
     if (app_.quit_) throw OleError("The application has quit.");
     std::string error;
     const std::string native = native_path(program_path);
-    // The copied rows are what the sheet shows, formats applied.
-    auto book = sheet::Workbook::open(native, error, sheet::CellText::shown);
-    if (!book) throw OleError(error);
-    auto s = std::make_unique<Sheet>();
-    const bool ok = book->read(book->active_sheet(), [&s](std::int32_t row, const std::vector<sheet::Cell>& cells) {
-        // Rows come in rising order; one that does not (a damaged file) is
-        // passed over, as a cell out of order is, so the ranges stay sorted.
-        if (!s->rows.empty() && row <= s->last_row) return true;
-        std::string& text = s->text;
-        s->rows.push_back(row);
-        s->starts.push_back(text.size());
-        std::int32_t column = 1;
-        for (const auto& c : cells) {
-            text.append(static_cast<std::size_t>(c.column - column), '\t');
-            column = c.column;
-            append_field(text, c.text);
-        }
-        if (s->rows.size() == 1) s->first_row = row;
-        s->last_row = row;
-        return true;
-    }, error);
-    s->starts.push_back(s->text.size());
-    if (!ok) throw OleError(error);
-    app_.sheet_ = std::move(s);
+    try {
+        // The copied rows are what the sheet shows, formats applied.
+        auto book = sheet::Workbook::open(native, error, sheet::CellText::shown);
+        if (!book) throw OleError(error);
+        auto s = std::make_unique<Sheet>();
+        if (!sheet::read_rows(*book, book->active_sheet(), s->rows, error)) throw OleError(error);
+        s->budget = book->budget();
+        app_.sheet_ = std::move(s);
+    } catch (const std::bad_alloc&) {
+        throw OleError(sheet::reason(sheet::Reason::too_large));
+    }
 }
 
 void ExcelApplication::Workbooks::close() { app_.sheet_.reset(); }
@@ -103,7 +103,7 @@ ExcelApplication::Worksheet ExcelApplication::activesheet() {
 }
 
 ExcelApplication::UsedRange ExcelApplication::Worksheet::usedrange() const {
-    const Sheet& s = *app_.sheet_;
+    const sheet::SheetRows& s = app_.sheet_->rows;
     if (s.rows.empty()) return UsedRange(1, 1); // as the application reports an empty sheet: A1 alone
     return UsedRange(s.first_row, s.last_row - s.first_row + 1);
 }
@@ -117,18 +117,31 @@ ExcelApplication::Range ExcelApplication::Worksheet::range(const std::string& ro
 }
 
 void ExcelApplication::Range::copy() {
-    const Sheet* s = app_.sheet_.get();
+    Sheet* s = app_.sheet_.get();
     if (!s) throw OleError("No workbook is open.");
-    std::size_t i = static_cast<std::size_t>(std::lower_bound(s->rows.begin(), s->rows.end(), first_) - s->rows.begin());
-    std::size_t end = i;
-    while (end < s->rows.size() && s->rows[end] <= last_) ++end;
-    std::string out;
-    out.reserve(s->starts[end] - s->starts[i] + static_cast<std::size_t>(last_ - first_ + 1) * 2);
-    for (std::int32_t row = first_; row <= last_; ++row) {
-        if (i < end && s->rows[i] == row) out += s->line(i++);
-        out += "\r\n";
+    app_.clipboard_.clear();
+    app_.clipboard_.shrink_to_fit();
+    const auto& rows = s->rows.rows;
+    const auto begin = std::lower_bound(rows.begin(), rows.end(), first_,
+                                        [](const sheet::SheetRows::Row& r, std::int32_t n) { return r.number < n; });
+    const auto end = std::upper_bound(begin, rows.end(), last_,
+                                      [](std::int32_t n, const sheet::SheetRows::Row& r) { return n < r.number; });
+    // The whole copy is weighed before any of it is made.
+    std::size_t size = static_cast<std::size_t>(last_ - first_ + 1) * 2;
+    for (auto r = begin; r != end; ++r) size += line_size(r->cells);
+    if (!s->budget.take(size)) throw OleError(sheet::reason(sheet::Reason::too_large));
+    try {
+        std::string out;
+        out.reserve(size);
+        auto r = begin;
+        for (std::int32_t row = first_; row <= last_; ++row) {
+            if (r != end && r->number == row) append_line(out, (r++)->cells);
+            out += "\r\n";
+        }
+        app_.clipboard_ = std::move(out);
+    } catch (const std::bad_alloc&) {
+        throw OleError(sheet::reason(sheet::Reason::too_large));
     }
-    app_.clipboard_ = std::move(out);
 }
 
 void ExcelApplication::set_cutcopymode(bool on) {

@@ -63,7 +63,10 @@ public:
         Range& cells() { return *this; }
         // The rows' text, one line per row (CR LF after each), cells
         // separated by tabs from column A on; a tab or line break inside a
-        // cell becomes a blank, so that a cell never splits a row.
+        // cell becomes a blank, so that a cell never splits a row. The copy
+        // is taken from the workbook's read budget (runtime/sheet/spreadsheet.h):
+        // one that would pass it is refused with the too-large reason, and
+        // nothing is copied.
         void copy();
 
     private:
@@ -83,7 +86,10 @@ public:
     class Workbooks {
     public:
         explicit Workbooks(ExcelApplication& app) : app_(app) {}
-        // Opens the workbook and reads its active sheet.
+        // Opens the workbook and reads its active sheet, keeping each used
+        // row's cells at their columns; a workbook that cannot be read, or
+        // whose rows pass the read budget, is refused with the reader's
+        // reason and nothing of it is kept.
         void open(const std::string& program_path);
         void close();
 

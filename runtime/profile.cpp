@@ -208,16 +208,15 @@ std::string write_target(const std::string& native) {
 }
 
 // Through a file beside it and a rename (rt::ReplaceFile), so that a failed
-// write never leaves a cut or mixed INI file behind. A file the user may
-// not write (no write permission, read-only for everyone) is refused and
-// left as it was; a replaced file keeps its mode and, where allowed, its
-// owner.
+// write never leaves a cut or mixed INI file behind; in a folder that takes
+// no new file, in place. A file the user may not write (no write
+// permission, read-only for everyone) is refused and left as it was, as is
+// one that is no regular file; a replaced file keeps its mode and, where
+// allowed, its owner.
 bool write_file(const std::string& native, const std::string& text) {
     const std::string target = write_target(native);
     struct stat st {};
-    const bool existed = ::stat(target.c_str(), &st) == 0;
-    if (existed && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
-        return false;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
     return ReplaceFile(target, [&text](const FileSink& put) { return put(text.data(), text.size()); }) ==
            Replaced::done;
 }

@@ -1,5 +1,11 @@
 #include "runtime/xml_attributes.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rt {
 
 namespace {
@@ -10,45 +16,228 @@ constexpr std::string_view cdata_open = "[CDATA[";   // after "<!"
 } // namespace
 
 bool XmlAttributeCount::feed(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (exceeded_) return false;
-        if (width_ == Width::unknown) {
-            first_[seen_++] = static_cast<std::uint8_t>(c);
-            if (seen_ < 2) continue;
-            const std::uint8_t a = first_[0], b = first_[1];
-            if ((a == 0xFF && b == 0xFE) || (a == '<' && b == 0)) {
-                width_ = Width::utf16le;
-            } else if ((a == 0xFE && b == 0xFF) || (a == 0 && b == '<')) {
-                width_ = Width::utf16be;
-            } else {
-                width_ = Width::bytes;
-            }
-            for (const std::uint8_t f : first_) {
-                if (width_ == Width::bytes) {
-                    unit(static_cast<char>(f));
-                } else if (pending_ < 0) {
-                    pending_ = f;
-                } else {
-                    const unsigned u = width_ == Width::utf16le ? (f << 8 | pending_) : (pending_ << 8 | f);
-                    unit(u < 0x80 ? static_cast<char>(u) : '\x80');
-                    pending_ = -1;
-                }
-            }
-            continue;
-        }
+    std::size_t i = 0;
+    while (i < bytes.size() && !exceeded_) {
         if (width_ == Width::bytes) {
-            unit(c);
-        } else if (pending_ < 0) {
-            pending_ = static_cast<std::uint8_t>(c);
-        } else {
-            const unsigned f = static_cast<std::uint8_t>(c);
-            const unsigned u = width_ == Width::utf16le ? (f << 8 | unsigned(pending_)) : (unsigned(pending_) << 8 | f);
-            // A unit past ASCII is character data to the count, whatever it is.
-            unit(u < 0x80 ? static_cast<char>(u) : '\x80');
-            pending_ = -1;
+            feed_bytes(bytes.substr(i));
+            break;
         }
+        step(bytes[i++]);
     }
     return !exceeded_;
+}
+
+// Byte-wide text, most of which is start tags, end tags and character data
+// (a .xlsx sheet of many megabytes goes through this before the parser:
+// bench/mailmerge_bench BM_SheetReaderOnly). The rules are followed byte by
+// byte up to the first "<" that opens markup and from the last "<" on; in
+// between, a "<" always opens markup unless a section, instruction or
+// declaration begins, so when none begins there and no stretch between two
+// "<" holds more "=" than the limit, no start tag there can pass it, and the
+// last "<" leaves the count just after a "<". Otherwise the rules read the
+// stretch too.
+void XmlAttributeCount::feed_bytes(std::string_view bytes) {
+    std::size_t i = skim(bytes, 0, true);
+    if (i < bytes.size() && !exceeded_ && state_ == State::open) {
+        const void* last = memrchr(bytes.data() + i, '<', bytes.size() - i);
+        if (last) {
+            const std::size_t z = static_cast<std::size_t>(static_cast<const char*>(last) - bytes.data());
+            if (plain(bytes.data(), i, z)) i = z + 1; // the state is open, as after the first
+        }
+    }
+    if (i < bytes.size() && !exceeded_) skim(bytes, i, false);
+}
+
+namespace {
+
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+constexpr std::uint64_t highs = 0x8080808080808080ULL;
+
+// The high bit of each byte of x that equals c, and no other bit.
+std::uint64_t bytes_equal(std::uint64_t x, unsigned char c) {
+    const std::uint64_t t = x ^ (ones * c);
+    return ~(((t & ~highs) + ~highs) | t) & highs;
+}
+
+} // namespace
+
+// Whether [from, to), which follows a "<", begins no section, instruction
+// or declaration and has no stretch between two "<" of more "=" than the
+// limit. Read in blocks of 64 bytes, sixteen bytes at a time where the
+// processor has SSE2 and eight elsewhere: the "=" of the blocks a stretch
+// touches bound its own, so the answer errs only towards reading a stretch
+// by the rules.
+bool XmlAttributeCount::plain(const char* p, std::size_t from, std::size_t to) const {
+    std::size_t running = 0;
+    std::size_t k = from;
+    unsigned after_lt = 1; // whether the byte before k is a "<"; the one before from is
+    // One block's "=" and whether it holds a "<": false past the limit.
+    const auto block_ends = [&running, this](std::size_t equals, bool opens) {
+        running += equals;
+        if (running > limit_) return false;
+        if (opens) running = equals;
+        return true;
+    };
+#if defined(__SSE2__)
+    const __m128i lt_c = _mm_set1_epi8('<'), eq_c = _mm_set1_epi8('='), bang_c = _mm_set1_epi8('!'),
+                  question_c = _mm_set1_epi8('?');
+    for (; to - k >= 64; k += 64) {
+        __m128i equals = _mm_setzero_si128(); // per byte lane, up to four
+        unsigned opens = 0;
+        for (std::size_t part = 0; part < 64; part += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + part));
+            const auto lt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt_c)));
+            const auto sign = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, bang_c), _mm_cmpeq_epi8(v, question_c))));
+            if (((lt << 1) | after_lt) & sign) return false;
+            after_lt = lt >> 15;
+            opens |= lt;
+            equals = _mm_sub_epi8(equals, _mm_cmpeq_epi8(v, eq_c));
+        }
+        const __m128i sums = _mm_sad_epu8(equals, _mm_setzero_si128());
+        const auto count = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        if (!block_ends(count, opens != 0)) return false;
+    }
+#endif
+    for (; k < to; k += 64) {
+        const std::size_t end = to - k < 64 ? to : k + 64;
+        std::size_t count = 0;
+        bool opens = false;
+        for (std::size_t w = k; w < end; w += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, p + w, end - w < 8 ? end - w : 8);
+            if (end - w < 8) x |= ~std::uint64_t{0} << (8 * (end - w)) & (ones * 0x20); // past the end: blanks
+            const std::uint64_t lt = bytes_equal(x, '<');
+            if ((lt << 8 | std::uint64_t{after_lt} << 7) & (bytes_equal(x, '!') | bytes_equal(x, '?'))) return false;
+            after_lt = static_cast<unsigned>(lt >> 63);
+            opens = opens || lt != 0;
+            count += static_cast<std::size_t>((bytes_equal(x, '=') >> 7) * ones >> 56); // one per byte that matched
+        }
+        if (!block_ends(count, opens)) return false;
+    }
+    return true;
+}
+
+// The rules byte by byte from i on; with `to_open`, only up to and with the
+// first "<" that opens markup outside a section. Where the text is, the
+// states of start tags, quoted values, end tags and character data are read
+// in this loop with their place kept in locals; every other state hands its
+// byte to unit(). Where it stopped.
+std::size_t XmlAttributeCount::skim(std::string_view bytes, std::size_t i, bool to_open) {
+    const char* p = bytes.data();
+    const std::size_t n = bytes.size();
+    State state = state_;
+    std::size_t count = count_;
+    char quote = quote_;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        bool other_state = false;
+        switch (state) {
+        case State::text:
+            if (c == '<') state = State::open;
+            break;
+        case State::quoted:
+            if (c == quote) state = State::tag;
+            else if (c == '<') state = State::open; // shadow_ is none outside sections
+            break;
+        case State::open:
+            if (c == '/') {
+                state = State::other;
+                quote = '/';
+                break;
+            }
+            if (c == '<' || c == '!' || c == '?') {
+                other_state = true;
+                break;
+            }
+            state = State::tag;
+            count = 0;
+            [[fallthrough]];
+        case State::tag:
+            if (c == '=') {
+                if (++count > limit_) {
+                    count_ = count;
+                    exceeded_ = true;
+                    return i + 1;
+                }
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+                state = State::quoted;
+            } else if (c == '>') {
+                state = State::text;
+            } else if (c == '<') {
+                state = State::open;
+            }
+            break;
+        case State::other:
+            if (quote != '/') {
+                other_state = true;
+            } else if (c == '>') {
+                state = State::text;
+            } else if (c == '<') {
+                state = State::open;
+            }
+            break;
+        default:
+            other_state = true;
+            break;
+        }
+        if (other_state) {
+            state_ = state;
+            count_ = count;
+            quote_ = quote;
+            unit(c);
+            state = state_;
+            count = count_;
+            quote = quote_;
+            if (exceeded_) return i + 1;
+        }
+        if (to_open && c == '<' && state == State::open && shadow_ == Shadow::none) {
+            ++i;
+            break;
+        }
+    }
+    state_ = state;
+    count_ = count;
+    quote_ = quote;
+    return i;
+}
+
+// One byte of text whose width is not yet known, or is 16 bits.
+void XmlAttributeCount::step(char c) {
+    if (width_ == Width::unknown) {
+        first_[seen_++] = static_cast<std::uint8_t>(c);
+        if (seen_ < 2) return;
+        const std::uint8_t a = first_[0], b = first_[1];
+        if ((a == 0xFF && b == 0xFE) || (a == '<' && b == 0)) {
+            width_ = Width::utf16le;
+        } else if ((a == 0xFE && b == 0xFF) || (a == 0 && b == '<')) {
+            width_ = Width::utf16be;
+        } else {
+            width_ = Width::bytes;
+        }
+        for (const std::uint8_t f : first_) {
+            if (width_ == Width::bytes) {
+                unit(static_cast<char>(f));
+            } else if (pending_ < 0) {
+                pending_ = f;
+            } else {
+                const unsigned u = width_ == Width::utf16le ? (f << 8 | pending_) : (pending_ << 8 | f);
+                unit(u < 0x80 ? static_cast<char>(u) : '\x80');
+                pending_ = -1;
+            }
+        }
+        return;
+    }
+    if (pending_ < 0) {
+        pending_ = static_cast<std::uint8_t>(c);
+        return;
+    }
+    const unsigned f = static_cast<std::uint8_t>(c);
+    const unsigned u = width_ == Width::utf16le ? (f << 8 | unsigned(pending_)) : (unsigned(pending_) << 8 | f);
+    // A unit past ASCII is character data to the count, whatever it is.
+    unit(u < 0x80 ? static_cast<char>(u) : '\x80');
+    pending_ = -1;
 }
 
 void XmlAttributeCount::open_markup() {

@@ -59,6 +59,10 @@ private:
     // A tag looked for inside a comment or CDATA section.
     enum class Shadow : std::uint8_t { none, tag, quoted };
 
+    void feed_bytes(std::string_view bytes);
+    bool plain(const char* p, std::size_t from, std::size_t to) const;
+    std::size_t skim(std::string_view bytes, std::size_t i, bool to_open);
+    void step(char c);
     void unit(char c);
     void start_tag_char(char c);
     void shadow_char(char c);

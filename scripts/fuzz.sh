@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/, clang, into build-fuzz/ or
 # $VELOTRA_FUZZ_BUILD_DIR) and runs each one, starting from its committed
-# seed corpus (fuzz/corpus/<target>/). New inputs go to <build>/corpus/,
+# seed corpus (fuzz/corpus/<target>/) and, where there is one, its dictionary
+# (fuzz/<target>.dict, without "_fuzz"). New inputs go to <build>/corpus/,
 # crashes to <build>/artifacts/; any finding fails the script.
 #
 #   scripts/fuzz.sh [-t seconds] [-r runs] [-j parallel] [target...]
@@ -46,7 +47,11 @@ trap 'rm -rf "$scratch"' EXIT
 export VELOTRA_FUZZ_SCRATCH=$scratch
 
 run_one() {
-  local t=$1 seeds="fuzz/corpus/${1%_fuzz}" found="fuzz/regressions/${1%_fuzz}"
+  local t=$1 seeds="fuzz/corpus/${1%_fuzz}" found="fuzz/regressions/${1%_fuzz}" dict="fuzz/${1%_fuzz}.dict"
+  local extra=()
+  # A target's dictionary (fuzz/<name>.dict), where it has one, names the
+  # tokens its format is made of.
+  if [ -f "$dict" ]; then extra+=(-dict="$dict"); fi
   mkdir -p "$build/corpus/$t"
   # Every input that once found a fault runs first.
   if [ -d "$found" ] && [ -n "$(ls -A "$found")" ]; then
@@ -56,7 +61,7 @@ run_one() {
     fi
   fi
   if "$build/fuzz/$t" "$build/corpus/$t" "$seeds" -max_total_time="$seconds" -runs="$runs" \
-      -max_len=65536 -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+      -max_len=65536 -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" \
       -artifact_prefix="$build/artifacts/$t-" >"$build/logs/$t.log" 2>&1; then
     local execs
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$t.log")

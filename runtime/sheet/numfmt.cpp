@@ -1,6 +1,7 @@
 #include "runtime/sheet/numfmt.h"
 
 #include "runtime/gbk.h"
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/workbook_text.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ namespace {
 #define GBK_WAN "\xCD\xF2"    // 万
 #define GBK_YI "\xD2\xDA"     // 亿
 #define GBK_POINT "\xA3\xAE"  // ．
+#define GBK_XINGQI "\xD0\xC7\xC6\xDA" // 星期, before a weekday's name
 
 // Chinese numerals: [DBNum1] plain (〇一二...十百千), [DBNum2] the
 // capitals of amounts (零壹贰...拾佰仟), [DBNum3] full-width digits.
@@ -43,6 +45,21 @@ bool lead_byte(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_
 // Length of the character at i: two for a GBK pair, else one.
 std::size_t char_len(std::string_view s, std::size_t i) {
     return lead_byte(s[i]) && i + 1 < s.size() ? 2 : 1;
+}
+
+// A shown text stops at the cell's cap: pieces are appended only up to it,
+// and cut() ends a text that reached it on a whole character.
+void put(std::string& out, std::string_view piece) {
+    if (out.size() < max_cell_text_bytes) out.append(piece.substr(0, max_cell_text_bytes - out.size()));
+}
+bool full(const std::string& out) { return out.size() >= max_cell_text_bytes; }
+std::string cut(std::string out) {
+    if (out.size() < max_cell_text_bytes) return out;
+    // A lead byte at the very end lost its second byte to the cap.
+    std::size_t i = 0;
+    while (i < out.size() && i + (lead_byte(out[i]) ? 2 : 1) <= max_cell_text_bytes) i += lead_byte(out[i]) ? 2 : 1;
+    out.resize(i);
+    return out;
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -111,7 +128,7 @@ std::string counted(std::string_view digits, int style, bool in_date = false) {
 std::string in_numerals(std::string_view text, int style) {
     std::string out;
     bool after_point = false;
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0; i < text.size() && !full(out);) {
         if (is_digit(text[i])) {
             std::size_t n = 0;
             while (i + n < text.size() && is_digit(text[i + n])) ++n;
@@ -271,7 +288,7 @@ namespace {
 struct Token {
     enum Kind : unsigned char {
         literal, comma, digit, point, exponent, general_, text_at, numerator, denominator,
-        year, month, day, hour, minute, second, subsecond, ampm, elapsed
+        year, month, day, hour, minute, second, subsecond, ampm, elapsed, weekday
     } kind;
     std::string text; // literal and comma: the text; digit: '0', '#' or '?'; exponent: "+" or "-";
                       // ampm: the marker as written; elapsed: "h", "m" or "s"
@@ -292,6 +309,7 @@ struct NumberFormat::Section {
     int dbnum = 0;          // [DBNum1] to [DBNum3]: Chinese numerals
     bool chinese = false;   // a Chinese locale ([$-804]): 上午 and 下午 for AM/PM
     bool foreign = false;   // another locale named
+    char system = 0;        // [$-F800] 'D' the system's long date, [$-F400] 'T' its time
     // Worked out once from the tokens, for showing.
     bool any_digit = false, any_general = false, twelve = false, elapsed = false, exp_hash = false;
     int whole_places = 0, frac_places = 0, exp_places = 0, subsecond = 0;
@@ -343,6 +361,8 @@ void add_literal(Section& s, std::string_view text) {
 // programs write for Chinese numerals in dates: 1E to 20 the three
 // [DBNum] styles of simplified Chinese, 21 to 23 of traditional.
 void read_locale(Section& s, std::string_view hex) {
+    if (starts_with_nocase(hex, 0, "x-sysdate")) s.system = 'D';
+    if (starts_with_nocase(hex, 0, "x-systime")) s.system = 'T';
     const std::string id(hex.substr(0, 8));
     char* end = nullptr;
     const unsigned long lcid = id.empty() ? 0 : std::strtoul(id.c_str(), &end, 16);
@@ -350,6 +370,8 @@ void read_locale(Section& s, std::string_view hex) {
     s.foreign = !s.chinese;
     const unsigned long numerals = lcid >> 24;
     if (s.chinese && numerals >= 0x1E && numerals <= 0x23) s.dbnum = static_cast<int>((numerals - 0x1E) % 3 + 1);
+    if (lcid == 0xF800) s.system = 'D';
+    if (lcid == 0xF400) s.system = 'T';
 }
 
 // A bracket's inside: a currency and locale ([$sym-locale]), a condition
@@ -479,6 +501,13 @@ void scan(Section& s, std::string_view code) {
             s.tokens.push_back({Token::ampm, std::string(code.substr(i, n))});
             s.is_date = true;
             i += n;
+        } else if (l == 'a' && starts_with_nocase(code, i, "aaa")) {
+            // The Chinese weekday: aaa its name, aaaa with 星期 before it.
+            std::size_t n = 3;
+            while (i + n < code.size() && lower(code[i + n]) == 'a') ++n;
+            s.tokens.push_back({Token::weekday, "", static_cast<int>(std::min<std::size_t>(n, 16))});
+            s.is_date = true;
+            i += n;
         } else if (code.substr(i, 9) == GBK_SHANGWU "/" GBK_XIAWU) {
             s.tokens.push_back({Token::ampm, std::string(code.substr(i, 9))});
             s.is_date = true;
@@ -590,9 +619,22 @@ void lay_out(Section& s) {
     if (s.dbnum != 0) s.thousands = false; // numerals carry their own units
 }
 
+// The formats a [$-F800] or [$-F400] tag names: the long date and the time
+// of a Chinese system, whatever code follows the tag.
+const char* const system_long_date = "yyyy\"" GBK_NIAN "\"m\"" GBK_YUE "\"d\"" GBK_RI "\"";
+const char* const system_time = "H:mm:ss";
+
 Section parse_section(std::string_view code) {
     Section s;
     scan(s, code);
+    if (s.system) {
+        Section named;
+        named.condition = s.condition;
+        std::copy(std::begin(s.op), std::end(s.op), std::begin(named.op));
+        named.operand = s.operand;
+        scan(named, s.system == 'D' ? system_long_date : system_time);
+        s = std::move(named);
+    }
     find_minutes(s);
     decide_commas(s);
     lay_out(s);
@@ -609,12 +651,25 @@ const char* const month_names[] = {"January", "February", "March",     "April", 
                                    "July",    "August",   "September", "October", "November", "December"};
 const char* const day_names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
+// A weekday in Chinese: 一 to 六, 日 for Sunday; the long form 星期一.
+std::string chinese_weekday(int weekday, bool long_form) {
+    return std::string(long_form ? GBK_XINGQI : "") + (weekday == 0 ? GBK_RI : plain_digits[weekday]);
+}
+
+// A month in Chinese: mmm 3月, mmmm 三月, mmmmm 三.
+std::string chinese_month(int month, int width) {
+    if (width == 3) return std::to_string(month) + GBK_YUE;
+    const std::string name = counted(std::to_string(month), 1, true);
+    return width == 5 ? name.substr(0, 2) : name + GBK_YUE;
+}
+
 // A point in time as a date and time show it: the day and the time of day
-// in units of the section's fractions of a second. A clock shows the time
-// it has reached (13:37:37.92 in h:mm:ss is 13:37:37); elapsed time is
-// rounded to its last unit ([h]:mm:ss of 2:03:03.995 is 2:03:04). Both start
-// from whole microseconds, so that a serial's last bits (12:14:59.9999999
-// stored for 12:15) do not show.
+// in units of the section's fractions of a second. The time is rounded to
+// that unit (a whole second, or the digits of a second the section shows)
+// before it is split, clock and elapsed time alike, so 15:59:59.9999 shows
+// 16:00 in h:mm; the minutes and hours are never rounded themselves (16:59:40
+// stays 16:59). It starts from whole microseconds, so that a serial's last
+// bits (12:14:59.9999999 stored for 12:15) do not show.
 struct Moment {
     long long days = 0;
     long long ticks = 0; // of the day
@@ -627,7 +682,7 @@ Moment moment_of(double value, const Section& s) {
     t.days = static_cast<long long>(std::floor(value));
     const long long micros = std::llround((value - static_cast<double>(t.days)) * 86400e6);
     const long long unit = 1000000 / t.per_second;
-    t.ticks = s.elapsed ? (micros + unit / 2) / unit : micros / unit;
+    t.ticks = (micros + unit / 2) / unit;
     if (t.ticks >= 86400 * t.per_second) {
         ++t.days;
         t.ticks -= 86400 * t.per_second;
@@ -635,17 +690,30 @@ Moment moment_of(double value, const Section& s) {
     return t;
 }
 
+// Whether a time shows as zero once rounded: then it has no minus.
+bool shows_zero(double value, const Section& s) {
+    if (value >= 1) return false;
+    const Moment m = moment_of(value, s);
+    return m.days == 0 && m.ticks == 0;
+}
+
+// How [DBNum] numerals read a date or time part: a year digit by digit
+// (二〇二四), a month or day as in a date (十二月), hours, minutes and
+// seconds each as a number (一十三时三十七分).
+enum class Reading { digits, date_part, number };
+
 // A date or time number as the section's numerals show it.
-std::string date_number(long long v, int width, const Section& s, bool counted_form = false) {
+std::string date_number(long long v, int width, const Section& s, Reading reading = Reading::digits) {
     const std::string digits = width >= 2 ? padded(v, width) : std::to_string(v);
     if (s.dbnum == 0) return digits;
-    return counted_form ? counted(std::to_string(v), s.dbnum, true) : numerals(digits, s.dbnum);
+    if (s.dbnum == 3 || reading == Reading::digits) return numerals(digits, s.dbnum);
+    return counted(std::to_string(v), s.dbnum, reading == Reading::date_part);
 }
 
 std::string format_date(double value, const Section& s, bool date1904) {
     // Outside the days a sheet can show, the value shows as a number;
     // elapsed time also runs backwards.
-    if (s.elapsed && value < 0) return "-" + format_date(-value, s, date1904);
+    if (s.elapsed && value < 0) return (shows_zero(-value, s) ? "" : "-") + format_date(-value, s, date1904);
     if (value < 0 || value >= static_cast<double>(date_limit(date1904))) return general(value);
     const Moment t = moment_of(value, s);
     const CivilDate c = civil_date(t.days, date1904);
@@ -654,34 +722,40 @@ std::string format_date(double value, const Section& s, bool date1904) {
     const long long total_hours = t.days * 24 + h24;
     std::string out;
     for (const Token& k : s.tokens) {
+        if (full(out)) break;
         switch (k.kind) {
         case Token::literal:
         case Token::comma:
         case Token::digit:
-            out += k.text;
+            put(out, k.text);
             break;
         case Token::year:
             out += date_number(k.width <= 2 ? c.year % 100 : c.year, k.width <= 2 ? 2 : 1, s);
             break;
         case Token::month:
-            if (k.width <= 2) out += date_number(c.month, k.width, s, true);
+            if (k.width <= 2) out += date_number(c.month, k.width, s, Reading::date_part);
+            else if (s.chinese) out += chinese_month(c.month, k.width);
             else if (k.width == 3) out += std::string(month_names[c.month - 1], 3);
             else if (k.width == 5) out += month_names[c.month - 1][0];
             else out += month_names[c.month - 1];
             break;
         case Token::day:
-            if (k.width <= 2) out += date_number(c.day, k.width, s, true);
+            if (k.width <= 2) out += date_number(c.day, k.width, s, Reading::date_part);
+            else if (s.chinese) out += chinese_weekday(c.weekday, k.width > 3);
             else if (k.width == 3) out += std::string(day_names[c.weekday], 3);
             else out += day_names[c.weekday];
             break;
+        case Token::weekday:
+            out += chinese_weekday(c.weekday, k.width > 3);
+            break;
         case Token::hour:
-            out += date_number(s.twelve ? (h24 % 12 == 0 ? 12 : h24 % 12) : h24, std::min(k.width, 2), s);
+            out += date_number(s.twelve ? (h24 % 12 == 0 ? 12 : h24 % 12) : h24, std::min(k.width, 2), s, Reading::number);
             break;
         case Token::minute:
-            out += date_number(seconds / 60 % 60, std::min(k.width, 2), s);
+            out += date_number(seconds / 60 % 60, std::min(k.width, 2), s, Reading::number);
             break;
         case Token::second:
-            out += date_number(seconds % 60, std::min(k.width, 2), s);
+            out += date_number(seconds % 60, std::min(k.width, 2), s, Reading::number);
             break;
         case Token::subsecond: {
             std::string digits = padded(t.ticks % t.per_second, s.subsecond).substr(0, static_cast<std::size_t>(k.width));
@@ -692,7 +766,7 @@ std::string format_date(double value, const Section& s, bool date1904) {
             const long long whole = k.text == "h"   ? total_hours
                                     : k.text == "m" ? total_hours * 60 + seconds / 60 % 60
                                                     : (total_hours * 60 + seconds / 60 % 60) * 60 + seconds % 60;
-            out += date_number(whole, k.width, s);
+            out += date_number(whole, k.width, s, Reading::number);
             break;
         }
         case Token::ampm: {
@@ -740,24 +814,41 @@ void best_fraction(double f, long long max_d, long long& n, long long& d) {
     d = q1;
 }
 
+// Digits with a comma before each group of three from the right.
+std::string grouped(const std::string& digits) {
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 // A fraction section (# ?/?, ?/?, # ?/4): the whole part in its places,
-// then numerator and denominator. A whole number shows no fraction, and the
-// alignment spaces of ? places print nothing.
+// then numerator and denominator; without a whole place the fraction is
+// improper (51/2). A whole number shows no fraction, and the alignment
+// spaces of ? places print nothing. A numerator past 2^63 shows General.
 std::string format_fraction(double value, const Section& s, bool minus) {
     const double v = std::fabs(value);
     if (v >= 1e15) return general(value);
     const bool whole_part = s.whole_places > 0;
-    long long w = whole_part ? static_cast<long long>(std::floor(v)) : 0;
-    const double f = v - static_cast<double>(w);
+    const double units = std::floor(v);
+    long long w = whole_part ? static_cast<long long>(units) : 0;
     long long n = 0, d = 1;
     if (s.fixed_denominator > 0) {
         d = s.fixed_denominator;
-        n = std::llround(f * static_cast<double>(d));
+        if (!whole_part && v * static_cast<double>(d) >= 0x1p63) return general(value);
+        n = std::llround((v - static_cast<double>(w)) * static_cast<double>(d));
     } else {
         long long max_d = 1;
         for (int k = 0; k < s.denominator_places; ++k) max_d *= 10;
-        best_fraction(f, max_d - 1, n, d);
+        best_fraction(v - units, max_d - 1, n, d);
+        if (!whole_part) {
+            if (units * static_cast<double>(d) + static_cast<double>(n) >= 0x1p63) return general(value);
+            n += static_cast<long long>(units) * d;
+        }
     }
+    if (n == 0 && w == 0) minus = false; // shows as zero
     if (whole_part && n == d) {
         ++w;
         n = 0;
@@ -765,11 +856,13 @@ std::string format_fraction(double value, const Section& s, bool minus) {
     const bool show_fraction = !(whole_part && n == 0);
     bool zero_place = false;
     for (const Token& t : s.tokens) zero_place = zero_place || (t.kind == Token::digit && t.text[0] == '0');
-    const std::string whole_text = w != 0 || !show_fraction || zero_place ? std::to_string(w) : std::string();
+    std::string whole_text = w != 0 || !show_fraction || zero_place ? std::to_string(w) : std::string();
+    if (s.thousands) whole_text = grouped(whole_text);
     std::string out = minus ? "-" : "";
     enum { before_whole, after_whole, in_fraction, after_fraction } at = before_whole;
     std::string between; // the text between the whole part and the numerator
     for (const Token& t : s.tokens) {
+        if (full(out)) break;
         switch (t.kind) {
         case Token::digit:
             if (at == before_whole) {
@@ -780,12 +873,12 @@ std::string format_fraction(double value, const Section& s, bool minus) {
         case Token::literal:
         case Token::comma:
             if (at == after_whole) between += t.text;
-            else if (at != in_fraction || show_fraction) out += t.text;
+            else if (at != in_fraction || show_fraction) put(out, t.text);
             break;
         case Token::numerator:
             if (at == in_fraction) break;
             if (show_fraction) {
-                if (!whole_text.empty()) out += between;
+                if (!whole_text.empty()) put(out, between);
                 out += padded(n, s.numerator_zeros);
             }
             at = in_fraction;
@@ -830,6 +923,9 @@ std::string format_plain(double value, const Section& s, bool minus) {
         round_fixed(dec, s.frac_places, whole, frac);
     }
 
+    // The sign follows the rounded digits: what shows as zero has none.
+    if (whole.find_first_not_of('0') == std::string::npos && frac.find_first_not_of('0') == std::string::npos)
+        minus = false;
     // The whole part's digits go to its places from the right; the leftmost
     // place takes whatever digits are left over. The spaces that ? places
     // stand for only align a column, like _ padding: they print nothing.
@@ -851,10 +947,11 @@ std::string format_plain(double value, const Section& s, bool minus) {
         if (s.thousands && pos_from_right > 0 && pos_from_right % 3 == 0) out += ',';
     };
     for (const Token& t : s.tokens) {
+        if (full(out)) break;
         switch (t.kind) {
         case Token::literal:
         case Token::comma:
-            out += t.text;
+            put(out, t.text);
             break;
         case Token::general_:
             out += general(value);
@@ -912,11 +1009,18 @@ bool holds(const Section& s, double v) {
     return false;
 }
 
+// Whether a condition makes a section the one for negative numbers, which
+// then shows them without a minus: [<0] and [<=0], not [<-10] or [<>0].
+bool for_negatives(const Section& s) {
+    const std::string_view op(s.op);
+    return s.condition && s.operand == 0 && (op == "<" || op == "<=");
+}
+
 // A section's literals alone ("-" for zero in an accounting format).
 std::string literals(const Section& s, bool minus) {
     std::string out = minus ? "-" : "";
     for (const Token& t : s.tokens)
-        if (t.kind == Token::literal || t.kind == Token::comma) out += t.text;
+        if (t.kind == Token::literal || t.kind == Token::comma) put(out, t.text);
     return out;
 }
 
@@ -930,11 +1034,12 @@ std::string show(double value, const Section& s, bool minus, bool date1904) {
         out = literals(s, minus);
     } else if (s.any_general && !s.any_digit) {
         for (const Token& t : s.tokens) {
+            if (full(out)) break;
             if (t.kind == Token::general_) {
                 const std::string g = general(minus || value >= 0 ? value : -value);
                 out += numerals_style ? in_numerals(g, numerals_style) : g;
             } else if (t.kind == Token::literal || t.kind == Token::comma) {
-                out += t.text;
+                put(out, t.text);
             }
         }
         return out;
@@ -985,36 +1090,53 @@ std::string NumberFormat::number(double value, bool date1904) const {
         else if (numeric_ > 2) chosen = &sections_[2];
         else if (numeric_ > 1) chosen = &sections_[1];
         else return rt::sheet::general_text(value);
-        // Only the first section shows a minus of its own.
-        minus = value < 0 && chosen == &sections_[0];
+        // Only the first section shows a minus of its own, and not when its
+        // condition makes it the negative section ([<0], [<=0]).
+        minus = value < 0 && chosen == &sections_[0] && !for_negatives(sections_[0]);
     } else if (value < 0 && numeric_ >= 2) {
         chosen = &sections_[1];
         minus = false;
     } else if (value == 0 && numeric_ >= 3) {
         chosen = &sections_[2];
     }
-    return show(value, *chosen, minus, date1904);
+    return cut(show(value, *chosen, minus, date1904));
 }
 
 std::string NumberFormat::text(std::string_view value) const {
-    if (text_ == nullptr) return std::string(value);
+    // @ and General both stand for the text itself.
     std::string out;
-    for (const Token& t : text_->tokens) {
-        if (t.kind == Token::text_at) out += value;
-        else if (t.kind == Token::literal || t.kind == Token::comma) out += t.text;
+    if (text_ == nullptr) {
+        put(out, value);
+        return cut(std::move(out));
     }
-    return out;
+    for (const Token& t : text_->tokens) {
+        if (full(out)) break;
+        if (t.kind == Token::text_at || t.kind == Token::general_) put(out, value);
+        else if (t.kind == Token::literal || t.kind == Token::comma) put(out, t.text);
+    }
+    return cut(std::move(out));
 }
 
-FormatTable::FormatTable() {
-    formats_.push_back(std::make_unique<NumberFormat>());
-    index_.emplace(std::string(), general_index);
-}
+FormatTable::FormatTable() { at(add(std::string())); }
 
 std::size_t FormatTable::add(const std::string& code) {
-    const auto [it, added] = index_.emplace(code, formats_.size());
-    if (added) formats_.push_back(std::make_unique<NumberFormat>(code));
+    const auto [it, added] = index_.emplace(code, codes_.size());
+    if (added) {
+        // Keys of an unordered_map stay where they are when it grows.
+        codes_.push_back(&it->first);
+        formats_.emplace_back();
+    }
     return it->second;
+}
+
+const NumberFormat& FormatTable::at(std::size_t index) const {
+    std::unique_ptr<NumberFormat>& format = formats_[index];
+    if (!format) format = std::make_unique<NumberFormat>(*codes_[index]);
+    return *format;
+}
+
+std::size_t FormatTable::read_count() const {
+    return static_cast<std::size_t>(std::count_if(formats_.begin(), formats_.end(), [](const auto& f) { return f != nullptr; }));
 }
 
 std::string format_number(double value, const std::string& code, bool date1904) {

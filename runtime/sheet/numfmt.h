@@ -2,6 +2,11 @@
 // application displays it. Both workbook readers use it, so a cell of .xls
 // and of .xlsx reads alike. A format code is read once into a NumberFormat;
 // showing a cell never reads the code again.
+//
+// A shown text is never longer than max_cell_text_bytes (limits.h), whatever
+// the code and the value: a text section of a million @ on a long text, or a
+// huge literal, shows its first max_cell_text_bytes bytes, cut on a whole
+// GBK character, and no longer text is ever built.
 #pragma once
 
 #include <cstddef>
@@ -47,20 +52,26 @@ private:
     bool general_ = true;
 };
 
-// The formats of one workbook, each distinct code read once however many
-// cell styles use it.
+// The formats of one workbook, each distinct code kept once however many
+// cell styles use it, and read into a NumberFormat only the first time it is
+// asked for: a code that no style or cell asks for costs only its text.
 class FormatTable {
 public:
     FormatTable();
-    // The index of the code's format, reading it when it is new.
+    // The index of the code's format; the code is kept, not read.
     std::size_t add(const std::string& code);
-    const NumberFormat& at(std::size_t index) const { return *formats_[index]; }
+    // The code's format, read now if it is the first time (so one table is
+    // not for two threads at once, as one reader is not).
+    const NumberFormat& at(std::size_t index) const;
+    // How many codes have been read so far (General among them).
+    std::size_t read_count() const;
     // Index 0 is General.
     static constexpr std::size_t general_index = 0;
 
 private:
-    std::vector<std::unique_ptr<NumberFormat>> formats_;
     std::unordered_map<std::string, std::size_t> index_;
+    std::vector<const std::string*> codes_; // each index's code: its key in index_
+    mutable std::vector<std::unique_ptr<NumberFormat>> formats_; // null until read
 };
 
 // The text a number of this format code shows, the code read for this call

@@ -7,8 +7,10 @@
 #include "runtime/sheet/xls_reader.h"
 #include "runtime/sheet/xlsx_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -125,18 +127,92 @@ bool is_date_format(int id, const std::string& code) {
 
 std::string to_gbk(const std::string& utf8) { return workbook_text_gbk(utf8, TextForm::utf8); }
 
-bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
-    out = SheetRows{};
-    return book.read(sheet, [&out](std::int32_t row, const std::vector<Cell>& cells) {
-        if (cells.empty()) return true;
-        if (out.rows.empty()) out.first_row = row;
-        out.last_row = row;
-        const std::int32_t first = cells.front().column, last = cells.back().column;
+namespace {
+
+// What keeping a row costs: its entry, its cells and their text.
+std::size_t kept_bytes(const std::vector<Cell>& cells) {
+    std::size_t bytes = sizeof(SheetRows::Row);
+    for (const Cell& c : cells) bytes += sizeof(Cell) + c.text.size();
+    return bytes;
+}
+
+bool in_column_order(const std::vector<Cell>& cells) {
+    for (std::size_t i = 1; i < cells.size(); ++i)
+        if (cells[i].column <= cells[i - 1].column) return false;
+    return true;
+}
+
+// A damaged file may name a cell twice or out of order: the cells go into
+// column order and the one written last wins, so no cell is dropped unseen.
+void put_cells_in_order(std::vector<Cell>& cells) {
+    if (in_column_order(cells)) return;
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.column < b.column; });
+    std::vector<Cell> kept;
+    kept.reserve(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (i + 1 == cells.size() || cells[i + 1].column != cells[i].column) kept.push_back(std::move(cells[i]));
+    cells = std::move(kept);
+}
+
+// Rows that came out of order go into row order; a row named twice is one
+// row, its later cells winning.
+void put_rows_in_order(std::vector<SheetRows::Row>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SheetRows::Row& a, const SheetRows::Row& b) { return a.number < b.number; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (out > 0 && rows[out - 1].number == rows[i].number) {
+            auto& into = rows[out - 1].cells;
+            into.insert(into.end(), std::make_move_iterator(rows[i].cells.begin()),
+                        std::make_move_iterator(rows[i].cells.end()));
+            put_cells_in_order(into);
+        } else if (out++ != i) {
+            rows[out - 1] = std::move(rows[i]);
+        }
+    }
+    rows.resize(out);
+}
+
+void set_used_range(SheetRows& out) {
+    if (out.rows.empty()) return;
+    out.first_row = out.rows.front().number;
+    out.last_row = out.rows.back().number;
+    for (const auto& r : out.rows) {
+        const std::int32_t first = r.cells.front().column, last = r.cells.back().column;
         if (out.first_column == 0 || first < out.first_column) out.first_column = first;
         if (last > out.last_column) out.last_column = last;
+    }
+}
+
+} // namespace
+
+bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
+    out = SheetRows{};
+    bool in_order = true;
+    bool ok = book.read(sheet, [&](std::int32_t row, const std::vector<Cell>& cells) {
+        if (cells.empty()) return true;
+        if (!book.budget().take(kept_bytes(cells))) return false;
+        if (!out.rows.empty() && row <= out.rows.back().number) in_order = false;
         out.rows.push_back({row, cells});
+        put_cells_in_order(out.rows.back().cells);
         return true;
     }, error);
+    if (ok && book.budget().spent()) {
+        error = reason(Reason::too_large);
+        ok = false;
+    }
+    try {
+        if (ok && !in_order) put_rows_in_order(out.rows);
+    } catch (const std::bad_alloc&) {
+        error = reason(Reason::too_large);
+        ok = false;
+    }
+    if (!ok) {
+        out = SheetRows{};
+        return false;
+    }
+    set_used_range(out);
+    return true;
 }
 
 } // namespace rt::sheet

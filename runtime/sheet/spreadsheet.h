@@ -120,7 +120,11 @@ bool is_date_format(int numfmt_id, const std::string& code);
 std::string to_gbk(const std::string& utf8);
 
 // The rows of a sheet, gathered as the automation stand-in and the OLE DB
-// driver need them: used range and every used row with its cells.
+// driver need them: used range and every used row with its cells, in row
+// and column order whatever order the file gave them in (a row or cell named
+// twice keeps what was written last). What is kept is taken from the
+// workbook's budget; past it, or out of memory, read_rows answers false with
+// the too-large reason and keeps nothing.
 struct SheetRows {
     struct Row {
         std::int32_t number = 0;

@@ -1,9 +1,11 @@
 #include "runtime/sheet/xlsx_reader.h"
 
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/memory_zip.h"
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
+#include "runtime/xml_attributes.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
@@ -47,13 +49,37 @@ private:
     unzFile zip_;
 };
 
+// What one open or one read of the workbook may spend, shared by every part
+// it reads: the time left, and why a part was given up on when it was not
+// for its XML.
+struct ReadGuard {
+    ReadDeadline deadline{max_read_time};
+    bool too_slow = false;
+};
+
+// The largest part, inflated. An office program's sheet of a million rows
+// of ten short cells is about 450 MB of XML, the largest real part there
+// is; past this the part is taken for damaged (a few kilobytes of zip
+// inflate to a gigabyte of elements, which would hold the reader for many
+// seconds only to give nothing a clerk could use).
+constexpr std::uint64_t max_part_bytes = std::uint64_t{768} << 20;
+
+// The most elements a part may hold. An office program's sheet of a million
+// rows of twenty cells holds about 41 million (a cell and its value, and
+// the rows); the parser takes some 50 ns over each, so a part of small
+// empty elements that its size cap lets through (192 million in 768 MiB)
+// would hold the reader for ten seconds before it was refused.
+constexpr std::uint64_t max_part_elements = std::uint64_t{1} << 26;
+
 // The current zip entry as libxml2 pulls it: inflated in large pieces and
 // handed out in the few kilobytes the parser asks for at a time, so that the
 // inflater is called a few dozen times for a large sheet, not thousands.
-// Only the entry's end tells whether its checksum holds.
+// Only the entry's end tells whether its checksum holds. Each piece is
+// judged before the parser sees any of it: the attributes of its start tags
+// counted (rt::XmlAttributeCount), the part's size and the deadline checked.
 class EntryInput {
 public:
-    EntryInput(const Archive& zip, const std::string& part) : zip_(zip) {
+    EntryInput(const Archive& zip, const std::string& part, ReadGuard& guard) : zip_(zip), guard_(guard) {
         open_ = zip.locate(part) && unzOpenCurrentFile(zip.handle()) == UNZ_OK;
         opened_ = open_;
     }
@@ -72,7 +98,13 @@ public:
         if (open_) {
             if (inflated_.empty()) inflated_.resize(inflate_chunk);
             int n;
-            while ((n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()))) > 0) {}
+            while ((n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()))) > 0) {
+                total_ += static_cast<std::uint64_t>(n);
+                if (total_ > max_part_bytes || out_of_time()) {
+                    n = -1;
+                    break;
+                }
+            }
             open_ = false;
             if (n < 0 || unzCloseCurrentFile(zip_.handle()) != UNZ_OK) failed_ = true;
         }
@@ -83,15 +115,11 @@ public:
         auto* self = static_cast<EntryInput*>(ctx);
         if (self->pos_ == self->filled_) {
             if (!self->open_) return 0;
-            if (self->inflated_.empty()) self->inflated_.resize(inflate_chunk);
-            const int n = unzReadCurrentFile(self->zip_.handle(), self->inflated_.data(),
-                                             static_cast<unsigned>(self->inflated_.size()));
+            const int n = self->inflate();
             if (n < 0) {
                 self->failed_ = true;
                 return -1;
             }
-            self->pos_ = 0;
-            self->filled_ = static_cast<std::size_t>(n);
             if (n == 0) {
                 self->open_ = false;
                 if (unzCloseCurrentFile(self->zip_.handle()) != UNZ_OK) {
@@ -108,10 +136,30 @@ public:
     }
 
 private:
+    // The next piece of the entry, judged; its size, 0 at the end, or -1
+    // when the entry does not inflate or the piece is refused.
+    int inflate() {
+        if (inflated_.empty()) inflated_.resize(inflate_chunk);
+        const int n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()));
+        pos_ = 0;
+        filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (n <= 0) return n;
+        total_ += static_cast<std::uint64_t>(n);
+        if (total_ > max_part_bytes || out_of_time() || !attributes_.feed({inflated_.data(), filled_})) return -1;
+        return n;
+    }
+    bool out_of_time() {
+        if (guard_.deadline.passed()) guard_.too_slow = true;
+        return guard_.too_slow;
+    }
+
     static constexpr std::size_t inflate_chunk = 256 * 1024;
     const Archive& zip_;
+    ReadGuard& guard_;
+    rt::XmlAttributeCount attributes_;
     std::vector<char> inflated_;
     std::size_t pos_ = 0, filled_ = 0;
+    std::uint64_t total_ = 0;
     bool opened_ = false, open_ = false, failed_ = false;
 };
 
@@ -136,10 +184,91 @@ long to_long(std::string_view s, long fallback) {
 // grown without end.
 constexpr std::size_t max_text = 10000000;
 
-// An attribute's value as SAX2 hands it over: a start and an end pointer.
-std::string_view attr_value(const xmlChar** attributes, int i) {
+// A code point in UTF-8 into out (room for four bytes); its length.
+std::size_t utf8_of(unsigned u, char* out) {
+    if (u < 0x80) {
+        out[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (u >> 6));
+        out[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (u >> 12));
+        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (u & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (u >> 18));
+    out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (u & 0x3F));
+    return 4;
+}
+
+// The reference at the start of s ("&#38;", "&#x26;", "&amp;" ...): the
+// character it stands for and its length; false when none stands there.
+bool reference_at(std::string_view s, unsigned& u, std::size_t& length) {
+    const std::size_t semi = s.find(';', 1);
+    if (semi == std::string_view::npos || semi > 10) return false;
+    const std::string_view name = s.substr(1, semi - 1);
+    length = semi + 1;
+    static constexpr std::pair<std::string_view, char> named[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [n, c] : named)
+        if (name == n) {
+            u = static_cast<unsigned char>(c);
+            return true;
+        }
+    if (name.size() < 2 || name[0] != '#') return false;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    u = 0;
+    for (char c : digits) {
+        const int d = c >= '0' && c <= '9' ? c - '0'
+                      : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                   : -1;
+        if (d < 0) return false;
+        u = u * (hex ? 16 : 10) + static_cast<unsigned>(d);
+        if (u > 0x10FFFF) return false;
+    }
+    return u != 0 && (u < 0xD800 || u > 0xDFFF);
+}
+
+// An attribute's value as it was meant. Without entity substitution
+// libxml2's SAX2 parser hands a value over with a reference to "&" (an
+// "&amp;" or a character reference) left as "&#38;", for a tree builder to
+// resolve later; a sheet named "R&D" would read "R&#38;D". So every value
+// read is resolved here, once, into scratch.
+std::string_view resolved(std::string_view raw, std::size_t amp, std::string& scratch) {
+    scratch.assign(raw.substr(0, amp));
+    while (amp < raw.size()) {
+        unsigned u;
+        std::size_t length;
+        if (raw[amp] == '&' && reference_at(raw.substr(amp), u, length)) {
+            char utf8[4];
+            scratch.append(utf8, utf8_of(u, utf8));
+            amp += length;
+        } else {
+            scratch += raw[amp++];
+        }
+    }
+    return scratch;
+}
+
+// An attribute's value as SAX2 hands it over (a start and an end pointer),
+// resolved when it holds a reference. Values are mostly a few bytes ("A1",
+// "s"), so a loop looks for one rather than a call to memchr.
+inline std::string_view attr_value(const xmlChar** attributes, int i, std::string& scratch) {
     const char* start = reinterpret_cast<const char*>(attributes[5 * i + 3]);
     const char* end = reinterpret_cast<const char*>(attributes[5 * i + 4]);
+    for (const char* c = start; c != end; ++c)
+        if (*c == '&') return resolved(std::string_view(start, static_cast<std::size_t>(end - start)),
+                                       static_cast<std::size_t>(c - start), scratch);
     return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
@@ -161,6 +290,13 @@ public:
     void stop() {
         stopped_ = true;
         xmlStopParser(ctxt_);
+    }
+    // Counts an element the parser has met; false, and the parse failed,
+    // past the most a part may hold.
+    bool element_met() {
+        if (++elements_ <= max_part_elements) return true;
+        fail();
+        return false;
     }
     void fail() {
         failed_ = true;
@@ -188,6 +324,7 @@ protected:
     xmlParserCtxtPtr ctxt_ = nullptr;
     bool stopped_ = false;
     bool failed_ = false;
+    std::uint64_t elements_ = 0;
 };
 
 // The handler of every part, over the State its callbacks get: a document
@@ -212,9 +349,10 @@ xmlSAXHandler handler_for() {
         if (!e || e->level < XML_ERR_ERROR || !e->ctxt) return;
         if (auto* p = static_cast<SaxControl*>(static_cast<xmlParserCtxtPtr>(e->ctxt)->_private)) p->fail();
     };
-    h.startElementNs = [](void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
+    h.startElementNs = [](void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                           int nb_attributes, int, const xmlChar** attributes) {
-        static_cast<State*>(ctx)->start(local, nb_attributes, attributes);
+        auto* state = static_cast<State*>(ctx);
+        if (state->parser->element_met()) state->start(local, uri, nb_attributes, attributes);
     };
     h.endElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
         static_cast<State*>(ctx)->end();
@@ -232,7 +370,8 @@ xmlSAXHandler handler_for() {
 // handler's callbacks get the user data set with set_user().
 class SaxParser : public SaxControl {
 public:
-    SaxParser(const Archive& zip, const std::string& part, const xmlSAXHandler& handler) : input_(zip, part) {
+    SaxParser(const Archive& zip, const std::string& part, const xmlSAXHandler& handler, ReadGuard& guard)
+        : input_(zip, part, guard) {
         if (!input_.opened()) return;
         adopt(xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, &EntryInput::read_cb, nullptr,
                                     &input_, XML_CHAR_ENCODING_NONE));
@@ -262,7 +401,8 @@ private:
 // node, as the reader interface of libxml2 gives it.
 class PartReader : public SaxControl {
 public:
-    PartReader(const Archive& zip, const std::string& part) : input_(zip, part), nodes_(*this) {
+    PartReader(const Archive& zip, const std::string& part, ReadGuard& guard)
+        : input_(zip, part, guard), nodes_(*this) {
         if (!input_.opened()) return;
         static const xmlSAXHandler handler = handler_for<Nodes>();
         // The first bytes go with the context, which tells their encoding from them.
@@ -295,6 +435,15 @@ public:
     bool is(const char* local) const {
         return node_.local && std::strcmp(reinterpret_cast<const char*>(node_.local), local) == 0;
     }
+    // Whether the element is in the spreadsheet's own namespace (either
+    // edition's), or in none, as some generators write it; an extension's
+    // element of the same local name (x15:workbookPr) is not.
+    bool in_main_namespace() const {
+        if (!node_.uri) return true;
+        const char* uri = reinterpret_cast<const char*>(node_.uri);
+        return std::strcmp(uri, "http://schemas.openxmlformats.org/spreadsheetml/2006/main") == 0 ||
+               std::strcmp(uri, "http://purl.oclc.org/ooxml/spreadsheetml/main") == 0;
+    }
     // An attribute by its local name, whatever its namespace; "" when absent.
     // With `prefixed`, only an attribute in a namespace (r:id) counts.
     std::string attr(const char* local, bool prefixed = false) const {
@@ -311,7 +460,8 @@ private:
         std::string value;
     };
     struct Node {
-        const xmlChar* local = nullptr;
+        const xmlChar* local = nullptr; // the parser's dictionary's
+        const xmlChar* uri = nullptr;   // the namespace's name, kept while the part is read
         int depth = 0;
         bool end = false, empty = false;
         std::vector<Attribute> attributes;
@@ -324,17 +474,19 @@ private:
         std::deque<Node> queue;
         std::vector<const xmlChar*> open;
 
-        void start(const xmlChar* local, int nb_attributes, const xmlChar** attributes) {
+        void start(const xmlChar* local, const xmlChar* uri, int nb_attributes, const xmlChar** attributes) {
             open.push_back(local);
-            Node n{local, static_cast<int>(open.size()), false, false, {}};
+            Node n{local, uri ? parser->intern(reinterpret_cast<const char*>(uri)) : nullptr,
+                   static_cast<int>(open.size()), false, false, {}};
+            std::string scratch;
             for (int i = 0; i < nb_attributes; ++i)
                 n.attributes.push_back({attributes[5 * i], attributes[5 * i + 2] != nullptr,
-                                        std::string(attr_value(attributes, i))});
+                                        std::string(attr_value(attributes, i, scratch))});
             queue.push_back(std::move(n));
         }
         void end() {
             if (open.empty()) return; // after a fatal error the parser may report what it never opened
-            queue.push_back({open.back(), static_cast<int>(open.size()), true, false, {}});
+            queue.push_back({open.back(), nullptr, static_cast<int>(open.size()), true, false, {}});
             open.pop_back();
         }
         void text(const char*, std::size_t) {}
@@ -381,11 +533,12 @@ std::string folder_of(const std::string& part) {
 
 // Relationships of a part, by id. A missing rels part is no error: it has
 // none; a damaged one is.
-bool relationships(const Archive& zip, const std::string& part, std::map<std::string, Relationship>& rels) {
+bool relationships(const Archive& zip, const std::string& part, std::map<std::string, Relationship>& rels,
+                   ReadGuard& guard) {
     const std::string folder = folder_of(part);
     const std::string name = part.substr(folder.size());
     rels.clear();
-    PartReader r(zip, folder + "_rels/" + name + ".rels");
+    PartReader r(zip, folder + "_rels/" + name + ".rels", guard);
     if (!r.ok()) return true;
     while (r.next()) {
         if (!r.element() || !r.is("Relationship")) continue;
@@ -479,18 +632,54 @@ bool plain_number_text(const std::string& v, std::string& out) {
     return true;
 }
 
-// "2024-03-09T10:30:00" (a cell of type d) as a date serial in the 1900 system.
-bool iso_serial(const std::string& s, double& serial) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-    double sec = 0;
-    const int n = std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &sec);
-    if (n < 3 || mo < 1 || mo > 12 || d < 1 || d > 31) {
-        if (std::sscanf(s.c_str(), "%d:%d:%lf", &h, &mi, &sec) < 2) return false;
-        serial = (h * 3600 + mi * 60 + sec) / 86400.0;
-        return true;
+// A run of one to `most` digits at s[i], read on past it; false when none.
+bool digits_at(std::string_view s, std::size_t& i, long& v, std::size_t most) {
+    const std::size_t start = i;
+    v = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < most) v = v * 10 + (s[i++] - '0');
+    return i > start && (i == s.size() || s[i] < '0' || s[i] > '9');
+}
+
+// "10:30", "10:30:05" or "10:30:05.25" from s[i] to the end (a "Z" may
+// close it) as a fraction of a day; false for anything else, a time past
+// 23:59:59 included.
+bool iso_time(std::string_view s, std::size_t i, double& day_fraction) {
+    long h = 0, m = 0, sec = 0;
+    if (!digits_at(s, i, h, 2) || i == s.size() || s[i++] != ':' || !digits_at(s, i, m, 2)) return false;
+    double part = 0;
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        if (!digits_at(s, i, sec, 2)) return false;
+        if (i < s.size() && s[i] == '.') {
+            double scale = 0.1;
+            for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) part += (s[i] - '0') * scale;
+        }
     }
-    const long long days = day_serial(y, mo, d);
-    serial = static_cast<double>(days) + (h * 3600 + mi * 60 + sec) / 86400.0;
+    if (i < s.size() && s[i] == 'Z') ++i;
+    if (i != s.size() || h > 23 || m > 59 || sec > 59) return false;
+    day_fraction = (static_cast<double>(h * 3600 + m * 60 + sec) + part) / 86400.0;
+    return true;
+}
+
+// "2024-03-09", "2024-03-09T10:30:00" or a time alone ("10:30:00", also
+// after a "T"), the ISO 8601 text of a cell of type d, as a serial in the
+// 1900 system; `dated` tells whether it has a date. False for anything
+// else: a day the calendar lacks, or one outside the years a sheet shows.
+bool iso_serial(std::string_view s, double& serial, bool& dated) {
+    std::size_t i = 0;
+    long y = 0, mo = 0, d = 0;
+    dated = s.find('-') != std::string_view::npos;
+    if (!dated) return iso_time(s, !s.empty() && s[0] == 'T' ? 1 : 0, serial);
+    if (!digits_at(s, i, y, 5) || i == s.size() || s[i++] != '-' || !digits_at(s, i, mo, 2) || i == s.size() ||
+        s[i++] != '-' || !digits_at(s, i, d, 2))
+        return false;
+    if (y < 1900 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31) return false;
+    const long long day = day_serial(static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d));
+    const CivilDate back = civil_date(day, false);
+    if (day < 0 || back.year != y || back.month != mo || back.day != d) return false;
+    double time = 0;
+    if (i < s.size() && (s[i] != 'T' || !iso_time(s, i + 1, time))) return false;
+    serial = static_cast<double>(day) + time;
     return true;
 }
 
@@ -537,26 +726,7 @@ void unescape(std::string& s, std::size_t from = 0) {
         }
         if (u == 0) continue;
         char utf8[4];
-        std::size_t n;
-        if (u < 0x80) {
-            utf8[0] = static_cast<char>(u);
-            n = 1;
-        } else if (u < 0x800) {
-            utf8[0] = static_cast<char>(0xC0 | (u >> 6));
-            utf8[1] = static_cast<char>(0x80 | (u & 0x3F));
-            n = 2;
-        } else if (u < 0x10000) {
-            utf8[0] = static_cast<char>(0xE0 | (u >> 12));
-            utf8[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            utf8[2] = static_cast<char>(0x80 | (u & 0x3F));
-            n = 3;
-        } else {
-            utf8[0] = static_cast<char>(0xF0 | (u >> 18));
-            utf8[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-            utf8[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            utf8[3] = static_cast<char>(0x80 | (u & 0x3F));
-            n = 4;
-        }
+        const std::size_t n = utf8_of(u, utf8);
         s.replace(out, n, utf8, n);
         out += n;
     }
@@ -583,7 +753,7 @@ struct StringsState {
 
     static constexpr std::size_t flush_size = std::size_t{1} << 20;
 
-    void start(const xmlChar* local, int, const xmlChar**) {
+    void start(const xmlChar* local, const xmlChar*, int, const xmlChar**) {
         ++depth;
         if (!si_depth) {
             if (local == si) {
@@ -628,6 +798,89 @@ struct StringsState {
     }
 };
 
+// Caps on what a workbook declares, past what office programs write (at
+// most 64,000 cell styles; sheet names of at most 31 characters, 124 bytes
+// of UTF-8) and past what other generators come near, so that only a
+// damaged or hostile file meets them. 2^20 styles cost the reader about
+// 9 MB of indexes; a name of 1,024 bytes (over 300 Chinese characters)
+// still fits a tab. Past either, the workbook is damaged.
+constexpr std::size_t max_styles = std::size_t{1} << 20;
+constexpr std::size_t max_sheet_name_bytes = 1024;
+
+// The cells of one sheet as they are read: every text one after another in
+// one string, and where each cell's text lies. The sheet is handed out once
+// it has been read whole, so that a damaged one is refused before any row
+// goes out, and cells may come in any order: rows and cells as every known
+// writer writes them, in order, go out as they were read; others are
+// sorted first, the last write of a cell winning. What is held is taken
+// from the workbook's budget.
+class SheetCells {
+public:
+    explicit SheetCells(ReadBudget& budget) : budget_(budget) {}
+    SheetCells(const SheetCells&) = delete;
+    SheetCells& operator=(const SheetCells&) = delete;
+
+    // False, and nothing kept, when the budget cannot hold the cell.
+    bool add(std::int32_t row, std::int32_t column, std::string_view text) {
+        if (text.size() > max_length || !place(row, column, text.size())) return false;
+        entries_.back().where = static_cast<std::uint64_t>(texts_.size()) << 24 | text.size();
+        texts_.append(text);
+        return true;
+    }
+    // A cell whose text is the i-th shared string as it is: kept as its
+    // index, the text copied only when it goes out.
+    bool add_shared(std::int32_t row, std::int32_t column, std::size_t i, std::size_t bytes) {
+        if (!place(row, column, bytes)) return false;
+        entries_.back().where = shared | i;
+        return true;
+    }
+
+    // Every row with its cells to the sink, in row order, until it answers false.
+    void hand_out(const RowSink& sink, const SharedStrings& strings) {
+        // The place a text was written at grows with each write, so among
+        // writes of one cell the last sorts last.
+        if (!in_order_)
+            std::sort(entries_.begin(), entries_.end(),
+                      [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.where < b.where; });
+        std::vector<Cell> row;
+        for (std::size_t i = 0; i < entries_.size();) {
+            const std::uint64_t number = entries_[i].key >> 16;
+            row.clear();
+            for (; i < entries_.size() && entries_[i].key >> 16 == number; ++i) {
+                if (i + 1 < entries_.size() && entries_[i + 1].key == entries_[i].key) continue;
+                const Entry& e = entries_[i];
+                row.push_back({static_cast<std::int32_t>(e.key & 0xFFFF), {}});
+                if (e.where & shared) row.back().text = strings[static_cast<std::size_t>(e.where & ~shared)];
+                else row.back().text.assign(texts_, static_cast<std::size_t>(e.where >> 24), e.where & max_length);
+            }
+            if (!sink(static_cast<std::int32_t>(number), row)) return;
+        }
+    }
+
+private:
+    struct Entry {
+        std::uint64_t key;   // row << 16 | column
+        std::uint64_t where; // offset in texts_ << 24 | length, or shared | the string's index
+    };
+    // The longest text an entry can place; a cell's text is capped far below.
+    static constexpr std::uint64_t max_length = (std::uint64_t{1} << 24) - 1;
+    static constexpr std::uint64_t shared = std::uint64_t{1} << 63;
+
+    // A new entry for the cell, its text's bytes taken from the budget.
+    bool place(std::int32_t row, std::int32_t column, std::size_t bytes) {
+        if (!budget_.take(bytes + sizeof(Entry))) return false;
+        const std::uint64_t key = static_cast<std::uint64_t>(row) << 16 | static_cast<std::uint64_t>(column);
+        if (!entries_.empty() && key <= entries_.back().key) in_order_ = false;
+        entries_.push_back({key, 0});
+        return true;
+    }
+
+    ReadBudget& budget_;
+    std::string texts_;
+    std::vector<Entry> entries_;
+    bool in_order_ = true;
+};
+
 class XlsxWorkbook final : public Workbook {
 public:
     XlsxWorkbook(const std::string& path, CellText text) : zip_(path), shown_(text == CellText::shown) {}
@@ -635,15 +888,16 @@ public:
         : zip_(std::move(memory)), shown_(text == CellText::shown) {}
 
     bool load(std::string& error) {
+        guard_ = ReadGuard{};
         if (!zip_.ok()) {
             error = reason(Reason::not_workbook);
             return false;
         }
         std::map<std::string, Relationship> rels;
-        if (!relationships(zip_, "", rels)) return damaged(error);
+        if (!relationships(zip_, "", rels, guard_)) return damaged(error);
         workbook_part_ = first_target(rels, office_rel);
         if (workbook_part_.empty()) workbook_part_ = "xl/workbook.xml";
-        if (!relationships(zip_, workbook_part_, rels)) return damaged(error);
+        if (!relationships(zip_, workbook_part_, rels, guard_)) return damaged(error);
         if (!zip_.locate(workbook_part_)) {
             error = reason(Reason::not_workbook);
             return false;
@@ -651,10 +905,10 @@ public:
         if (!read_workbook(rels)) return damaged(error);
         const std::string styles = first_target(rels, "/styles");
         if (!styles.empty() && !read_styles(styles)) return damaged(error);
-        // A workbook whose strings are named but missing would load with
-        // every text cell empty: that is a damaged file, not an empty sheet.
+        // Strings that are named but missing make the workbook damaged only
+        // when a cell names one (cell_text): one of inline strings reads.
         const std::string strings = first_target(rels, "/sharedStrings");
-        if (!strings.empty() && !read_shared_strings(strings, error)) return false;
+        if (!strings.empty() && zip_.locate(strings) && !read_shared_strings(strings, error)) return false;
         return true;
     }
 
@@ -667,19 +921,19 @@ private:
     friend struct SheetState;
 
     bool damaged(std::string& error) const {
-        error = reason(Reason::damaged);
+        error = reason(guard_.too_slow ? Reason::too_slow : Reason::damaged);
         return false;
     }
 
     bool read_workbook(const std::map<std::string, Relationship>& rels) {
-        PartReader r(zip_, workbook_part_);
+        PartReader r(zip_, workbook_part_, guard_);
         if (!r.ok()) return false;
         bool any = false;
         std::vector<bool> hidden;
         while (r.next()) {
             if (!r.element()) continue;
             any = true;
-            if (r.is("workbookPr")) {
+            if (r.is("workbookPr") && r.in_main_namespace()) {
                 const std::string v = r.attr("date1904");
                 date1904_ = v == "1" || v == "true";
             } else if (r.is("workbookView") && !have_view_) {
@@ -687,6 +941,7 @@ private:
                 active_ = static_cast<int>(to_long(r.attr("activeTab"), 0));
             } else if (r.is("sheet")) {
                 std::string name = r.attr("name");
+                if (name.size() > max_sheet_name_bytes) return false;
                 unescape(name);
                 names_.push_back(to_gbk(name));
                 const auto it = rels.find(r.attr("id", true));
@@ -706,8 +961,10 @@ private:
         return true;
     }
 
+    // The formats and cell styles. Codes go to formats_ as written; whether
+    // a style shows dates is asked of its format when a cell needs it.
     bool read_styles(const std::string& part) {
-        PartReader r(zip_, part);
+        PartReader r(zip_, part, guard_);
         if (!r.ok()) return true; // a missing part: numbers show as General
         // Each format the file writes is read once, however many cell
         // styles use it; a style holds its index in formats_.
@@ -715,18 +972,23 @@ private:
         bool in_xfs = false;
         while (r.next()) {
             if (r.element() && r.is("numFmt")) {
-                own[to_long(r.attr("numFmtId"), -1)] = formats_.add(format_code_gbk(r.attr("formatCode")));
+                const std::string code = r.attr("formatCode");
+                if (code.size() > max_format_code_bytes) return false;
+                own[to_long(r.attr("numFmtId"), -1)] = formats_.add(format_code_gbk(code));
             } else if (r.is("cellXfs")) {
                 in_xfs = r.element() && !r.empty();
             } else if (in_xfs && r.element() && r.is("xf")) {
-                const int id = static_cast<int>(to_long(r.attr("numFmtId"), 0));
+                if (style_formats_.size() == max_styles) return false;
+                const long id = to_long(r.attr("numFmtId"), 0);
                 const auto it = own.find(id);
                 if (it != own.end()) {
-                    date_style_.push_back(formats_.at(it->second).is_date());
+                    date_style_.push_back(ask_format);
                     style_formats_.push_back(it->second);
                 } else {
-                    date_style_.push_back(is_date_format(id, ""));
-                    style_formats_.push_back(formats_.add(builtin_format_code(id)));
+                    // Built-in ids are small; any other names no format and shows General.
+                    const int builtin = id > 0 && id < 1000 ? static_cast<int>(id) : 0;
+                    date_style_.push_back(is_date_format(builtin, "") ? 1 : 0);
+                    style_formats_.push_back(formats_.add(builtin_format_code(builtin)));
                 }
             }
         }
@@ -735,7 +997,7 @@ private:
 
     bool read_shared_strings(const std::string& part, std::string& error) {
         const xmlSAXHandler handler = handler_for<StringsState>();
-        SaxParser p(zip_, part, handler);
+        SaxParser p(zip_, part, handler, guard_);
         if (!p.ok()) return damaged(error);
         StringsState state(p, strings_);
         p.set_user(&state);
@@ -746,75 +1008,88 @@ private:
         }
         if (!ok) return damaged(error);
         state.flush();
+        strings_read_ = true;
         return true;
     }
 
     bool date_style(long s) const {
-        return s >= 0 && static_cast<std::size_t>(s) < date_style_.size() && date_style_[s];
+        if (s < 0 || static_cast<std::size_t>(s) >= date_style_.size()) return false;
+        const signed char d = date_style_[static_cast<std::size_t>(s)];
+        return d == ask_format ? format_of(s).is_date() : d != 0;
     }
     const NumberFormat& format_of(long s) const {
         return formats_.at(s >= 0 && static_cast<std::size_t>(s) < style_formats_.size() ? style_formats_[static_cast<std::size_t>(s)]
                                                                                          : FormatTable::general_index);
     }
 
-    // The text of a finished cell into out, or "" for none.
-    void cell_text(std::string_view type, long style, const std::string& v, bool has_v,
-                   const std::string& inline_text, std::string& out) const {
+    // A number (or date serial) of a cell of this style into out.
+    void number_cell(double d, long style, std::string& out) const {
+        if (shown_) out = format_of(style).number(d, date1904_);
+        else out = date_style(style) ? date_text(d, date1904_) : number_text(d);
+    }
+
+    // The text of a finished cell into out, or "" for none; false when the
+    // cell names a shared string the workbook lacks. A text that is a shared
+    // string as it stands is not copied: `shared` is set to its index.
+    bool cell_text(std::string_view type, long style, const std::string& v, bool has_v,
+                   const std::string& inline_text, std::string& out, long& shared) const {
         out.clear();
+        shared = -1;
         if (type == "inlineStr") {
             out = to_gbk(inline_text);
             if (shown_) out = format_of(style).text(out);
-            return;
+            return true;
         }
-        if (!has_v) return;
+        if (!has_v) return true;
         if (type == "s") {
             const long i = to_long(v, -1);
-            if (i < 0 || static_cast<std::size_t>(i) >= strings_.size()) return;
+            if (!strings_read_ || i < 0 || static_cast<std::size_t>(i) >= strings_.size()) return false;
             const std::string_view text = strings_[static_cast<std::size_t>(i)];
-            if (!shown_ || format_of(style).general()) out = text;
+            if (!shown_ || format_of(style).general()) shared = i;
             else out = format_of(style).text(text);
-            return;
+            return true;
         }
         if (type == "str" || type == "e") {
             out = to_gbk(v);
             if (shown_ && type == "str") out = format_of(style).text(out);
-            return;
+            return true;
         }
         if (type == "b") {
             out = v == "1" || v == "true" ? "TRUE" : "FALSE";
-            return;
+            return true;
         }
         if (type == "d") {
+            // A date as its serial, which its format shows (General the
+            // serial itself); one that is no date shows as written.
             double serial = 0;
-            if (!iso_serial(v, serial)) out = to_gbk(v);
-            else if (shown_ && !format_of(style).general()) out = format_of(style).number(serial, false);
-            else out = date_text(serial, false);
-            return;
+            bool dated = false;
+            const bool date = iso_serial(v, serial, dated);
+            if (date && dated && date1904_) serial -= 1462; // the 1904 system's day 0 is 1904-01-01
+            if (!date || serial < 0) out = to_gbk(v);
+            else number_cell(serial, style, out);
+            return true;
         }
-        if (shown_) {
-            // What the cell shows: its format applied, General for none.
-            const NumberFormat& format = format_of(style);
-            if (format.general() && plain_number_text(v, out)) return;
-            char* end = nullptr;
-            const double d = std::strtod(v.c_str(), &end);
-            out = end == v.c_str() ? to_gbk(v) : format.number(d, date1904_);
-            return;
-        }
-        const bool date = date_style(style);
-        if (!date && plain_number_text(v, out)) return;
+        // What the cell shows, its format applied (General for none), or
+        // its value as copied.
+        if ((shown_ ? format_of(style).general() : !date_style(style)) && plain_number_text(v, out)) return true;
         char* end = nullptr;
         const double d = std::strtod(v.c_str(), &end);
         if (end == v.c_str()) out = to_gbk(v);
-        else out = date ? date_text(d, date1904_) : number_text(d);
+        else number_cell(d, style, out);
+        return true;
     }
+
+    static constexpr signed char ask_format = -1;
 
     Archive zip_;
     bool shown_ = false;
+    ReadGuard guard_;
     std::string workbook_part_;
     std::vector<std::string> names_;
     std::vector<std::string> parts_;
     SharedStrings strings_;
-    std::vector<bool> date_style_;
+    bool strings_read_ = false;
+    std::vector<signed char> date_style_; // of each cell style: 1 dates, 0 not, ask_format: ask its format
     FormatTable formats_;
     std::vector<std::size_t> style_formats_; // of each cell style, its format in formats_
     bool date1904_ = false;
@@ -822,31 +1097,30 @@ private:
     int active_ = 0;
 };
 
-// Streams the rows of the first sheetData, each row handed to the sink when
-// its end tag has been read; nothing but the row being read is kept.
+// Gathers the cells of the first sheetData into a SheetCells; the part is
+// read to the end of its rows.
 struct SheetState {
-    SheetState(SaxParser& p, const XlsxWorkbook& book, const RowSink& sink)
-        : parser(&p), book(book), sink(sink), sheetData(p.intern("sheetData")), row(p.intern("row")),
+    SheetState(SaxParser& p, const XlsxWorkbook& book, SheetCells& store)
+        : parser(&p), book(book), store(store), sheetData(p.intern("sheetData")), row(p.intern("row")),
           c(p.intern("c")), v(p.intern("v")), t(p.intern("t")), r(p.intern("r")), s(p.intern("s")),
           rPh(p.intern("rPh")) {}
     SaxParser* parser;
     const XlsxWorkbook& book;
-    const RowSink& sink;
+    SheetCells& store;
     const xmlChar *sheetData, *row, *c, *v, *t, *r, *s, *rPh;
     // Depths of the open sheetData, row, cell, phonetic run and value or
     // text element; 0 for none.
     int depth = 0, data_depth = 0, row_depth = 0, cell_depth = 0, rph_depth = 0, capture_depth = 0;
     bool data_seen = false;
-    bool sink_stopped = false;
+    bool over_budget = false;
     std::string* capture = nullptr;
     std::int32_t row_number = 0, column = 0;
     long style = -1;
     bool has_v = false;
-    std::vector<Cell> cells;
     // Reused from cell to cell, so that a cell costs no allocation of its own.
-    std::string type, value, inline_text;
+    std::string type, value, inline_text, shown, scratch;
 
-    void start(const xmlChar* local, int nb_attributes, const xmlChar** attributes) {
+    void start(const xmlChar* local, const xmlChar*, int nb_attributes, const xmlChar** attributes) {
         ++depth;
         if (!data_depth) {
             if (!data_seen && local == sheetData) {
@@ -882,10 +1156,6 @@ struct SheetState {
             cell_depth = 0;
         } else if (depth == row_depth) {
             row_depth = 0;
-            if (row_number >= 1 && row_number <= max_rows && !cells.empty() && !sink(row_number, cells)) {
-                sink_stopped = true;
-                parser->stop();
-            }
         } else if (depth == data_depth) {
             data_depth = 0;
             parser->stop(); // what follows the rows is not wanted
@@ -904,12 +1174,12 @@ struct SheetState {
         row_depth = depth;
         long rr = row_number + 1;
         for (int i = 0; i < nb_attributes; ++i)
-            if (attributes[5 * i] == r) rr = to_long(attr_value(attributes, i), row_number + 1);
+            if (attributes[5 * i] == r) rr = to_long(attr_value(attributes, i, scratch), row_number + 1);
         row_number = rr < 1 ? 0 : rr > max_rows ? max_rows + 1 : static_cast<std::int32_t>(rr);
-        cells.clear();
         column = 0;
     }
 
+    // The cell's column: its r attribute, else the one after the last.
     void begin_cell(int nb_attributes, const xmlChar** attributes) {
         cell_depth = depth;
         std::int32_t next = column + 1;
@@ -918,12 +1188,12 @@ struct SheetState {
         for (int i = 0; i < nb_attributes; ++i) {
             const xmlChar* name = attributes[5 * i];
             if (name == r) {
-                const std::string_view ref = attr_value(attributes, i);
+                const std::string_view ref = attr_value(attributes, i, scratch);
                 if (!ref.empty()) next = column_of(ref);
             } else if (name == t) {
-                type.assign(attr_value(attributes, i));
+                type.assign(attr_value(attributes, i, scratch));
             } else if (name == s) {
-                style = to_long(attr_value(attributes, i), -1);
+                style = to_long(attr_value(attributes, i, scratch), -1);
             }
         }
         column = next;
@@ -932,16 +1202,20 @@ struct SheetState {
         has_v = false;
     }
 
-    // A cell with a text joins the row in column order; one whose column is
-    // not past the one before it is passed over.
+    // A cell with a text is kept, wherever it stands in the sheet.
     void end_cell() {
-        if (column < 1 || column > max_columns) return;
-        if (!cells.empty() && cells.back().column >= column) return; // out of order: keep the first
+        if (row_number < 1 || row_number > max_rows || column < 1 || column > max_columns) return;
         if (!inline_text.empty()) unescape(inline_text);
-        // The text is made in its place in the row, not copied there.
-        cells.push_back({column, {}});
-        book.cell_text(type, style, value, has_v, inline_text, cells.back().text);
-        if (cells.back().text.empty()) cells.pop_back();
+        long shared = -1;
+        if (!book.cell_text(type, style, value, has_v, inline_text, shown, shared)) return parser->fail();
+        const bool kept = shared >= 0 ? book.strings_[static_cast<std::size_t>(shared)].empty() ||
+                                            store.add_shared(row_number, column, static_cast<std::size_t>(shared),
+                                                             book.strings_[static_cast<std::size_t>(shared)].size())
+                          : shown.empty() || store.add(row_number, column, shown);
+        if (!kept) {
+            over_budget = true;
+            parser->fail();
+        }
     }
 };
 
@@ -950,14 +1224,22 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         error = reason(Reason::no_sheet);
         return false;
     }
-    const xmlSAXHandler handler = handler_for<SheetState>();
-    SaxParser p(zip_, parts_[sheet], handler);
-    if (!p.ok()) return damaged(error);
-    SheetState state(p, *this, sink);
-    p.set_user(&state);
-    const bool ok = p.run();
-    if (state.sink_stopped) return true;
-    if (!ok) return damaged(error);
+    guard_ = ReadGuard{};
+    SheetCells cells(budget_);
+    {
+        const xmlSAXHandler handler = handler_for<SheetState>();
+        SaxParser p(zip_, parts_[sheet], handler, guard_);
+        if (!p.ok()) return damaged(error);
+        SheetState state(p, *this, cells);
+        p.set_user(&state);
+        const bool ok = p.run();
+        if (state.over_budget) {
+            error = reason(Reason::too_large);
+            return false;
+        }
+        if (!ok) return damaged(error);
+    }
+    cells.hand_out(sink, strings_);
     return true;
 }
 

@@ -2,10 +2,14 @@
 // and libxml2. Every part goes through the SAX2 parser with one handler:
 // worksheets and shared strings pulling from the inflater a large piece at a
 // time, the small parts (relationships, workbook, styles) pushed a piece at
-// a time and read node by node. Only the shared strings (within a cap,
-// runtime/sheet/shared_strings.h) and the number formats are held in memory.
-// Every part read is checked against its checksum, and a DOCTYPE is refused
-// in every part.
+// a time and read node by node. The shared strings (within a cap,
+// runtime/sheet/shared_strings.h) and the number formats are held for the
+// workbook's life; a sheet's cells are held while it is read, within the
+// workbook's ReadBudget, and handed out in row order once the sheet has been
+// read whole, in whatever order they came. Every part read is checked
+// against its checksum, capped in its inflated size, counted for the
+// attributes of its start tags before the parser sees it (rt::XmlAttributeCount)
+// and timed (rt::sheet::ReadDeadline); a DOCTYPE is refused in every part.
 #pragma once
 
 #include "runtime/sheet/spreadsheet.h"

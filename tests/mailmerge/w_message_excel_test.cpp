@@ -342,7 +342,7 @@ TEST_F(MailMerge, DamagedWorkbookLoadsNothing) {
         {"changed.xlsx", false, "", false},
         {"no_strings.xlsx", false, "", false},
         {"changed.xlsx", true, "读取文件失败，请检查sheet名或程序运行环境!", true},
-        {"no_strings.xlsx", true, "", true},
+        {"no_strings.xlsx", true, "读取文件失败，请检查sheet名或程序运行环境!", true},
     };
     w_message_excel& sheet = open_sheet();
     sheet.sle_sheetname.set_text("Data");

@@ -115,3 +115,40 @@ TEST(DataStoreImportFile, ARefusedFileLeavesTheRowsThereAndTheClipboardStaysText
     EXPECT_EQ(1, ds.ImportString("\xEF\xBB\xBF" "4,d"));
     EXPECT_EQ("\xEF\xBB\xBF" "4,d", ds.GetItemString(2, 1).value_or(""));
 }
+
+// Every row costs its cells, held or not: a file of nothing but line ends
+// past the store's bound is refused before a row is made, in each way a
+// line may end, as comma-separated values too, and counting the rows
+// already there. Quoted line breaks make no rows: such a file is not too
+// large, only its long field too long for the column.
+TEST(DataStoreImportFile, LineEndsPastTheCellBoundAreRefusedBeforeARowIsMade) {
+    testing_support::TempProgramFolder folder;
+    const std::size_t room = rt::import::max_cells / 2; // rows of a two-column store
+    struct Case {
+        const char* file;
+        std::string text;
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {"lf.txt", std::string(room + 1, '\n'), rt::import::too_large},
+        {"cr.txt", std::string(room + 1, '\r'), rt::import::too_large},
+        {"crlf.txt", [&] {
+             std::string t;
+             for (std::size_t i = 0; i < room; ++i) t += "\r\n";
+             return t + "1";
+         }(), rt::import::too_large},
+        {"lf.csv", std::string(room + 1, '\n'), rt::import::too_large},
+        {"quoted.csv", "1,\"" + std::string(room + 1, '\n') + "\"\n2,b", rt::import::invalid_input},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.write(c.file, c.text);
+        rt::DataStore ds(two_columns());
+        EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file)));
+        EXPECT_EQ(std::max(c.result, 0), ds.RowCount());
+    }
+    rt::DataStore ds(two_columns());
+    ASSERT_EQ(3, ds.ImportString("1\n2\n3"));
+    EXPECT_EQ(rt::import::too_large, ds.ImportString(std::string(room - 2, '\n')));
+    EXPECT_EQ(3, ds.RowCount());
+}

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using rt::FileAccess;
@@ -218,6 +221,65 @@ TEST_F(Files, ProgramPathsReachTheirNativeFiles) {
     EXPECT_EQ(rt::DirList(folder + "\\????" "-03-0?.txt"), (std::vector<std::string>{"2024-03-07.txt"}));
     EXPECT_EQ(rt::DirList(folder + "\\??.txt"), (std::vector<std::string>{"记录.TXT"})); // "?" is a character
     EXPECT_TRUE(rt::DirList("nothere\\*.txt").empty());
+}
+
+// What ReplaceFile does with the file already there. Tests run as root,
+// which the system lets write anything: a file is read-only here by its
+// mode bits alone, and a folder takes no new file when the new file's name
+// (the old one and a suffix) is too long, as a read-only folder does for
+// everyone else.
+TEST_F(Files, ReplaceFileRefusesReadOnlyFilesAndWritesInPlaceWhereNoNewFileCanBeMade) {
+    namespace fs = std::filesystem;
+    const auto replace = [](const fs::path& file, const std::string& text) {
+        return rt::ReplaceFile(file.string(), [&](const rt::FileSink& put) { return put(text.data(), text.size()); });
+    };
+    const auto inode = [](const fs::path& file) {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const fs::path plain = dir.native() / "plain.txt", linked = dir.native() / "linked.txt";
+    const fs::path long_name = dir.native() / std::string(250, 'n');
+    dir.write("plain.txt", "old");
+    fs::create_hard_link(plain, linked);
+    dir.write(long_name.filename().string(), "old and long");
+    fs::create_hard_link(long_name, dir.native() / "long_link.txt");
+
+    // Read-only for everyone: refused, left as it was.
+    fs::permissions(plain, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(rt::Replaced::not_opened, replace(plain, "new"));
+    EXPECT_EQ("old", dir.read("plain.txt"));
+    fs::permissions(plain, fs::perms::owner_write, fs::perm_options::add);
+
+    // Replaced by a new file: the other name keeps the old text.
+    const auto before = inode(plain);
+    EXPECT_EQ(rt::Replaced::done, replace(plain, "new"));
+    EXPECT_EQ("new", dir.read("plain.txt"));
+    EXPECT_NE(before, inode(plain));
+    EXPECT_EQ("old", dir.read("linked.txt"));
+
+    // No new file beside it: written in place, a longer text cut to the new one.
+    const auto long_before = inode(long_name);
+    EXPECT_EQ(rt::Replaced::done, replace(long_name, "new"));
+    EXPECT_EQ("new", dir.read(long_name.filename().string()));
+    EXPECT_EQ(long_before, inode(long_name));
+    EXPECT_EQ("new", dir.read("long_link.txt"));
+    fs::permissions(long_name, fs::perms::owner_read);
+    EXPECT_EQ(rt::Replaced::not_opened, replace(long_name, "again"));
+    EXPECT_EQ("new", dir.read("long_link.txt"));
+    // A file that is not there yet cannot be made that way.
+    EXPECT_EQ(rt::Replaced::not_opened, replace(dir.native() / std::string(251, 'm'), "x"));
+    EXPECT_FALSE(fs::exists(dir.native() / std::string(251, 'm')));
+
+    // Where the system holds folder permissions against the process, a
+    // read-only folder works as the long name does.
+    if (::geteuid() != 0) {
+        fs::create_directory(dir.native() / "locked");
+        dir.write("locked/in.txt", "old");
+        fs::permissions(dir.native() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(rt::Replaced::done, replace(dir.native() / "locked" / "in.txt", "new"));
+        EXPECT_EQ("new", dir.read("locked/in.txt"));
+        fs::permissions(dir.native() / "locked", fs::perms::owner_all);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
 #include "runtime/services.h"
+#include "runtime/sheet/sheet_reason.h"
 #include "runtime/transaction.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
@@ -61,7 +62,9 @@ TEST(ExcelStandIn, CopiesRowsWithoutTouchingTheClipboard) {
     rt::set_clipboard(std::move(previous));
 }
 
-TEST(ExcelStandIn, RowOutOfOrderIsPassedOverAndTheRowsAfterItStay) {
+// A damaged file names rows out of order, and one twice: no row is
+// dropped, and the one written last wins.
+TEST(ExcelStandIn, RowsOutOfOrderGoIntoRowOrder) {
     testing_support::TempProgramFolder dir;
     fixtures::write_generated_xlsx(dir.native() / "order.xlsx",
                                    "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><v>2</v></c></row>"
@@ -74,7 +77,42 @@ TEST(ExcelStandIn, RowOutOfOrderIsPassedOverAndTheRowsAfterItStay) {
     EXPECT_EQ(2, app.activesheet().usedrange().row());
     EXPECT_EQ(5, app.activesheet().usedrange().rows().count());
     app.activesheet().range("1:6").cells().copy();
-    EXPECT_EQ("\r\n1\r\n\r\n2\r\n\r\n3\r\n", app.clipboard());
+    EXPECT_EQ("\r\n1\r\n9\r\n8\r\n\r\n3\r\n", app.clipboard());
+    app.quit();
+}
+
+// Every row of the largest sheet holds one cell in its last column (XFD): a
+// zip of about a hundred kilobytes. The stand-in keeps the cells where they
+// are; padding every row to its last column would take 16 GiB, so copying
+// them all is refused before any of it is made, while a few rows copy.
+TEST(ExcelStandIn, CellsInTheLastColumnArePaddedOnlyWhenCopied) {
+    testing_support::TempProgramFolder dir;
+    std::string data;
+    data.reserve(std::size_t{48} * rt::sheet::max_rows);
+    for (std::int32_t r = 1; r <= rt::sheet::max_rows; ++r) {
+        const std::string n = std::to_string(r);
+        data += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>7</v></c></row>";
+    }
+    fixtures::write_generated_xlsx(dir.native() / "xfd.xlsx", data);
+    data = std::string();
+
+    rt::OleObject ole;
+    ASSERT_EQ(0, ole.ConnectToNewObject("excel.application"));
+    rt::ExcelApplication& app = ole.application();
+    app.workbooks().open(dir.program() + "\\xfd.xlsx");
+    EXPECT_EQ(1, app.activesheet().usedrange().row());
+    EXPECT_EQ(rt::sheet::max_rows, app.activesheet().usedrange().rows().count());
+
+    app.activesheet().range("2:4").cells().copy();
+    const std::string line = std::string(rt::sheet::max_columns - 1, '\t') + "7\r\n";
+    EXPECT_EQ(line + line + line, app.clipboard());
+    try {
+        app.activesheet().range("1:" + std::to_string(rt::sheet::max_rows)).cells().copy();
+        ADD_FAILURE() << "a copy of 16 GiB was made";
+    } catch (const rt::OleError& e) {
+        EXPECT_EQ(rt::sheet::reason(rt::sheet::Reason::too_large), e.what());
+    }
+    EXPECT_EQ("", app.clipboard()); // nothing of the refused copy, nor of the one before
     app.quit();
 }
 
@@ -122,4 +160,28 @@ TEST(OledbDriver, ConnectionQueryAndHeadings) {
     EXPECT_TRUE(rt::oledb_sheet_of_query(" SELECT * FROM [Sheet1$]  ", sheet));
     EXPECT_EQ("Sheet1", sheet);
     EXPECT_FALSE(rt::oledb_sheet_of_query("select * from [Sheet1]", sheet));
+}
+
+// The rows the driver hands out are as wide as the sheet: one stray cell in
+// the last column makes each row 16,384 cells. Rows that would pass the
+// workbook's budget so are refused as too large, before any is handed out.
+TEST(OledbDriver, RowsPaddedPastTheBudgetAreRefused) {
+    testing_support::TempProgramFolder dir;
+    // 16,384 cells of 48 bytes a row: 700 rows would take 525 MiB.
+    std::string data = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>2</v></c></row>";
+    for (int r = 2; r <= 700; ++r) data += "<row r=\"" + std::to_string(r) + "\"><c><v>3</v></c></row>";
+    fixtures::write_generated_xlsx(dir.native() / "wide.xlsx", data);
+    rt::Transaction tr;
+    tr.DBMS = "OLE DB";
+    tr.DBParm = "PROVIDER='Microsoft.ACE.OLEDB.12.0',DATASOURCE='" + dir.program() + "\\wide.xlsx'";
+    tr.Connect();
+    ASSERT_EQ(0, tr.SQLCode) << tr.SQLErrText;
+    std::string err;
+    const std::string syntax = tr.SyntaxFromSQL("select * from [Data$]", "style(type=grid)", err);
+    rt::DataStore ds;
+    ASSERT_EQ(1, ds.Create(syntax, err)) << err;
+    ds.SetTransObject(tr);
+    EXPECT_EQ(-1, ds.Retrieve());
+    EXPECT_EQ(rt::sheet::reason(rt::sheet::Reason::too_large), tr.SQLErrText);
+    EXPECT_EQ(0, ds.RowCount());
 }

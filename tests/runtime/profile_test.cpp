@@ -163,6 +163,17 @@ TEST_F(Profile, WritesOnlyWhatTheUserMayWriteAndKeepsLinksAndModes) {
     EXPECT_EQ(dir.read("settings/real.ini"), "[cfg]\r\nrun=b\r\n");
 }
 
+// A writable INI file in a folder that takes no new file beside it (here:
+// a name too long for the new file's, as root writes any folder) is still
+// written, in place.
+TEST_F(Profile, AFileWhoseFolderTakesNoNewFileIsWrittenInPlace) {
+    const std::string name = std::string(248, 'v') + ".ini";
+    dir.write(name, kIni);
+    EXPECT_EQ(rt::SetProfileString(name, "cfg", "run", "x"), 1);
+    EXPECT_EQ(rt::ProfileString(name, "cfg", "run", "DEF"), "x");
+    EXPECT_EQ(rt::ProfileString(name, "App_Env", "debug", "DEF"), "0");
+}
+
 // A write that fails half-way (here: the disk refuses bytes past a size)
 // leaves the file whole, never cut.
 TEST_F(Profile, AFailedWriteLeavesTheFileAsItWas) {

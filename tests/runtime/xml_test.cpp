@@ -221,6 +221,28 @@ TEST(XmlAttributes, PiecesCountAsTheWhole) {
     }
 }
 
+// Large pieces are read a stretch at a time where no section begins; byte
+// by byte the rules read every byte. Texts made of the pieces the rules
+// turn on, tags near the limit among them, answer alike either way.
+TEST(XmlAttributes, StretchesCountAsTheRulesDo) {
+    const std::string parts[] = {"<a>", "</a>", "<b c=\"1\" d='<'>", "<!--", "-->", "<![CDATA[", "]]>", "<?p ",
+                                 "?>", "<!D ", ">", "\"", "'", "=", "<", " x", tag_of(250), tag_of(254) + "\"",
+                                 std::string(300, '='), std::string(70, ' ')};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int exceeded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int k = 0, n = 1 + static_cast<int>(next() % 24); k < n; ++k) text += parts[next() % std::size(parts)];
+        rt::XmlAttributeCount by_byte;
+        for (char c : text) by_byte.feed(std::string_view(&c, 1));
+        exceeded += by_byte.exceeded();
+        EXPECT_EQ(!by_byte.exceeded(), rt::xml_attributes_within(text)) << text;
+    }
+    EXPECT_GT(exceeded, 100); // both answers were met often
+    EXPECT_LT(exceeded, 2900);
+}
+
 // A megabyte answer of a hundred thousand attributes is refused as not
 // well-formed before the parser starts on it, by the check and the builder alike.
 TEST(XmlAttributes, AnAnswerOfTooManyAttributesIsRefused) {

@@ -169,10 +169,16 @@ TEST_F(UnzipTest, RefusedExtractionsTellWhyAndLeaveNoFile) {
     EXPECT_FALSE(zlib.of_extractfile(h, "out.txt", "nope.txt"));
     EXPECT_FALSE(folder.exists("out.txt"));
     EXPECT_FALSE(zlib.of_extractfile(h, "no\\such\\folder\\out.txt", "a.txt"));
+    // A read-only file stays as it was (read-only by its mode, which holds for root too).
+    write_raw("kept.txt", "kept");
+    std::filesystem::permissions(at("kept.txt"), std::filesystem::perms::owner_read);
+    EXPECT_FALSE(zlib.of_extractfile(h, "kept.txt", "a.txt"));
+    EXPECT_EQ(folder.read("kept.txt"), "kept");
     rt::blob data;
     EXPECT_FALSE(zlib.of_extractblob(h, "nope.txt", data));
     EXPECT_EQ(shown(), (std::vector<std::string>{
                            "ZLib Error in of_ExtractFile|Unable to locate file 'nope.txt' within archive!",
+                           "ZLib Error in of_ExtractFile|Unable to open the output file!",
                            "ZLib Error in of_ExtractFile|Unable to open the output file!",
                            "ZLib Error in of_ExtractBlob|Unable to locate file 'nope.txt' within archive!"}));
     zlib.of_unzclose(h);

@@ -1,4 +1,5 @@
 #include "runtime/sheet/numfmt.h"
+#include "runtime/sheet/limits.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,7 @@ TEST(NumberFormat, TextEachFormatCodeShows) {
         {46361, "[$-804]yyyy\"年\"m\"月\"d\"日\";@", "2026年12月5日"},
         {46361.5, "上午/下午h\"时\"mm\"分\"", "下午12时00分"},
         {-1, "yyyy-mm-dd", "-1"},
+        {-1, "[$-F800]dddd", "-1"},
         // Literal text holding a slash is no fraction.
         {1234.5678, "#,##0\" 元/月\"", "1,235 元/月"},
         {2.5, "0.00\" m/s\"", "2.50 m/s"},
@@ -111,19 +113,31 @@ TEST(NumberFormat, TextEachFormatCodeShows) {
         {0.000000001234567, "General", "0.000000001234567"},
         {1.5e-10, "General", "1.5E-10"},
         {-1.5e-10, "", "-1.5E-10"},
-        // Fractions of a second; a clock shows the second it has reached,
-        // elapsed time is rounded.
+        // A time rounds to the finest unit it shows (a second, or the shown
+        // digits of one) before it is split; the units above are not rounded.
         {1234.5678, "mm:ss.00", "37:37.92"},
         {0.00001, "[h]:mm:ss.000", "0:00:00.864"},
-        {0.5678, "h:mm:ss", "13:37:37"},
-        {0.0854629, "h:mm:ss", "2:03:03"},
+        {0.5678, "h:mm:ss", "13:37:38"},
+        {0.0854629, "h:mm:ss", "2:03:04"},
         {0.0854629, "[h]:mm:ss", "2:03:04"},
         {-0.0854629, "[h]:mm:ss", "-2:03:04"},
+        {-0.000001, "[h]:mm:ss", "0:00:00"},
+        {-1e300, "[h]:mm", "-1E+300"},
         {0.999999, "h:mm:ss.00", "23:59:59.91"},
+        {42354.666666666657, "yyyy-mm-dd h:mm", "2015-12-16 16:00"},
+        {45292.7083333333, "yyyy\"年\"m\"月\"d\"日\" h\"时\"mm\"分\"", "2024年1月1日 17时00分"},
+        {0.0032134017094, "h:mm:ss", "0:04:38"},
+        {0.0032134017094, "h:mm:ss.00", "0:04:37.64"},
+        {0.0032134017094, "h:mm:ss.000", "0:04:37.638"},
+        {12345.6789, "h:mm:ss", "16:17:37"},
+        {45292.70810185185, "h:mm", "16:59"},          // 16:59:40
+        {45292.99999999, "yyyy-mm-dd", "2024-01-02"},   // 23:59:59.999 is the next day
+        {2.99999999, "[h]:mm", "72:00"},
+        {2.9999, "[h]:mm", "71:59"},
         // m is a minute after an hour or a second and before a second.
-        {0.5678, "s:m", "37:37"},
-        {0.5678, "m:s", "37:37"},
-        {0.5678, "h:m:s", "13:37:37"},
+        {0.5678, "s:m", "38:37"},
+        {0.5678, "m:s", "37:38"},
+        {0.5678, "h:m:s", "13:37:38"},
         // AM/PM, in a Chinese locale 上午 and 下午.
         {0.75, "h:mm am/pm", "6:00 PM"},
         {0.75, "[$-804]AM/PM h\"时\"mm\"分\"", "下午 6时00分"},
@@ -141,7 +155,13 @@ TEST(NumberFormat, TextEachFormatCodeShows) {
         {-12.5, "[DBNum1][$-804]General", "-一十二．五"},
         {1234, "[DBNum1][$-804]0.00", "一千二百三十四．〇〇"},
         {45292, "[DBNum1][$-804]yyyy\"年\"m\"月\"d\"日\"", "二〇二四年一月一日"},
-        {45657.5, "[DBNum1][$-804]yyyy\"年\"m\"月\"d\"日\" h:mm", "二〇二四年十二月三十一日 一二:〇〇"},
+        {45657.5, "[DBNum1][$-804]yyyy\"年\"m\"月\"d\"日\" h:mm", "二〇二四年十二月三十一日 一十二:〇"},
+        // Hours, minutes and seconds each read as a number.
+        {0.5673611111111111, "[DBNum1][$-804]h\"时\"mm\"分\"", "一十三时三十七分"},
+        {0.5034722222222222, "[DBNum1][$-804]h:mm:ss", "一十二:五:〇"},
+        {0.5, "[DBNum2][$-804]h:mm", "壹拾贰:零"},
+        {0.5, "[DBNum3][$-804]h:mm", "１２:００"},
+        {1.5, "[DBNum1][$-804][h]", "三十六"},
         {45657, "[DBNum2][$-804]yyyy\"年\"m\"月\"d\"日\"", "贰零贰肆年拾贰月叁拾壹日"},
         {45292, "[$-1E000804]yyyy\\年m\\月d\\日", "二〇二四年一月一日"}, // the numerals in the locale tag
         {45657, "[$-1F000804]yyyy\\年m\\月d\\日", "贰零贰肆年拾贰月叁拾壹日"},
@@ -151,6 +171,16 @@ TEST(NumberFormat, TextEachFormatCodeShows) {
         {3.14159, "# ?\?/?\?", "3 14/99"},
         {0.5, "?/?", "1/2"},
         {2.5, "# ?/4", "2 2/4"},
+        // The whole part groups thousands; without a whole place the fraction
+        // is improper; a numerator past 2^63 shows General.
+        {314159.26535, "#,### ?\?/?\?", "314,159 13/49"},
+        {1234567.5, "#,##0 ?/?", "1,234,567 1/2"},
+        {25.5, "?/?", "51/2"},
+        {25.5, "?/4", "102/4"},
+        {-25.5, "?\?/?\?", "-51/2"},
+        {1e14, "?/?", "100000000000000/1"},
+        {1e14, "?/99999", "100000000000000"},
+        {-0.001, "# ?/?", "0"},
         {1.25, "?/?", "5/4"},
         {-1.25, "# ?/?", "-1 1/4"},
         {0.5, "# ?/?", "1/2"},
@@ -162,6 +192,45 @@ TEST(NumberFormat, TextEachFormatCodeShows) {
         // A condition no section is for: General.
         {10, "[<10]#\" Wow\"", "10"},
         {5, "[>10]0;0.0", "5.0"},
+        // A first section whose condition compares with zero is the negative
+        // one and shows no minus; any other condition keeps it.
+        {-5, "[<0]\"负数\";0", "负数"},
+        {-5, "[Red][<0]0.00;[Blue][>0]0.00;0.00", "5.00"},
+        {-5, "[<0]\"\";0%", ""},
+        {-5, "[<=0]0;0", "5"},
+        {-11, "[<-10]#\" Wow\"", "-11 Wow"},
+        {-5, "[<>0]0", "-5"},
+        {5, "[<0]\"负数\";0", "5"},
+        // The sign is decided after rounding: what shows as zero has none.
+        {-0.0017399, "0%", "0%"},
+        {-0.004, "\"￥\"#,##0.00", "￥0.00"},
+        {-0.4, "#,##0", "0"},
+        {-0.00004, "0.00E+00", "-4.00E-05"},
+        {-0.4, "[DBNum1][$-804]0", "〇"},
+        {-0.5, "#,##0", "-1"},
+        {-0.004, "0.00;(0.00)", "(0.00)"},
+        // Chinese weekday names whatever the tag; day and month names in
+        // Chinese under a Chinese locale tag, in English without one.
+        {45292, "aaaa", "星期一"},
+        {45292, "[$-804]aaaa", "星期一"},
+        {45292, "[$-404]aaaa;@", "星期一"},
+        {45292, "[$-409]aaa", "一"},
+        {45298, "aaaa", "星期日"},
+        {45292, "[$-804]dddd", "星期一"},
+        {45292, "[$-804]ddd", "一"},
+        {45292, "[$-C04]dddd", "星期一"},
+        {45363, "[$-804]mmmm", "三月"},
+        {45363, "[$-804]mmm", "3月"},
+        {45363, "[$-804]mmmmm", "三"},
+        {45637, "[$-1004]mmmm", "十二月"},
+        {45637, "[$-1404]mmmm", "十二月"},
+        {45363, "[$-1E000804]mmmm d", "三月 十二"},
+        {45363, "yyyy\"年\"m\"月\"d\"日\" aaaa", "2024年3月12日 星期二"},
+        {45363, "[$-409]mmmm dddd", "March Tuesday"},
+        // The system long date and time, whatever code follows the tag.
+        {45292.75, "[$-F800]dddd, mmmm dd, yyyy", "2024年1月1日"},
+        {45292.75, "[$-F400]h:mm:ss AM/PM", "18:00:00"},
+        {45292.75, "[$-x-sysdate]dddd", "2024年1月1日"},
         // Past 9999-12-31 a date is a number, in either date system.
         {2958466, "yyyy-mm-dd", "2958466"},
         {2958465, "yyyy-mm-dd", "9999-12-31"},
@@ -201,4 +270,58 @@ TEST(NumberFormat, LongCodesAreReadInOnePass) {
     EXPECT_EQ("1,234,567", rt::sheet::format_number(1234567, "#,##0" + std::string(60000, ',') + "#", false));
     EXPECT_EQ("1 1/4", rt::sheet::format_number(1.25, "# " + std::string(60000, '?') + "/?", false));
     EXPECT_EQ("2024", rt::sheet::format_number(45292, std::string(60000, 'y'), false));
+}
+
+// A text cell shows its format's text section, where @ and General both
+// stand for the text; without one it shows itself.
+TEST(NumberFormat, TextCellsThroughTheTextSection) {
+    struct TextCase {
+        const char* value;
+        const char* code;
+        const char* shown;
+    };
+    const TextCase cases[] = {
+        {"李四", "0.00;-0.00;0;General\" 先生\"", "李四 先生"},
+        {"李四", "0;0;0;\"尊敬的\"@", "尊敬的李四"},
+        {"李四", "@\"/\"@", "李四/李四"},
+        {"李四", "0.00", "李四"},
+        {"李四", "General", "李四"},
+        {"李四", "[$-804]aaaa;@", "李四"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(std::string(c.shown), rt::sheet::format_text(c.value, c.code)) << c.code;
+}
+
+// Whatever the code and the value, a shown text stops at the cell's cap, on
+// a whole character, and no longer one is built on the way: a million @ on a
+// million-character text would otherwise ask for 10^12 bytes.
+TEST(NumberFormat, ShownTextStopsAtTheCellCap) {
+    constexpr std::size_t cap = rt::sheet::max_cell_text_bytes;
+    const std::string million(1000000, 'x');
+    EXPECT_EQ(cap, rt::sheet::format_text(million, std::string(1000000, '@')).size());
+
+    // 2,001-byte copies leave 1,003 bytes for the last one: 501 characters
+    // and the first byte of the next, which is left out.
+    std::string names;
+    for (int i = 0; i < 1000; ++i) names += "李";
+    const std::string shown = rt::sheet::format_text(names + "a", std::string(5000, '@'));
+    EXPECT_EQ(cap - 1, shown.size());
+    EXPECT_EQ("李", shown.substr(shown.size() - 2));
+
+    const std::string literal(cap + 100, 'y');
+    EXPECT_EQ(cap, rt::sheet::format_number(5, "0\"" + literal + "\"", false).size());
+    EXPECT_EQ(cap, rt::sheet::format_number(-5, "0;\"" + literal + "\"0", false).size());
+    EXPECT_EQ(cap, rt::sheet::format_text(literal, "").size());
+}
+
+// A table keeps codes as text; only those asked for are read.
+TEST(FormatTable, ReadsOnlyTheCodesAskedFor) {
+    rt::sheet::FormatTable table;
+    const std::string places(10000000, '0');
+    for (char end : {'1', '2', '3', '4'}) table.add(places + end);
+    const std::size_t money = table.add("#,##0.00");
+    EXPECT_EQ(money, table.add("#,##0.00"));
+    EXPECT_EQ(1u, table.read_count());
+    EXPECT_EQ("1,234.50", table.at(money).number(1234.5, false));
+    EXPECT_EQ("5", table.at(rt::sheet::FormatTable::general_index).number(5, false));
+    EXPECT_EQ(2u, table.read_count());
 }

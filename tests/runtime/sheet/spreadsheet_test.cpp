@@ -1,3 +1,4 @@
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
@@ -134,7 +135,6 @@ TEST_F(Spreadsheet, GeneratedWorkbookWithAbsoluteTargetsAndInlineStrings) {
         "<c r=\"F2\" t=\"str\"><f>A2&amp;\"x\"</f><v>abc</v></c>"
         "<c r=\"G2\" s=\"1\"><v>43898</v></c>"        // 1904 system, custom date code
         "<c r=\"H2\" s=\"2\"/>"                       // formatted, no value
-        "<c r=\"I2\" t=\"s\"><v>99</v></c>"           // index past the table
         "<c r=\"J2\"><v>13800138000</v></c>"
         "</row>"
         "<row><c t=\"s\"><v>2</v></c><c><v>1.5E+3</v></c></row>"; // no r attributes: row 3, columns A, B
@@ -553,7 +553,8 @@ TEST_F(Spreadsheet, ShownTextOfFormulaResultsAndFormats) {
 // A damaged .xlsx is refused with the clerk's reason, never read in part:
 // bytes changed under an intact zip (only the checksum notices; a stored
 // entry keeps the number readable, 13800138000 turned into 13800138999),
-// strings the workbook names but the archive lacks, and a DOCTYPE.
+// strings the workbook names but the archive lacks or a cell names past
+// their end, and a DOCTYPE.
 TEST_F(Spreadsheet, DamagedXlsxIsRefusedNotHalfRead) {
     const std::string data = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>13800138000</v></c></row>";
     const std::string shared = "<si><t>" + fixtures::utf8("张三") + "</t></si>";
@@ -575,7 +576,11 @@ TEST_F(Spreadsheet, DamagedXlsxIsRefusedNotHalfRead) {
     };
     const Case cases[] = {
         {"sheet_crc.xlsx", nullptr, true, false},
-        {"strings_missing.xlsx", [](std::map<std::string, std::string>& p) { p.erase("xl/sharedStrings.xml"); }, false, true},
+        {"index_past.xlsx", [](std::map<std::string, std::string>& p) {
+             std::string& sheet = p["xl/worksheets/sheet1.xml"];
+             sheet.replace(sheet.find("<v>0</v>"), 8, "<v>1</v>");
+         }, false, false},
+        {"strings_missing.xlsx", [](std::map<std::string, std::string>& p) { p.erase("xl/sharedStrings.xml"); }, false, false},
         {"strings_crc.xlsx", [](std::map<std::string, std::string>& p) {
              p["xl/sharedStrings.xml"].insert(p["xl/sharedStrings.xml"].find("</sst>"), "<si><t>13800138000</t></si>");
              p["xl/worksheets/sheet1.xml"].replace(p["xl/worksheets/sheet1.xml"].find("13800138000"), 11, "1");
@@ -746,27 +751,37 @@ TEST_F(Spreadsheet, CurrencySignsShowFromXlsxAndXls) {
     }
 }
 
-// A format code of 1.6 million yen signs (a zip of a few kilobytes) is
-// converted in one pass, not sign by sign: the sheet reads.
-TEST_F(Spreadsheet, FormatCodeOfMillionsOfSignsReads) {
-    fixtures::write_generated_xlsx(file("yen.xlsx"), "<row r=\"1\"><c s=\"1\"><v>7</v></c></row>", "",
-                                   [](std::map<std::string, std::string>& p) {
-                                       std::string code;
-                                       for (int i = 0; i < 1600000; ++i) code += "\xC2\xA5";
-                                       p["xl/styles.xml"] =
-                                           "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                                           "2006/main\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
-                                           code + "0\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
-                                           "<xf numFmtId=\"164\"/></cellXfs></styleSheet>";
-                                   });
-    ASSERT_LT(bytes_of(file("yen.xlsx")).size(), 16u * 1024);
+// A format code is converted in one pass, not sign by sign: one of 32,000
+// yen signs (64,000 bytes of UTF-8) reads; one past the cap on a code's
+// length makes the workbook damaged.
+TEST_F(Spreadsheet, FormatCodesOfThousandsOfSignsReadWithinTheCap) {
+    static std::size_t signs; // for the captureless change below
+    const auto write = [this](std::size_t n) {
+        signs = n;
+        fixtures::write_generated_xlsx(file("yen.xlsx"), "<row r=\"1\"><c s=\"1\"><v>7</v></c></row>", "",
+                                       [](std::map<std::string, std::string>& p) {
+                                           std::string code;
+                                           for (std::size_t i = 0; i < signs; ++i) code += "\xC2\xA5";
+                                           p["xl/styles.xml"] =
+                                               "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                                               "2006/main\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
+                                               code + "0\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                               "<xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+                                       });
+    };
+    write(32000);
     auto book = open_ok(file("yen.xlsx"), CellText::shown);
     ASSERT_TRUE(book);
     const std::vector<std::string> rows = dump(*book, 0);
     ASSERT_EQ(1u, rows.size());
-    EXPECT_EQ(std::string("1: 1=") .size() + 2 * 1600000 + 1, rows[0].size());
+    EXPECT_EQ(std::string("1: 1=").size() + 2 * 32000 + 1, rows[0].size());
     EXPECT_EQ("1: 1=￥￥", rows[0].substr(0, 9));
     EXPECT_EQ("￥7", rows[0].substr(rows[0].size() - 3));
+
+    write(rt::sheet::max_format_code_bytes / 2 + 1);
+    std::string error;
+    EXPECT_EQ(nullptr, Workbook::open(file("yen.xlsx").string(), error));
+    EXPECT_EQ(rt::sheet::reason(Reason::damaged), error);
 }
 
 // ---- parts that are refused ---------------------------------------------------
@@ -885,6 +900,10 @@ TEST(SpreadsheetOfficeFile, FormatsReadAsTheOfficeProgramShowsThem) {
         expected.push_back(rt::sheet::to_gbk(line));
     }
     ASSERT_EQ(21u, expected.size());
+    // The exporting program shows the second a clock has reached; the office
+    // program rounds to the nearest one (s:m of 13:37:37.92 is 38:37).
+    ASSERT_EQ("37:37", expected[19]);
+    expected[19] = "38:37";
     for (const char* name : {"formats.xls", "formats_office.xlsx"}) {
         SCOPED_TRACE(name);
         int active = -1;
@@ -920,7 +939,7 @@ TEST_F(Spreadsheet, LongFormatCodesUnderManyXlsStylesAndCells) {
     EXPECT_EQ(rt::sheet::reason(rt::sheet::Reason::damaged), error);
 }
 
-// .xlsx: 5,000 styles over a code of 100,000 commas, and over one of 20,000
+// .xlsx: 5,000 styles over a code of 60,000 commas, and over one of 20,000
 // yen signs (each written as U+00A5, shown as the full-width sign).
 TEST_F(Spreadsheet, LongFormatCodesUnderManyXlsxStyles) {
     std::string cells;
@@ -934,7 +953,7 @@ TEST_F(Spreadsheet, LongFormatCodesUnderManyXlsxStyles) {
         for (int i = 0; i < 20000; ++i) yen += "\xC2\xA5";
         parts["xl/styles.xml"] =
             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"2\">"
-            "<numFmt numFmtId=\"164\" formatCode=\"#,##0" + std::string(100000, ',') + "\"/>"
+            "<numFmt numFmtId=\"164\" formatCode=\"#,##0" + std::string(60000, ',') + "\"/>"
             "<numFmt numFmtId=\"165\" formatCode=\"0" + yen + "\"/></numFmts><cellXfs count=\"5000\">" + xfs +
             "</cellXfs></styleSheet>";
     });

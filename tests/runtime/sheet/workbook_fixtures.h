@@ -92,7 +92,7 @@ inline void write_xlsx(const std::filesystem::path& file, const std::vector<FShe
             const auto r = static_cast<lxw_row_t>(c.row);
             const auto col = static_cast<lxw_col_t>(c.col);
             switch (c.kind) {
-            case Kind::text: worksheet_write_string(ws[i], r, col, utf8(c.text).c_str(), nullptr); break;
+            case Kind::text: worksheet_write_string(ws[i], r, col, utf8(c.text).c_str(), own(c, nullptr)); break;
             case Kind::number: worksheet_write_number(ws[i], r, col, c.number, own(c, nullptr)); break;
             case Kind::date: worksheet_write_number(ws[i], r, col, c.number, own(c, date)); break;
             case Kind::datetime: worksheet_write_number(ws[i], r, col, c.number, own(c, datetime)); break;
@@ -471,7 +471,7 @@ inline std::string workbook_stream(const std::vector<FSheet>& sheets, const Opti
             std::string b;
             switch (c.kind) {
             case Kind::text:
-                b = cell_head(c, 15);
+                b = cell_head(c, xf_of(c));
                 if (v == 5) {
                     text(b, c.text, false, 5);
                     biff5_record(sub, 0x0204, b);

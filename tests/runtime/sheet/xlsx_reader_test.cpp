@@ -1,0 +1,301 @@
+// The .xlsx reader on hand-edited parts: what attributes, dates and shared
+// strings read as, cells in any order, and files made to take its time and
+// memory, each answered with its text or refused with a reason.
+#include "runtime/sheet/limits.h"
+#include "runtime/sheet/sheet_reason.h"
+#include "runtime/sheet/spreadsheet.h"
+#include "tests/runtime/sheet/workbook_fixtures.h"
+#include "tests/support/scripted.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using rt::sheet::CellText;
+using rt::sheet::Reason;
+using rt::sheet::Workbook;
+using Parts = std::map<std::string, std::string>;
+
+namespace {
+
+// What a read of the first sheet answered: the rows as "row: col=text ...",
+// or the reason it gave.
+struct Answer {
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> rows;
+};
+
+struct XlsxReader : ::testing::Test {
+    testing_support::TempProgramFolder dir;
+    std::filesystem::path path() const { return dir.native() / "book.xlsx"; }
+
+    // The generated workbook (1904 dates; style 1 a date code) with its
+    // parts changed by `change`.
+    void write(const std::string& sheet_data, const std::string& shared = "",
+               std::function<void(Parts&)> change = nullptr) {
+        static std::function<void(Parts&)> current;
+        current = std::move(change);
+        fixtures::write_generated_xlsx(path(), sheet_data, shared, [](Parts& p) {
+            if (current) current(p);
+        });
+    }
+
+    // The same workbook whose sheet is written a piece at a time by `rows`
+    // (the inside of sheetData), for sheets too large to hold.
+    void write_large(const std::function<void(const std::function<void(const std::string&)>&)>& rows,
+                     const std::string& shared = "") {
+        write("", shared, [](Parts& p) { p.erase("xl/worksheets/sheet1.xml"); });
+        zipFile z = zipOpen64(path().c_str(), APPEND_STATUS_ADDINZIP);
+        ASSERT_NE(nullptr, z);
+        zipOpenNewFileInZip(z, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_BEST_SPEED);
+        const auto put = [z](const std::string& piece) {
+            zipWriteInFileInZip(z, piece.data(), static_cast<unsigned>(piece.size()));
+        };
+        put("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+        rows(put);
+        put("</sheetData></worksheet>");
+        zipCloseFileInZip(z);
+        zipClose(z, nullptr);
+    }
+
+    // Opens the workbook and reads its first sheet; an open that fails
+    // answers with its reason.
+    Answer read(CellText mode = CellText::value, std::vector<std::string>* names = nullptr) {
+        Answer a;
+        auto book = Workbook::open(path().string(), a.error, mode);
+        if (!book) return a;
+        if (names) *names = book->sheet_names();
+        a.ok = book->read(0, [&a](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
+            std::string line = std::to_string(row) + ":";
+            for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + c.text;
+            a.rows.push_back(line);
+            return true;
+        }, a.error);
+        return a;
+    }
+};
+
+std::string styles_with(const std::string& num_fmts, const std::string& xfs) {
+    return "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>" + num_fmts +
+           "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>";
+}
+
+void replace(std::string& s, const std::string& from, const std::string& to) {
+    const std::size_t at = s.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    s.replace(at, from.size(), to);
+}
+
+} // namespace
+
+// References in attributes read as the characters they stand for, in the
+// sheet's name and in a format code alike, whichever way they are written.
+TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
+    write("<row r=\"1\"><c s=\"1\"><v>1234.5</v></c></row>", "", [](Parts& p) {
+        replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + fixtures::utf8("研发") + "&amp;&#x6D4B;&#35797;\"");
+        p["xl/styles.xml"] = styles_with("<numFmt numFmtId=\"164\" formatCode=\"#,##0.00&quot; R&#38;D&amp;lt;&quot;\"/>",
+                                         "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
+    });
+    std::vector<std::string> names;
+    const Answer a = read(CellText::shown, &names);
+    EXPECT_EQ((std::vector<std::string>{"研发&测试"}), names);
+    EXPECT_EQ((std::vector<std::string>{"1: 1=1,234.50 R&D&lt;"}), a.rows) << a.error;
+}
+
+// Only the spreadsheet's own workbookPr sets the date system; an
+// extension's element of the same name inside extLst does not.
+TEST_F(XlsxReader, DateSystemFromTheMainWorkbookPrOnly) {
+    struct Case { const char* main; const char* extension; const char* shown; };
+    const Case cases[] = {
+        {"date1904=\"1\"", "", "1904-04-21"},
+        {"date1904=\"0\"", "date1904=\"1\"", "1900-04-20"},
+        {"date1904=\"1\"", "date1904=\"0\"", "1904-04-21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.main) + " / " + c.extension);
+        static const Case* current;
+        current = &c;
+        write("<row r=\"1\"><c s=\"1\"><v>111</v></c></row>", "", [](Parts& p) {
+            std::string& wb = p["xl/workbook.xml"];
+            replace(wb, "date1904=\"1\"", current->main);
+            if (*current->extension)
+                replace(wb, "</workbook>",
+                        std::string("<extLst><ext uri=\"{x}\" xmlns:x15=\"http://schemas.microsoft.com/office/"
+                                    "spreadsheetml/2010/11/main\"><x15:workbookPr ") +
+                            current->extension + "/></ext></extLst></workbook>");
+            p["xl/styles.xml"] = styles_with("<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>",
+                                             "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
+        });
+        for (CellText mode : {CellText::value, CellText::shown})
+            EXPECT_EQ((std::vector<std::string>{std::string("1: 1=") + c.shown}), read(mode).rows);
+    }
+}
+
+// A cell of type d is its date's serial: General shows the number (of the
+// workbook's 1904 system here), a date format the date. What is no date of
+// the calendar, or no time of a day, shows as written, however large.
+TEST_F(XlsxReader, DateCellsAsSerials) {
+    const std::string cells =
+        "<c r=\"A1\" t=\"d\"><v>2015-06-01</v></c>"
+        "<c r=\"B1\" t=\"d\" s=\"1\"><v>2015-06-01T12:00:00</v></c>"
+        "<c r=\"C1\" t=\"d\"><v>10:30:00</v></c>"
+        "<c r=\"D1\" t=\"d\"><v>2015-06-01T24:00:00</v></c>"
+        "<c r=\"E1\" t=\"d\"><v>2015-02-29</v></c>"
+        "<c r=\"F1\" t=\"d\"><v>10000-01-01</v></c>"
+        "<c r=\"G1\" t=\"d\"><v>99999999999:99999999999:00</v></c>"
+        "<c r=\"H1\" t=\"d\"><v>1903-12-31</v></c>"
+        "<c r=\"I1\" t=\"d\"><v>2015-06-01T10:30:00.5Z</v></c>";
+    write("<row r=\"1\">" + cells + "</row>");
+    const std::string as_written =
+        " 4=2015-06-01T24:00:00 5=2015-02-29 6=10000-01-01 7=99999999999:99999999999:00 8=1903-12-31";
+    EXPECT_EQ((std::vector<std::string>{"1: 1=40694 2=2015-06-01 12:00:00 3=0.4375" + as_written +
+                                        " 9=40694.437505787"}),
+              read(CellText::value).rows);
+    EXPECT_EQ((std::vector<std::string>{"1: 1=40694 2=2015/06/01 3=0.4375" + as_written + " 9=40694.437505787"}),
+              read(CellText::shown).rows);
+}
+
+// Shared strings named by the relationships but missing from the archive
+// make the workbook damaged only when a cell names one.
+TEST_F(XlsxReader, MissingSharedStringsDamageOnlyCellsThatNameThem) {
+    const auto without_strings = [](Parts& p) { p.erase("xl/sharedStrings.xml"); };
+    write("<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c><v>2</v></c></row>", "", without_strings);
+    EXPECT_EQ((std::vector<std::string>{"1: 1=a 2=2"}), read().rows);
+
+    write("<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"s\"><v>0</v></c></row>", "", without_strings);
+    const Answer a = read();
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
+}
+
+// Rows and cells in any order come out in row and column order, none
+// dropped; a cell written twice keeps its last value.
+TEST_F(XlsxReader, RowsAndCellsInAnyOrder) {
+    write("<row r=\"3\"><c r=\"B3\"><v>32</v></c></row>"
+          "<row r=\"1\"><c r=\"C1\"><v>13</v></c><c r=\"A1\"><v>11</v></c><c r=\"B1\"><v>12</v></c></row>"
+          "<row r=\"2\"><c r=\"A2\"><v>21</v></c></row>"
+          "<row r=\"3\"><c r=\"A3\"><v>31</v></c><c r=\"B3\"><v>33</v></c></row>"
+          "<row><c><v>41</v></c></row>"); // the row after the last read: 4
+    EXPECT_EQ((std::vector<std::string>{"1: 1=11 2=12 3=13", "2: 1=21", "3: 1=31 2=33", "4: 1=41"}), read().rows);
+}
+
+// A style's format id is a long: 2^32 + 14 names no format, not the
+// built-in date 14, and shows General.
+TEST_F(XlsxReader, FormatIdsPastAnIntNameNoBuiltInFormat) {
+    write("<row r=\"1\"><c s=\"1\"><v>45292</v></c><c s=\"2\"><v>45292</v></c></row>", "", [](Parts& p) {
+        p["xl/styles.xml"] = styles_with("", "<xf numFmtId=\"0\"/><xf numFmtId=\"4294967310\"/><xf numFmtId=\"14\"/>");
+        replace(p["xl/workbook.xml"], "date1904=\"1\"", "date1904=\"0\"");
+    });
+    EXPECT_EQ((std::vector<std::string>{"1: 1=45292 2=2024-01-01"}), read().rows);
+    EXPECT_EQ((std::vector<std::string>{"1: 1=45292 2=2024/1/1"}), read(CellText::shown).rows);
+}
+
+// Declarations past what any office program writes make the workbook
+// damaged: a start tag of more attributes than the count allows (the
+// parser would take minutes over 600,000), a sheet name past its cap, more
+// cell styles than the cap. Just within each, the workbook reads.
+TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
+    const auto attributes = [](std::size_t n) {
+        std::string a;
+        for (std::size_t i = 0; i < n; ++i) a += " a" + std::to_string(i) + "=\"\"";
+        return a;
+    };
+    struct Case { const char* what; std::function<void(Parts&)> change; bool damaged; };
+    const Case cases[] = {
+        {"sheet tag of 256 attributes", [&](Parts& p) { replace(p["xl/worksheets/sheet1.xml"], "<sheetData", "<sheetData" + attributes(256)); }, false},
+        {"sheet tag of 257 attributes", [&](Parts& p) { replace(p["xl/worksheets/sheet1.xml"], "<sheetData", "<sheetData" + attributes(257)); }, true},
+        {"workbook tag of 600,000 attributes", [&](Parts& p) { replace(p["xl/workbook.xml"], "<sheets", "<sheets" + attributes(600000)); }, true},
+        {"relationships in a comment", [&](Parts& p) { replace(p["_rels/.rels"], "<Relationships", "<!--<x" + attributes(300) + "-->" "<Relationships"); }, true},
+        {"name of 1,024 bytes", [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1024, 'n') + "\""); }, false},
+        {"name of 1,025 bytes", [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1025, 'n') + "\""); }, true},
+        {"2^20 styles", [](Parts& p) { std::string xfs; for (int i = 0; i < (1 << 20); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, false},
+        {"2^20 + 1 styles", [](Parts& p) { std::string xfs; for (int i = 0; i <= (1 << 20); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("<row r=\"1\"><c><v>7</v></c></row>", "", c.change);
+        const Answer a = read();
+        if (c.damaged) {
+            EXPECT_FALSE(a.ok);
+            EXPECT_TRUE(a.rows.empty());
+            EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
+        }
+    }
+}
+
+// Text that would pass the read's budget is refused as too large, and no
+// row of it is handed out: a shared string of 10 MB named by 200 cells of
+// one row, or once in each of 1,000 rows; inline strings of 10 MB on 200
+// cells. Each file is a few megabytes of zip.
+TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
+    const std::string big(10000000, 'x');
+    using Put = std::function<void(const std::string&)>;
+    const std::function<void(const Put&)> kinds[] = {
+        [](const Put& put) {
+            put("<row r=\"1\">");
+            for (int c = 0; c < 200; ++c) put("<c t=\"s\"><v>0</v></c>");
+            put("</row>");
+        },
+        [](const Put& put) {
+            for (int r = 1; r <= 1000; ++r) put("<row r=\"" + std::to_string(r) + "\"><c t=\"s\"><v>0</v></c></row>");
+        },
+        [&big](const Put& put) {
+            put("<row r=\"1\">");
+            for (int c = 0; c < 200; ++c) put("<c t=\"inlineStr\"><is><t>" + big + "</t></is></c>");
+            put("</row>");
+        },
+    };
+    for (const auto& rows : kinds) {
+        write_large(rows, "<si><t>" + big + "</t></si>");
+        ASSERT_LT(std::filesystem::file_size(path()), 16u << 20);
+        std::string error;
+        auto book = Workbook::open(path().string(), error);
+        ASSERT_NE(nullptr, book) << error;
+        std::size_t handed_out = 0;
+        EXPECT_FALSE(book->read(0, [&handed_out](std::int32_t, const std::vector<rt::sheet::Cell>&) {
+            ++handed_out;
+            return true;
+        }, error));
+        EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
+        EXPECT_EQ(0u, handed_out);
+        EXPECT_LE(book->budget().used(), book->budget().cap());
+    }
+}
+
+// A part is refused past the caps that keep its read short, however
+// little it would give: inflated past 768 MiB, or holding more than 2^26
+// elements (small empty ones, which take the parser longest for their
+// bytes). Each file is a few megabytes of zip.
+TEST_F(XlsxReader, PartsPastTheirCapsAreDamaged) {
+    using Put = std::function<void(const std::string&)>;
+    const std::function<void(const Put&)> kinds[] = {
+        [](const Put& put) {
+            const std::string blanks(1 << 20, ' ');
+            for (int i = 0; i <= 768; ++i) put("<row r=\"2\">" + blanks + "</row>");
+        },
+        [](const Put& put) {
+            std::string elements;
+            for (int i = 0; i < (1 << 16); ++i) elements += "<x/>";
+            for (int i = 0; i < (1 << 10); ++i) put(elements);
+            put("<x/>");
+        },
+    };
+    for (const auto& rows : kinds) {
+        write_large([&rows](const Put& put) {
+            put("<row r=\"1\"><c><v>7</v></c></row>");
+            rows(put);
+        });
+        ASSERT_LT(std::filesystem::file_size(path()), 4u << 20);
+        const Answer a = read();
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.rows.empty());
+        EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
+    }
+}
