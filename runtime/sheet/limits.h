@@ -3,6 +3,7 @@
 // file meets it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 
@@ -19,11 +20,21 @@ inline constexpr std::size_t max_cell_text_bytes = 10000000;
 // file that finds a way past them with a reason instead of a frozen window.
 inline constexpr std::chrono::seconds max_read_time{60};
 
+// The time allowed from now on: max_read_time, unless a test has set another
+// to see a read given up without waiting for it.
+inline std::atomic<std::chrono::steady_clock::rep> read_time_ticks{
+    std::chrono::steady_clock::duration(max_read_time).count()};
+inline void set_read_time(std::chrono::steady_clock::duration allowed) { read_time_ticks = allowed.count(); }
+inline std::chrono::steady_clock::duration read_time() {
+    return std::chrono::steady_clock::duration(read_time_ticks.load());
+}
+
 // The time one open or one read has left; readers ask it at a coarse step
 // (a row, a piece of inflated XML, a record block), never per byte.
 class ReadDeadline {
 public:
-    explicit ReadDeadline(std::chrono::steady_clock::duration allowed = max_read_time)
+    ReadDeadline() : ReadDeadline(read_time()) {}
+    explicit ReadDeadline(std::chrono::steady_clock::duration allowed)
         : end_(std::chrono::steady_clock::now() + allowed) {}
     bool passed() const { return std::chrono::steady_clock::now() >= end_; }
 

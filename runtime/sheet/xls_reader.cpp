@@ -58,7 +58,8 @@ constexpr std::size_t max_styles = 0x10000;
 // indexes.
 constexpr std::size_t max_sheets = 0x10000;
 // Records between two looks at the clock: coarse enough that asking it
-// costs nothing next to the records.
+// costs nothing next to the records. The first record or row is one of
+// them, so a small workbook is timed as well as a large one.
 constexpr unsigned deadline_step = 4096;
 
 std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
@@ -437,7 +438,7 @@ public:
         std::vector<Cell> row;
         unsigned rows = 0;
         for (std::size_t i = 0; i < cells.size();) {
-            if (++rows % deadline_step == 0 && deadline.passed()) {
+            if (rows++ % deadline_step == 0 && deadline.passed()) {
                 error = reason(Reason::too_slow);
                 return false;
             }
@@ -529,7 +530,7 @@ private:
         std::vector<std::pair<unsigned, std::string>> raw_formats;
         unsigned active_tab = 0;
         bool window_seen = false, ended = false;
-        for (unsigned records = 1; !ended && in.next(r); ++records) {
+        for (unsigned records = 0; !ended && in.next(r); ++records) {
             if (records % deadline_step == 0 && deadline.passed()) {
                 error = reason(Reason::too_slow);
                 return false;
@@ -661,7 +662,7 @@ private:
             return false;
         }
         for (std::uint32_t i = 0; i < unique && !p.at_end(); ++i) {
-            if ((i + 1) % deadline_step == 0 && deadline.passed()) {
+            if (i % deadline_step == 0 && deadline.passed()) {
                 error = reason(Reason::too_slow);
                 return false;
             }
@@ -749,7 +750,7 @@ private:
             out.texts.push_back(std::move(text));
         };
         while (depth > 0 && in.next(r)) {
-            if (++records % deadline_step == 0 && deadline.passed()) {
+            if (records++ % deadline_step == 0 && deadline.passed()) {
                 why = Reason::too_slow;
                 return false;
             }

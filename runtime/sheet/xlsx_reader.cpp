@@ -53,7 +53,7 @@ private:
 // it reads: the time left, and why a part was given up on when it was not
 // for its XML.
 struct ReadGuard {
-    ReadDeadline deadline{max_read_time};
+    ReadDeadline deadline;
     bool too_slow = false;
 };
 

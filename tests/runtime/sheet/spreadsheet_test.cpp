@@ -886,6 +886,36 @@ TEST_F(Spreadsheet, SharedStringsPastTheCapAreRefused) {
     EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
 }
 
+// A workbook that finds a way past every other bound is given up on when
+// its time runs out, opening or reading, with the reason and no row.
+TEST_F(Spreadsheet, ReadsPastTheirTimeAreGivenUp) {
+    fixtures::write_salary_xlsx(file("salary.xlsx"));
+    fixtures::write_salary_xls(file("salary.xls"));
+    struct Restore {
+        ~Restore() { rt::sheet::set_read_time(rt::sheet::max_read_time); }
+    } restore;
+    for (const std::filesystem::path& f : {file("salary.xlsx"), file("salary.xls")}) {
+        SCOPED_TRACE(f.string());
+        std::string error;
+        rt::sheet::set_read_time(std::chrono::steady_clock::duration::zero());
+        EXPECT_EQ(nullptr, Workbook::open(f.string(), error));
+        EXPECT_EQ(rt::sheet::reason(Reason::too_slow), error);
+
+        rt::sheet::set_read_time(rt::sheet::max_read_time);
+        error.clear();
+        auto book = Workbook::open(f.string(), error);
+        ASSERT_NE(nullptr, book) << error;
+        rt::sheet::set_read_time(std::chrono::steady_clock::duration::zero());
+        int rows = 0;
+        EXPECT_FALSE(book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::Cell>&) {
+            ++rows;
+            return true;
+        }, error));
+        EXPECT_EQ(rt::sheet::reason(Reason::too_slow), error);
+        EXPECT_EQ(0, rows);
+    }
+}
+
 // Cells in the format codes clerks' workbooks carry (fractions, text
 // sections, Chinese numerals and locales, fractions of a second), saved by
 // an office program as .xls and as .xlsx (tests/runtime/sheet/data/make_formats.sh),
