@@ -31,13 +31,33 @@ xsession_lib=${BASH_SOURCE[0]}
 
 step() { echo "$(date +%T.%2N) $*" >>"$work/steps.log"; }
 
+# The session's own answer when its display never answered: xvfb-run -a
+# chooses a number by the lock files it sees, so a server started elsewhere
+# at the same moment (another build's tests) can take it first. Such a
+# session is started again on a new display, at most twice more.
+no_display=75
+
+display_answers() {
+  local _
+  for _ in $(seq 50); do
+    xprop -root >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  step "the display $DISPLAY does not answer"
+  return "$no_display"
+}
+
 in_display() {
-  local limit=$1 fn=$2 rc=0
-  export work xsession_lib
-  step "display for $fn, at most $limit s"
-  # timeout ends the whole group, the display server included.
-  timeout -k 5 "$limit" xvfb-run -a -s "-screen 0 1280x800x24" \
-    bash -c "export QT_QPA_PLATFORM=xcb; . \"\$xsession_lib\"; $(declare -f "$fn"); $fn" || rc=$?
+  local limit=$1 fn=$2 rc=0 try
+  export work xsession_lib no_display
+  for try in 1 2 3; do
+    rc=0
+    step "display for $fn, at most $limit s (try $try)"
+    # timeout ends the whole group, the display server included.
+    timeout -k 5 "$limit" xvfb-run -a -s "-screen 0 1280x800x24" \
+      bash -c "export QT_QPA_PLATFORM=xcb; . \"\$xsession_lib\"; $(declare -f "$fn"); display_answers || exit \$no_display; $fn" || rc=$?
+    [ "$rc" = "$no_display" ] || break
+  done
   if [ "$rc" != 0 ]; then
     [ "$rc" = 124 ] && echo "the session on the virtual display did not end within $limit s"
     report
