@@ -426,17 +426,16 @@ bool csv_field(const char*& p, const char* end, std::string& scratch, std::strin
 }
 
 // The lines of a text: its line ends (CR LF, LF or a lone CR), and one
-// more when the text does not end with one. memchr finds both kinds of end
-// at its own speed, in long lines (mailmerge_bench's copied sheet) and in a
-// file of nothing but line ends (datastore_bench's 84 MB of them) alike.
+// more when the text does not end with one. Line feeds are counted in one
+// plain pass the compiler vectorises, fast in long lines (mailmerge_bench's
+// copied sheet) and in a file of nothing but line ends (datastore_bench's
+// 84 MB of them) alike; carriage returns, rare in such files, are looked
+// for with memchr.
 std::size_t line_count(const char* data, std::size_t size) {
     if (size < 2) return 1;
     // The last byte either ends the last line or is part of one.
     const char* const stop = data + size - 1;
-    std::size_t ends = 0;
-    for (const char* n = data; (n = static_cast<const char*>(std::memchr(n, '\n', static_cast<std::size_t>(stop - n))));
-         ++n)
-        ++ends;
+    std::size_t ends = static_cast<std::size_t>(std::count(data, stop, '\n'));
     for (const char* c = data; (c = static_cast<const char*>(std::memchr(c, '\r', static_cast<std::size_t>(stop - c))));
          ++c)
         ends += c[1] != '\n';
