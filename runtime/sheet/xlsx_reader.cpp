@@ -808,7 +808,7 @@ constexpr std::size_t max_styles = std::size_t{1} << 20;
 constexpr std::size_t max_sheet_name_bytes = 1024;
 
 // The cells of one sheet as they are read: every text one after another in
-// one string, and where each cell's text lies. The sheet is handed out once
+// blocks, and where each cell's text lies. The sheet is handed out once
 // it has been read whole, so that a damaged one is refused before any row
 // goes out, and cells may come in any order: rows and cells as every known
 // writer writes them, in order, go out as they were read; others are
@@ -823,8 +823,17 @@ public:
     // False, and nothing kept, when the budget cannot hold the cell.
     bool add(std::int32_t row, std::int32_t column, std::string_view text) {
         if (text.size() > max_length || !place(row, column, text.size())) return false;
-        entries_.back().where = static_cast<std::uint64_t>(texts_.size()) << 24 | text.size();
-        texts_.append(text);
+        // A text that the last block cannot take starts a block of its own
+        // size or more; blocks are never grown, so no text is ever moved and
+        // the memory held stays what the budget counted.
+        if (blocks_.empty() || blocks_.back().size() + text.size() >= block_size) {
+            if (blocks_.size() > max_block) return false;
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(block_size, text.size()));
+        }
+        std::string& block = blocks_.back();
+        entries_.back().where = (static_cast<std::uint64_t>(blocks_.size() - 1) << 20 | block.size()) << 24 | text.size();
+        block.append(text);
         return true;
     }
     // A cell whose text is the i-th shared string as it is: kept as its
@@ -851,7 +860,10 @@ public:
                 const Entry& e = entries_[i];
                 row.push_back({static_cast<std::int32_t>(e.key & 0xFFFF), {}});
                 if (e.where & shared) row.back().text = strings[static_cast<std::size_t>(e.where & ~shared)];
-                else row.back().text.assign(texts_, static_cast<std::size_t>(e.where >> 24), e.where & max_length);
+                else
+                    row.back().text.assign(blocks_[static_cast<std::size_t>(e.where >> 44)],
+                                           static_cast<std::size_t>(e.where >> 24 & (block_size - 1)),
+                                           static_cast<std::size_t>(e.where & max_length));
             }
             if (!sink(static_cast<std::int32_t>(number), row)) return;
         }
@@ -860,10 +872,17 @@ public:
 private:
     struct Entry {
         std::uint64_t key;   // row << 16 | column
-        std::uint64_t where; // offset in texts_ << 24 | length, or shared | the string's index
+        // block << 44 | offset in the block << 24 | length, or shared | the
+        // string's index
+        std::uint64_t where;
     };
     // The longest text an entry can place; a cell's text is capped far below.
     static constexpr std::uint64_t max_length = (std::uint64_t{1} << 24) - 1;
+    // Texts lie in blocks of a mebibyte, a longer one alone in a block of
+    // its own, so an offset within a block takes 20 bits.
+    static constexpr std::size_t block_size = std::size_t{1} << 20;
+    // The blocks 19 bits can name: far past what the budget lets a sheet hold.
+    static constexpr std::size_t max_block = (std::size_t{1} << 19) - 1;
     static constexpr std::uint64_t shared = std::uint64_t{1} << 63;
 
     // A new entry for the cell, its text's bytes taken from the budget.
@@ -876,7 +895,7 @@ private:
     }
 
     ReadBudget& budget_;
-    std::string texts_;
+    std::vector<std::string> blocks_;
     std::vector<Entry> entries_;
     bool in_order_ = true;
 };
