@@ -1,5 +1,6 @@
 #include "runtime/sheet/biff_decryption.h"
 
+#include "runtime/sheet/biff_records.h"
 #include "runtime/sheet/cipher.h"
 
 #include <algorithm>
@@ -12,23 +13,8 @@ namespace {
 
 using cipher::Hash;
 
-enum : unsigned {
-    rec_eof = 0x000A,
-    rec_filepass = 0x002F,
-    rec_boundsheet = 0x0085,
-    rec_rrdhead = 0x0138,
-    rec_usrexcl = 0x0194,
-    rec_filelock = 0x0195,
-    rec_rrdinfo = 0x0196,
-    rec_interfacehdr = 0x00E1,
-    rec_bof = 0x0809,
-};
-
 // The keystream restarts with a key of its own every 1024 bytes.
 constexpr std::size_t block_size = 1024;
-
-std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
-std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
 
 // How each block's RC4 key comes from the password: the MD5 scheme keeps a
 // 40-bit hash of password and salt, the CryptoAPI scheme a SHA-1 of them.

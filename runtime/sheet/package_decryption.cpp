@@ -1,5 +1,6 @@
 #include "runtime/sheet/package_decryption.h"
 
+#include "runtime/sheet/biff_records.h"
 #include "runtime/sheet/cipher.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/xlsx_reader.h"
@@ -23,8 +24,6 @@ constexpr std::size_t segment_size = 4096;
 // Salts of office files are 16 bytes; the format allows up to 65,536.
 constexpr std::size_t max_salt_bytes = 65536;
 
-std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
-std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
 const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // ---- the package's data -----------------------------------------------------

@@ -1,6 +1,7 @@
 #include "runtime/sheet/xls_reader.h"
 
 #include "runtime/sheet/biff_decryption.h"
+#include "runtime/sheet/biff_records.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/gbk.h"
 #include "runtime/sheet/limits.h"
@@ -25,31 +26,6 @@ namespace rt::sheet {
 
 namespace {
 
-// Record types of the workbook stream that the reader acts on.
-enum : unsigned {
-    rec_formula = 0x0006,
-    rec_formula_old = 0x0406, // the id of earlier versions, which some writers still give BIFF8 formulas
-    rec_eof = 0x000A,
-    rec_datemode = 0x0022,
-    rec_filepass = 0x002F,
-    rec_continue = 0x003C,
-    rec_window1 = 0x003D,
-    rec_codepage = 0x0042,
-    rec_boundsheet = 0x0085,
-    rec_mulrk = 0x00BD,
-    rec_rstring = 0x00D6,
-    rec_xf = 0x00E0,
-    rec_sst = 0x00FC,
-    rec_labelsst = 0x00FD,
-    rec_number = 0x0203,
-    rec_label = 0x0204,
-    rec_boolerr = 0x0205,
-    rec_string = 0x0207,
-    rec_rk = 0x027E,
-    rec_format = 0x041E,
-    rec_bof = 0x0809,
-};
-
 // A cell names its XF by a 16-bit index, so no cell can use a style past
 // the 65,536th; office programs write a few thousand at most. More marks a
 // damaged (or made-up) workbook, whose styles would only cost memory.
@@ -62,8 +38,6 @@ constexpr std::size_t max_sheets = 0x10000;
 // them, so a small workbook is timed as well as a large one.
 constexpr unsigned deadline_step = 4096;
 
-std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
-std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
 
 double le_double(const unsigned char* p) {
     std::uint64_t bits = le32(p) | (std::uint64_t{le32(p + 4)} << 32);
