@@ -86,27 +86,4 @@ std::string format_text(const std::string& value, const std::string& code);
 // is shown with an exponent (1.5E-10).
 std::string general_text(double value);
 
-// The sheet's calendar. A day serial counts days from 1899-12-31 (day 1 is
-// 1900-01-01, day 60 the 29th of February 1900 that the 1900 system keeps
-// though it never was) or, in the 1904 system, from 1904-01-01 (day 0).
-struct CivilDate {
-    int year = 1900, month = 1, day = 0;
-    int weekday = 6; // 0 Sunday
-};
-CivilDate civil_date(long long serial_day, bool date1904);
-// The 1900-system serial of a civil date (the inverse of civil_date).
-long long day_serial(int year, int month, int day);
-// The first serial past 9999-12-31: from it on a date shows as a number.
-inline long long date_limit(bool date1904) { return date1904 ? 2957004 : 2958466; }
-
-// ---- A format code's text in GBK --------------------------------------------
-
-// A format code as a workbook writes it (UTF-8; the .xls reader decodes its
-// UTF-16 or code-page codes to UTF-8 first) in GBK, as format_number reads
-// it; "" for General. The yen and yuan sign (U+00A5), which GBK lacks, is
-// GBK's full-width sign; any other sign GBK lacks shows as a "?" that stays
-// a sign: escaped where it stands bare, so that it never becomes a digit
-// placeholder. One pass over the code, however long.
-std::string format_code_gbk(std::string_view utf8);
-
 } // namespace rt::sheet

@@ -107,14 +107,6 @@ protected:
     ReadBudget budget_;
 };
 
-// The copied text of a number and of a date serial (1900 or 1904 system).
-std::string number_text(double value);
-std::string date_text(double serial, bool date1904);
-// Whether a cell of this number format shows a date or time: the built-in
-// date formats, or a format code with date or time parts outside quotes,
-// escapes and brackets.
-bool is_date_format(int numfmt_id, const std::string& code);
-
 // A workbook's text of UTF-8 in GBK, by the readers' one rule
 // (runtime/sheet/workbook_text.h); ASCII passes through untouched.
 std::string to_gbk(const std::string& utf8);

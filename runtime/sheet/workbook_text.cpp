@@ -77,4 +77,48 @@ std::string workbook_text_gbk(std::string_view text, TextForm form, std::string_
     return std::string(text);
 }
 
+namespace {
+
+// Stands for a sign GBK cannot hold while the code is converted: a control
+// character, which no format code needs, so one in the code is taken for
+// such a sign too.
+constexpr char unheld_mark = '\x01';
+
+// The code with every sign it holds in GBK's place, the unheld ones marked,
+// by the rule of every text of a workbook.
+std::string code_in_gbk(std::string_view utf8) {
+    return workbook_text_gbk(utf8, TextForm::utf8, std::string_view(&unheld_mark, 1));
+}
+
+} // namespace
+
+std::string format_code_gbk(std::string_view utf8) {
+    const std::string gbk = code_in_gbk(utf8);
+    // A marked sign is a "?" as a literal: bare it needs an escape, while
+    // inside quotes or brackets, or after an escape, padding or fill mark,
+    // it is one already.
+    std::string code;
+    code.reserve(gbk.size() + gbk.size() / 2);
+    char closing = 0;     // '"' or ']' while inside quotes or brackets
+    bool taken = false;   // the character after \ ! _ *
+    for (std::size_t i = 0; i < gbk.size();) {
+        const std::size_t n = char_len_at(gbk, i);
+        const char c = gbk[i];
+        if (c == unheld_mark) code += closing || taken ? "?" : "\\?";
+        else code.append(gbk, i, n);
+        i += n;
+        if (taken) taken = false;
+        else if (closing) closing = c == closing ? 0 : closing;
+        else if (c == '"') closing = '"';
+        else if (c == '[') closing = ']';
+        else if (c == '\\' || c == '!' || c == '_' || c == '*') taken = true;
+    }
+    if (code.size() == 7) {
+        std::string lower = code;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower == "general") code.clear();
+    }
+    return code;
+}
+
 } // namespace rt::sheet

@@ -21,4 +21,12 @@ enum class TextForm {
 // become `unheld`. ASCII passes through untouched, without the converter.
 std::string workbook_text_gbk(std::string_view text, TextForm form, std::string_view unheld = "?");
 
+// A format code as a workbook writes it (UTF-8; the .xls reader decodes its
+// UTF-16 or code-page codes to UTF-8 first) in GBK, as format_number reads
+// it; "" for General. The yen and yuan sign (U+00A5), which GBK lacks, is
+// GBK's full-width sign; any other sign GBK lacks shows as a "?" that stays
+// a sign: escaped where it stands bare, so that it never becomes a digit
+// placeholder. One pass over the code, however long.
+std::string format_code_gbk(std::string_view utf8);
+
 } // namespace rt::sheet

@@ -3,6 +3,7 @@
 #include "runtime/sheet/biff_decryption.h"
 #include "runtime/sheet/biff_records.h"
 #include "runtime/sheet/compound_file.h"
+#include "runtime/sheet/copied_text.h"
 #include "runtime/gbk.h"
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/numfmt.h"

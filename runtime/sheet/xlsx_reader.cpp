@@ -2,9 +2,12 @@
 
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/memory_zip.h"
+#include "runtime/sheet/calendar.h"
+#include "runtime/sheet/copied_text.h"
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
+#include "runtime/sheet/workbook_text.h"
 #include "runtime/xml_attributes.h"
 
 #include <libxml/parser.h>

@@ -3,6 +3,8 @@
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
+#include "runtime/sheet/workbook_text.h"
+#include "runtime/sheet/copied_text.h"
 #include "runtime/sheet/xlsx_reader.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
