@@ -5,8 +5,74 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace rt::sheet {
+
+namespace {
+
+// Most numbers are written as they show: at most 15 digits, the first not
+// 0, and a fraction, if any, not ending in 0. One pass over the text tells;
+// the general rule below takes several (bench/mailmerge_bench
+// BM_SheetReaderOnly).
+bool written_as_shown(std::string_view v) {
+    if (!v.empty() && v[0] == '-') v.remove_prefix(1);
+    if (v.empty() || v.size() > 15 || v[0] < '1' || v[0] > '9') return false;
+    bool point = false;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        if (v[i] == '.' && !point) point = true;
+        else if (v[i] < '0' || v[i] > '9') return false;
+    }
+    return !point || (v.back() != '0' && v.back() != '.');
+}
+
+} // namespace
+
+// A number as the file writes it ("13800138000", "5000.50") copied without
+// going through a double, which is what most cells are: false when it has an
+// exponent or more digits than a double keeps, for number_text to handle.
+bool plain_number_text(std::string_view v, std::string& out) {
+    if (written_as_shown(v)) {
+        out.assign(v);
+        return true;
+    }
+    std::size_t i = 0, n = v.size();
+    const bool negative = n > 0 && v[0] == '-';
+    if (negative) ++i;
+    const std::size_t int_start = i;
+    while (i < n && v[i] >= '0' && v[i] <= '9') ++i;
+    const std::size_t int_end = i;
+    std::size_t frac_start = i, frac_end = i;
+    if (i < n && v[i] == '.') {
+        frac_start = ++i;
+        while (i < n && v[i] >= '0' && v[i] <= '9') ++i;
+        frac_end = i;
+    }
+    if (i != n || (int_end == int_start && frac_end == frac_start)) return false;
+    std::size_t lead = int_start;
+    while (lead < int_end && v[lead] == '0') ++lead;
+    while (frac_end > frac_start && v[frac_end - 1] == '0') --frac_end;
+    std::size_t significant = (int_end - lead) + (frac_end - frac_start);
+    if (lead == int_end) { // no whole part: leading zeros of the fraction do not count
+        std::size_t z = frac_start;
+        while (z < frac_end && v[z] == '0') ++z;
+        significant = frac_end - z;
+    }
+    if (significant > 15) return false;
+    out.clear();
+    if (lead == int_end && frac_end == frac_start) {
+        out = "0";
+        return true;
+    }
+    if (negative) out += '-';
+    if (lead == int_end) out += '0';
+    else out.append(v, lead, int_end - lead);
+    if (frac_end > frac_start) {
+        out += '.';
+        out.append(v, frac_start, frac_end - frac_start);
+    }
+    return true;
+}
 
 // to_chars prints what printf's "%.0f" and "%.15g" print, several times
 // faster: amounts and dates are most cells of a mail-merge sheet

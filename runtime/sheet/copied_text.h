@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace rt::sheet {
 
@@ -15,5 +16,10 @@ std::string date_text(double serial, bool date1904);
 // date formats, or a format code with date or time parts outside quotes,
 // escapes and brackets.
 bool is_date_format(int numfmt_id, const std::string& code);
+// A number as an .xlsx file writes it ("13800138000", "5000.50") in its
+// copied text without going through a double, which is what most cells are:
+// false when it has an exponent or more digits than a double keeps, for
+// number_text to handle.
+bool plain_number_text(std::string_view v, std::string& out);
 
 } // namespace rt::sheet
