@@ -151,3 +151,30 @@ TEST_F(DamagedZipTest, AFailedExtractionLeavesTheOldFile) {
     for (const auto& e : std::filesystem::directory_iterator(at("out"))) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"packed.txt"});
 }
+
+// An entry past the caller's bound is refused before its target is
+// touched; one within it extracts, a ZIP64 record on it included.
+TEST_F(DamagedZipTest, AnEntryPastTheBoundIsRefusedBeforeItsTargetIsTouched) {
+    for (bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64 ? "with ZIP64 records" : "plain");
+        boxes.clear();
+        ASSERT_TRUE(zip_testing::write_zero_archive(at("bound.zip"), {{"fits", 1000}, {"past", 1001}}, zip64));
+        write_raw("out/past", "the user's own file");
+        n_zlib::unzfile h = zlib.of_unzopen("bound.zip");
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(zlib.of_extractfile(h, "out\\fits", "fits", 1000));
+        EXPECT_EQ(read_raw("out/fits"), std::string(1000, '\0'));
+        EXPECT_FALSE(zlib.of_extractfile(h, "out\\past", "past", 1000));
+        EXPECT_EQ(read_raw("out/past"), "the user's own file");
+        // The archive stays usable after the refusal.
+        EXPECT_TRUE(zlib.of_extractfile(h, "out\\past", "past", 1001));
+        zlib.of_unzclose(h);
+        EXPECT_EQ(shown(), std::vector<std::string>{"ZLib Error in of_ExtractFile|Error extracting file 'past' within archive!"});
+        EXPECT_EQ(read_raw("out/past"), std::string(1001, '\0'));
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(at("out"))) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"fits", "past"}));
+        std::filesystem::remove_all(at("out"));
+    }
+}
