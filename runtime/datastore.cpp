@@ -714,11 +714,13 @@ private:
 // found by reading it in pieces and stopping as soon as it does: a file of
 // gigabytes is refused for the cost of its first rows, without being held.
 // The import itself counts again on the text it gets; this pass only
-// refuses early.
-bool DataStore::file_past_cell_bound(int fd, bool csv) const {
+// refuses early, and is not needed where the file has fewer bytes than the
+// rows the store can still take, a line taking at least one.
+bool DataStore::file_past_cell_bound(int fd, std::size_t file_bytes, bool csv) const {
     const std::size_t room = import::cell_bound() / static_cast<std::size_t>(column_count());
     const std::size_t held = static_cast<std::size_t>(rows_->count);
     const std::size_t left = held >= room ? 0 : room - held;
+    if (file_bytes <= left) return false;
     constexpr std::size_t piece = std::size_t{1} << 20;
     std::vector<char> buffer(piece);
     ssize_t n = read_some(fd, buffer.data(), piece);
@@ -755,7 +757,7 @@ std::int32_t DataStore::ImportFile(const nstring& filename) {
     if (fd < 0) return import::cannot_open;
     // The kind of a file is its name's ending, as the desktop has it.
     const bool csv = filename->size() >= 4 && Lower(Right(*filename, 4)) == ".csv";
-    if (file_past_cell_bound(fd, csv)) {
+    if (file_past_cell_bound(fd, static_cast<std::size_t>(st.st_size), csv)) {
         ::close(fd);
         return import::too_large;
     }

@@ -235,7 +235,7 @@ private:
     };
     std::int32_t import_text(const char* data, std::size_t size, TextLayout layout);
     static std::int32_t decode_marked(std::string& content, TextLayout& layout);
-    bool file_past_cell_bound(int fd, bool csv) const;
+    bool file_past_cell_bound(int fd, std::size_t file_bytes, bool csv) const;
 
     std::shared_ptr<DataObject> object_;
     std::shared_ptr<Rows> rows_;
