@@ -1,7 +1,9 @@
-// The zip service's calls that a self-update makes, on the archives a hostile
-// or broken update server could send, each made once in the temporary folder
-// (goal: each answered within 10 s and 1 GiB; run each row alone under
-// /usr/bin/time -v to see its memory):
+// What a self-update reads, as a hostile or broken update server could send
+// it, each file made once in the temporary folder (goal: each answered
+// within 10 s and 1 GiB; run each row alone under /usr/bin/time -v to see
+// its memory):
+// - a descriptor of "[update]", "File=a.zip" and then 60 MiB of empty lines:
+//   its five keys read (answer: File a.zip, the other four at their defaults);
 // - an archive of a million small entries with the client last (98 MB): the
 //   update's walk over its entries (answer: 1,000,000 entries), the listing
 //   with its lines and type names that the update no longer takes (the
@@ -10,6 +12,7 @@
 //   the extraction under the update's 256 MiB bound (answer: refused, no
 //   file written).
 #include "runtime/path.h"
+#include "runtime/profile.h"
 #include "runtime/services.h"
 #include "zip/n_zlib.h"
 
@@ -22,6 +25,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -73,6 +77,30 @@ const fs::path& oversized_client_archive() {
         return p;
     }();
     return path;
+}
+
+const fs::path& empty_lines_descriptor() {
+    static const fs::path path = [] {
+        const fs::path p = scratch("update.txt");
+        std::ofstream out(p, std::ios::binary);
+        out << "[update]\r\nFile=a.zip\r\n";
+        const std::string block(1u << 20, '\n');
+        for (int i = 0; i < 60; ++i) out << block;
+        return p;
+    }();
+    return path;
+}
+
+void BM_DescriptorOf60MiBEmptyLines(benchmark::State& state) {
+    const std::string descriptor = rt::program_path(empty_lines_descriptor().string());
+    for (auto _ : state) {
+        const bool read = rt::ProfileString(descriptor, "update", "File", "velotra.zip") == "a.zip" &&
+                          rt::ProfileString(descriptor, "update", "Execute", "velotra") == "velotra" &&
+                          rt::ProfileString(descriptor, "update", "MD5", "") == "" &&
+                          rt::ProfileString(descriptor, "update", "SHA1", "") == "" &&
+                          rt::ProfileString(descriptor, "update", "CRC32", "") == "";
+        if (!read) state.SkipWithError("wrong values");
+    }
 }
 
 // Boxes are counted, not shown.
@@ -136,6 +164,7 @@ void BM_ExtractClientOf2000MiB(benchmark::State& state) {
     rt::set_message_boxes(std::move(previous));
 }
 
+BENCHMARK(BM_DescriptorOf60MiBEmptyLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateWalk1MEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DirectoryWithTypes1MEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtractClientAfter1MEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -148,6 +177,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char* name : {"many.zip", "oversized.zip", "client"}) fs::remove(scratch(name));
+    for (const char* name : {"update.txt", "many.zip", "oversized.zip", "client"}) fs::remove(scratch(name));
     return 0;
 }
