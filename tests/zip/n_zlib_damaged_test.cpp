@@ -1,13 +1,10 @@
 // Archives that lie about themselves: damaged end records, declared sizes
 // far beyond their data, sizes kept in the ZIP64 extra field; and what a
 // failed extraction leaves at its target.
+#include "tests/support/memory_bound.h"
 #include "tests/zip/zip_fixture.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 
 using zip_testing::noise;
 using zip_testing::prose;
@@ -77,37 +74,15 @@ TEST_F(DamagedZipTest, ADeclaredSizeBeyondTheDataAllocatesNothing) {
     write_raw("big.zip", z);
     ASSERT_LT(z.size(), 200u);
 
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Room for what the process holds now and 256 MiB more.
-        long pages = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        try {
-            n_zlib::unzfile h = zlib.of_unzopen("big.zip");
-            rt::blob data;
-            const bool extracted = h && zlib.of_extractblob(h, "a.txt", data);
-            const bool told = !boxes.shown().empty() && shown().back() ==
-                              "ZLib Error in of_ExtractBlob|Error extracting file 'a.txt' within archive!";
-            _exit(!extracted && told ? 0 : 4);
-        } catch (...) {
-            _exit(5); // in the program: an abort
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "the extraction ended with signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    // Room for what the process holds now and 256 MiB more.
+    const int outcome = testing_support::run_within_memory(256u << 20, [&] {
+        n_zlib::unzfile h = zlib.of_unzopen("big.zip");
+        rt::blob data;
+        const bool extracted = h && zlib.of_extractblob(h, "a.txt", data);
+        return !extracted && !boxes.shown().empty() &&
+               shown().back() == "ZLib Error in of_ExtractBlob|Error extracting file 'a.txt' within archive!";
+    });
+    EXPECT_EQ(outcome, 0) << "2: an exception; 100 and more: a signal";
 }
 
 // Info-ZIP keeps the sizes of an entry it packs from a pipe in the ZIP64
