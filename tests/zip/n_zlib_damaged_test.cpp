@@ -152,4 +152,19 @@ TEST_F(DamagedZipTest, AnEntryPastTheBoundIsRefusedBeforeItsTargetIsTouched) {
         EXPECT_EQ(names, (std::vector<std::string>{"fits", "past"}));
         std::filesystem::remove_all(at("out"));
     }
+    // An entry that declares less than its data inflate to is read no
+    // further than it declares, and refused.
+    write_raw("src/long.txt", prose(3000));
+    info_zip("src", "../lies.zip long.txt");
+    std::string z = read_raw("lies.zip");
+    put32(z, 22, 1000);                                         // local header: uncompressed size
+    put32(z, z.find(std::string("PK\x01\x02", 4)) + 24, 1000); // central directory: the same
+    write_raw("lies.zip", z);
+    boxes.clear();
+    n_zlib::unzfile h = zlib.of_unzopen("lies.zip");
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(zlib.of_extractfile(h, "lies.txt", "long.txt", 1000));
+    zlib.of_unzclose(h);
+    EXPECT_EQ(shown(), std::vector<std::string>{"ZLib Error in of_ExtractFile|Error extracting file 'long.txt' within archive!"});
+    EXPECT_FALSE(std::filesystem::exists(at("lies.txt")));
 }
