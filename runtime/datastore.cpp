@@ -710,7 +710,7 @@ private:
 
 } // namespace
 
-// Whether the file's text would take the store past import::max_cells,
+// Whether the file's text would take the store past import::cell_bound(),
 // found by reading it in pieces and stopping as soon as it does: a file of
 // gigabytes is refused for the cost of its first rows, without being held.
 // The import itself counts again on the text it gets; this pass only
