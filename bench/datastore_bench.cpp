@@ -104,12 +104,12 @@ void BM_Join4000(benchmark::State& state) {
 }
 
 // Outside number files at their extremes, each made once: 84 MB of bare
-// line feeds (refused whole, goal: within 10 s and 1 GiB, so run this one
-// alone under /usr/bin/time -v to see its memory), and ten million real
-// numbers, which still import.
+// line feeds and 2 GiB of "13800138000" lines (each refused as too_large,
+// goal: within 10 s and 1 GiB, so run each alone under /usr/bin/time -v to
+// see its memory), and ten million real numbers, which still import.
 std::filesystem::path extreme_path(int kind) {
-    return std::filesystem::temp_directory_path() / ((kind == 0 ? "velotra_blank_lines_" : "velotra_ten_million_") +
-                                                     std::to_string(::getpid()) + ".txt");
+    static const char* const names[] = {"velotra_blank_lines_", "velotra_ten_million_", "velotra_2gib_numbers_"};
+    return std::filesystem::temp_directory_path() / (names[kind] + std::to_string(::getpid()) + ".txt");
 }
 
 // Made on first use, each alone: a run of one bench makes only its file.
@@ -120,6 +120,17 @@ const std::filesystem::path& extreme_file(int kind) {
             return extreme_path(0);
         }();
         return blank;
+    }
+    if (kind == 2) {
+        // Written a block at a time: the bench holds no more of it than the import may.
+        static const std::filesystem::path huge = [] {
+            std::ofstream out(extreme_path(2), std::ios::binary);
+            std::string block;
+            for (int i = 0; i < 4096; ++i) block += "13800138000\n";
+            for (std::size_t written = 0; written < (std::size_t{2} << 30); written += block.size()) out << block;
+            return extreme_path(2);
+        }();
+        return huge;
     }
     static const std::filesystem::path numbers = [] {
         std::ofstream out(extreme_path(1), std::ios::binary);
@@ -137,6 +148,14 @@ void BM_ImportBlankLines84MB(benchmark::State& state) {
     }
 }
 
+void BM_ImportNumbers2GiB(benchmark::State& state) {
+    const std::string program = rt::program_path(extreme_file(2).string());
+    for (auto _ : state) {
+        rt::DataStore list(dw_msg_new_20170601());
+        if (list.ImportFile(program) != rt::import::too_large) state.SkipWithError("not refused");
+    }
+}
+
 void BM_ImportTenMillionNumbers(benchmark::State& state) {
     const std::string program = rt::program_path(extreme_file(1).string());
     for (auto _ : state) {
@@ -148,6 +167,7 @@ void BM_ImportTenMillionNumbers(benchmark::State& state) {
 
 BENCHMARK(BM_GetlineSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBlankLines84MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportNumbers2GiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportTenMillionNumbers)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFileCsv)->Unit(benchmark::kMillisecond);
@@ -163,6 +183,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::filesystem::remove(number_file());
     for (int kind : {0, 1}) std::filesystem::remove(office_file(kind));
-    for (int kind : {0, 1}) std::filesystem::remove(extreme_path(kind));
+    for (int kind : {0, 1, 2}) std::filesystem::remove(extreme_path(kind));
     return 0;
 }

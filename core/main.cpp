@@ -1,14 +1,15 @@
 // The client's entry: the application object takes over from here.
+#include "core/n_cst_manager.h"
 #include "core/velotra.h"
+#include "runtime/ui/application.h"
 #include "runtime/ui/ui_services.h"
 #include "runtime/ui/window.h"
-
-#include <QApplication>
 
 int main(int, char** argv) {
     // The client reads no command-line argument, Qt's own options included.
     int qt_argc = 1;
-    QApplication qapp(qt_argc, argv);
+    rt::Application qapp(qt_argc, argv);
+    qapp.set_box_title([] { return gnv_app ? gnv_app->apptitle : std::string(); });
     rt::install_ui_services();
     // The client's icon, stored beside the programs, stands for both.
     rt::set_application_icon("res\\澄渊达.ico");

@@ -436,12 +436,24 @@ void n_cst_manager::of_parse_signature(std::vector<std::string>& as_signature) c
 
 // ---- gateway answers --------------------------------------------------------
 
+namespace {
+
+// The descriptor is a few short INI lines: a longer answer is no descriptor
+// and is not waited for, as a gateway answer past its size is not.
+constexpr std::size_t descriptor_max_bytes = std::size_t{1} << 20;
+
+} // namespace
+
 // A download counts as not found when the server answers with an error
 // status; the body itself is never searched (a checksum may hold "404").
+// An answer past descriptor_max_bytes fails as the service fails one past
+// its own bound.
 bool n_cst_manager::wf_update_ini() {
     rt::Inet inet;
     nuo_ir ir;
-    const int result = inet.GetURL(weburl + "sms/update/update.txt", ir);
+    inet.set_answer_limit(descriptor_max_bytes);
+    int result = inet.GetURL(weburl + "sms/update/update.txt", ir);
+    if (result == 1 && ir.of_getdata().size() > descriptor_max_bytes) result = rt::inet_failed;
     if (result != 1) {
         pub_msg("访问地址失败，错误代码[" + std::to_string(result) + "]", rt::Icon::Exclamation);
         return false;

@@ -1,6 +1,7 @@
 // The grid's text import: a number file or a pasted text, into a store of
 // every column type. ImportString and ImportFile must agree on a text, add
-// exactly the rows they report, and add none when they refuse.
+// exactly the rows they report, and add none when they refuse; under a
+// bound of a few rows, a file is refused exactly when it holds more.
 #include "fuzz/fuzz_support.h"
 #include "runtime/datastore.h"
 #include "runtime/strings.h"
@@ -68,6 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t from_file = loaded.ImportFile(name);
     if (loaded.RowCount() != (from_file > 0 ? from_file : 0)) std::abort();
     read_all(loaded);
+
+    // The same file under a bound of a few rows, so that the pass that counts
+    // a file's rows while reading it runs: it must refuse exactly the files
+    // that the import would take past the bound.
+    constexpr std::int32_t few_rows = 8;
+    const std::size_t bound = rt::import::set_cell_bound(static_cast<std::size_t>(few_rows) * 11);
+    rt::DataStore bounded(every_type());
+    const std::int32_t from_bounded = bounded.ImportFile(name);
+    rt::import::set_cell_bound(bound);
+    if (bounded.RowCount() != (from_bounded > 0 ? from_bounded : 0)) std::abort();
+    if (from_file > 0 && from_bounded != (from_file > few_rows ? rt::import::too_large : from_file)) std::abort();
 
     bool ascii = true, plain_csv = true;
     for (char c : text) {

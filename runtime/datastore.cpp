@@ -9,6 +9,9 @@
 #include "runtime/transaction.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -391,6 +394,14 @@ int DataStore::ShareDataOff() {
 
 // ---- text import -------------------------------------------------------------------
 
+namespace import {
+namespace {
+std::atomic<std::size_t> g_cell_bound{max_cells};
+} // namespace
+std::size_t cell_bound() { return g_cell_bound.load(); }
+std::size_t set_cell_bound(std::size_t cells) { return g_cell_bound.exchange(cells); }
+} // namespace import
+
 namespace {
 
 // In a text converted from Unicode, the mark of a character that GBK cannot
@@ -474,7 +485,7 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
     // field may hold line breaks, and counted as the import cuts it only
     // where the bound would refuse it.
     std::size_t lines = line_count(data, size);
-    const std::size_t room = import::max_cells / static_cast<std::size_t>(ncols);
+    const std::size_t room = import::cell_bound() / static_cast<std::size_t>(ncols);
     const std::size_t held = static_cast<std::size_t>(r.count);
     if (held <= room && layout.csv && lines > room - held) lines = csv_row_count(data, data + size);
     if (held > room || lines > room - held) return import::too_large;
@@ -570,6 +581,173 @@ std::int32_t DataStore::decode_marked(std::string& content, TextLayout& layout) 
     return 0;
 }
 
+namespace {
+
+// Reads up to `n` bytes, fewer only at the end of the file; -1 on an error.
+ssize_t read_some(int fd, char* p, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, p + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Counts the rows a file's text makes as it is read piece by piece, pieces
+// cut anywhere: its lines, and for comma-separated values also its rows as
+// the import cuts them (a quoted field may hold line breaks). A line break,
+// a quote and a comma are the same code units in GBK, UTF-8 and UTF-16, so
+// the counts are those of the text the import gets after decoding.
+class RowTally {
+public:
+    enum class Units { bytes, utf16le, utf16be };
+    RowTally(Units units, bool csv) : units_(units), csv_(csv) {}
+
+    void add(const char* p, std::size_t n) {
+        if (n == 0) return;
+        if (units_ != Units::bytes) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (odd_byte_ < 0) { odd_byte_ = static_cast<unsigned char>(p[i]); continue; }
+                const auto first = static_cast<unsigned>(odd_byte_), second = unsigned{static_cast<unsigned char>(p[i])};
+                odd_byte_ = -1;
+                const unsigned u = units_ == Units::utf16le ? (second << 8 | first) : (first << 8 | second);
+                unit(u < 0x80 ? static_cast<char>(u) : 'x');
+            }
+            return;
+        }
+        if (csv_) {
+            for (std::size_t i = 0; i < n; ++i) unit(p[i]);
+            return;
+        }
+        // Plain text, the common number file: line feeds counted in one
+        // pass, the rarer carriage returns found with memchr.
+        if (pending_cr_) ends_ += p[0] != '\n';
+        ends_ += static_cast<std::size_t>(std::count(p, p + n, '\n'));
+        const char* const last = p + n - 1;
+        for (const char* c = p; (c = static_cast<const char*>(std::memchr(c, '\r', static_cast<std::size_t>(last - c))));
+             ++c)
+            ends_ += c[1] != '\n';
+        pending_cr_ = *last == '\r';
+        ended_ = *last == '\n' || *last == '\r';
+        any_ = true;
+    }
+
+    // At least this many lines, and for CSV at least this many rows, lie in
+    // what was added so far.
+    std::size_t lines_so_far() const { return ends_; }
+    std::size_t csv_rows_so_far() const { return csv_ ? row_ends_ : 0; }
+
+    // After the last piece: the lines, and the CSV rows (SIZE_MAX for a
+    // quote that never closes).
+    std::size_t lines() const { return any_ ? ends_ + (pending_cr_ ? 1 : 0) + (ended_ ? 0 : 1) : 0; }
+    std::size_t csv_rows() const {
+        if (csv_state_ == Csv::quoted) return SIZE_MAX;
+        return row_ends_ + (at_row_start_ ? 0 : 1);
+    }
+
+private:
+    enum class Csv { field_start, unquoted, quoted, quote_seen, after_cr };
+
+    void unit(char c) {
+        any_ = true;
+        if (pending_cr_) {
+            pending_cr_ = false;
+            if (c != '\n') ++ends_;
+        }
+        if (c == '\n') ++ends_;
+        pending_cr_ = c == '\r';
+        ended_ = c == '\n' || c == '\r';
+        if (csv_) csv_unit(c);
+    }
+
+    // As csv_field and the import cut a text into rows.
+    void csv_unit(char c) {
+        at_row_start_ = false;
+        switch (csv_state_) {
+        case Csv::after_cr:
+            csv_state_ = Csv::field_start;
+            if (c == '\n') { at_row_start_ = true; return; }
+            [[fallthrough]];
+        case Csv::field_start:
+            if (c == '"') { csv_state_ = Csv::quoted; return; }
+            unquoted(c);
+            return;
+        case Csv::quoted:
+            if (c == '"') csv_state_ = Csv::quote_seen;
+            return;
+        case Csv::quote_seen:
+            if (c == '"') { csv_state_ = Csv::quoted; return; }
+            unquoted(c);
+            return;
+        case Csv::unquoted:
+            unquoted(c);
+            return;
+        }
+    }
+    void unquoted(char c) {
+        if (c == ',') { csv_state_ = Csv::field_start; return; }
+        if (c == '\n' || c == '\r') {
+            ++row_ends_;
+            at_row_start_ = true;
+            csv_state_ = c == '\r' ? Csv::after_cr : Csv::field_start;
+            return;
+        }
+        csv_state_ = Csv::unquoted;
+    }
+
+    Units units_;
+    bool csv_;
+    int odd_byte_ = -1; // the first byte of a UTF-16 unit cut by a piece's end
+    std::size_t ends_ = 0;
+    bool pending_cr_ = false, ended_ = false, any_ = false;
+    Csv csv_state_ = Csv::field_start;
+    std::size_t row_ends_ = 0;
+    bool at_row_start_ = true;
+};
+
+} // namespace
+
+// Whether the file's text would take the store past import::cell_bound(),
+// found by reading it in pieces and stopping as soon as it does: a file of
+// gigabytes is refused for the cost of its first rows, without being held.
+// The import itself counts again on the text it gets; this pass only
+// refuses early, and is not needed where the file has fewer bytes than the
+// rows the store can still take, a line taking at least one.
+bool DataStore::file_past_cell_bound(int fd, std::size_t file_bytes, bool csv) const {
+    const std::size_t room = import::cell_bound() / static_cast<std::size_t>(column_count());
+    const std::size_t held = static_cast<std::size_t>(rows_->count);
+    const std::size_t left = held >= room ? 0 : room - held;
+    if (file_bytes <= left) return false;
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    std::vector<char> buffer(piece);
+    ssize_t n = read_some(fd, buffer.data(), piece);
+    if (n <= 0) return false;
+    // The byte-order mark says how to read the rest.
+    const std::string_view head(buffer.data(), static_cast<std::size_t>(n));
+    std::size_t from = 0;
+    RowTally::Units units = RowTally::Units::bytes;
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        from = 3;
+    } else if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+        from = 2;
+        units = head[0] == '\xFF' ? RowTally::Units::utf16le : RowTally::Units::utf16be;
+    }
+    RowTally tally(units, csv);
+    for (;;) {
+        tally.add(buffer.data() + from, static_cast<std::size_t>(n) - from);
+        if (tally.lines_so_far() > left && (!csv || tally.csv_rows_so_far() > left)) return true;
+        if (static_cast<std::size_t>(n) < piece) break;
+        from = 0;
+        n = read_some(fd, buffer.data(), piece);
+        if (n <= 0) break;
+    }
+    if (tally.lines() <= left) return false;
+    return !csv || tally.csv_rows() > left;
+}
+
 std::int32_t DataStore::ImportFile(const nstring& filename) {
     if (!filename || filename->empty() || column_count() == 0) return import::invalid_argument;
     const std::string native = native_path(*filename);
@@ -577,6 +755,16 @@ std::int32_t DataStore::ImportFile(const nstring& filename) {
     if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return import::cannot_open;
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return import::cannot_open;
+    // The kind of a file is its name's ending, as the desktop has it.
+    const bool csv = filename->size() >= 4 && Lower(Right(*filename, 4)) == ".csv";
+    if (file_past_cell_bound(fd, static_cast<std::size_t>(st.st_size), csv)) {
+        ::close(fd);
+        return import::too_large;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0 || ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return import::read_error;
+    }
     std::string content(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t got = 0;
     while (got < content.size()) {
@@ -589,8 +777,7 @@ std::int32_t DataStore::ImportFile(const nstring& filename) {
     if (got != content.size()) return import::read_error; // cut short while reading
     if (content.empty()) return import::empty_source;
     TextLayout layout;
-    // The kind of a file is its name's ending, as the desktop has it.
-    layout.csv = filename->size() >= 4 && Lower(Right(*filename, 4)) == ".csv";
+    layout.csv = csv;
     if (const std::int32_t code = decode_marked(content, layout); code != 0) return code;
     return import_text(content.data(), content.size(), layout);
 }

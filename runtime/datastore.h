@@ -17,7 +17,8 @@
 // byte length of char(n), a number, a date or a time as the type asks);
 // otherwise nothing is imported. The new rows are appended. The answer is
 // the number of rows added, or one of the codes below; a text that would
-// take the store past import::max_cells is refused as too_large.
+// take the store past import::max_cells (import::cell_bound()) is refused
+// as too_large; a file is refused while it is read, never held whole.
 //
 // ImportFile reads files as office programs and editors save them. A name
 // ending in ".csv" (in any case) is comma-separated values: a field in
@@ -61,6 +62,10 @@ inline constexpr std::int32_t too_large = -15;       // more cells than a store 
 // and lies far past a real list (16 million numbers, or 600,000 rows of a
 // 27-column grid). A text past it is refused whole, before a row is made.
 inline constexpr std::size_t max_cells = std::size_t{1} << 24;
+// The bound a store's text import holds to: max_cells, unless a test lowers
+// it to try the bound on small texts. Answers the bound it replaced.
+std::size_t cell_bound();
+std::size_t set_cell_bound(std::size_t cells);
 } // namespace import
 
 // What a view of the rows is told. Every change comes as a "before" and an
@@ -230,6 +235,7 @@ private:
     };
     std::int32_t import_text(const char* data, std::size_t size, TextLayout layout);
     static std::int32_t decode_marked(std::string& content, TextLayout& layout);
+    bool file_past_cell_bound(int fd, std::size_t file_bytes, bool csv) const;
 
     std::shared_ptr<DataObject> object_;
     std::shared_ptr<Rows> rows_;

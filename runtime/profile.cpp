@@ -26,7 +26,11 @@ std::string_view trim_blanks(std::string_view s) {
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-bool same_name(std::string_view a, std::string_view b) { return Lower(trim_blanks(a)) == Lower(trim_blanks(b)); }
+bool same_name(std::string_view a, std::string_view b) {
+    a = trim_blanks(a);
+    b = trim_blanks(b);
+    return a.size() == b.size() && Lower(a) == Lower(b);
+}
 
 // One line of the file as byte offsets into it.
 struct Line {
@@ -38,58 +42,60 @@ struct Line {
     bool blank = true;            // nothing but spaces and tabs
 };
 
-std::vector<Line> split_lines(const std::string& text) {
-    std::vector<Line> lines;
-    std::string_view all(text);
-    for (size_type at = 0; at < text.size();) {
-        Line l;
-        l.begin = at;
-        size_type lf = text.find('\n', at);
-        l.next = lf == std::string::npos ? text.size() : lf + 1;
-        l.end = lf == std::string::npos ? text.size() : lf;
-        if (l.end > l.begin && text[l.end - 1] == '\r') --l.end;
-        std::string_view body = trim_blanks(all.substr(l.begin, l.end - l.begin));
-        l.blank = body.empty();
-        size_type close = body.find(']');
-        size_type eq = all.substr(l.begin, l.end - l.begin).find('=');
-        if (!body.empty() && body[0] == '[' && close != std::string_view::npos) {
-            l.kind = Line::Section;
-            l.name = body.substr(1, close - 1);
-        } else if (!body.empty() && body[0] != ';' && eq != std::string_view::npos) {
+// The line that begins at `at` (before the text's end). Lines are read one
+// at a time as a search walks on, so a text of millions of lines costs no
+// more memory than a short one.
+Line line_at(std::string_view all, size_type at) {
+    Line l;
+    l.begin = at;
+    size_type lf = all.find('\n', at);
+    l.next = lf == std::string_view::npos ? all.size() : lf + 1;
+    l.end = lf == std::string_view::npos ? all.size() : lf;
+    if (l.end > l.begin && all[l.end - 1] == '\r') --l.end;
+    std::string_view line = all.substr(l.begin, l.end - l.begin);
+    std::string_view body = trim_blanks(line);
+    l.blank = body.empty();
+    if (l.blank) return l;
+    size_type close = body.find(']');
+    if (body[0] == '[' && close != std::string_view::npos) {
+        l.kind = Line::Section;
+        l.name = body.substr(1, close - 1);
+    } else if (body[0] != ';') {
+        size_type eq = line.find('=');
+        if (eq != std::string_view::npos) {
             l.kind = Line::Key;
-            l.name = all.substr(l.begin, eq);
+            l.name = line.substr(0, eq);
             l.value = l.begin + eq + 1;
         }
-        lines.push_back(l);
-        at = l.next;
     }
-    return lines;
+    return l;
 }
 
-// Where a key lives: the index of its line, and of the last line of the
-// first section of that name that holds something (for adding the key).
+// Where a key lives: its line, and the last line of the first section of
+// that name that holds something (for adding the key).
 struct Place {
-    int key = -1;
-    int section_end = -1;
+    std::optional<Line> key;
+    std::optional<Line> section_end;
 };
 
-Place locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+Place locate(std::string_view all, std::string_view section, std::string_view key) {
     Place p;
     bool inside = false, first_section = false;
-    for (size_type i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
+    for (size_type at = 0; at < all.size();) {
+        const Line l = line_at(all, at);
+        at = l.next;
         if (l.kind == Line::Section) {
             inside = same_name(l.name, section);
-            first_section = inside && p.section_end < 0;
-            if (first_section) p.section_end = static_cast<int>(i);
+            first_section = inside && !p.section_end;
+            if (first_section) p.section_end = l;
             continue;
         }
         if (!inside) continue;
         if (l.kind == Line::Key && same_name(l.name, key)) {
-            p.key = static_cast<int>(i);
+            p.key = l;
             return p;
         }
-        if (first_section && !l.blank) p.section_end = static_cast<int>(i);
+        if (first_section && !l.blank) p.section_end = l;
     }
     return p;
 }
@@ -246,11 +252,9 @@ nstring ProfileString(const nstring& file, const nstring& section, const nstring
 nstring ProfileStringText(const std::string& text, const nstring& section, const nstring& key,
                           const nstring& default_value) {
     if (!section || !key || !default_value) return null;
-    std::vector<Line> lines = split_lines(text);
-    Place p = locate(lines, *section, *key);
-    if (p.key < 0) return default_value;
-    const Line& l = lines[static_cast<size_type>(p.key)];
-    return text.substr(l.value, l.end - l.value);
+    Place p = locate(text, *section, *key);
+    if (!p.key) return default_value;
+    return text.substr(p.key->value, p.key->end - p.key->value);
 }
 
 int SetProfileString(const nstring& file, const nstring& section, const nstring& key, const nstring& value) {
@@ -265,14 +269,12 @@ int SetProfileString(const nstring& file, const nstring& section, const nstring&
     std::optional<std::string> read = read_file(native, missing);
     if (!read) return -1;
     std::string text = std::move(*read);
-    std::vector<Line> lines = split_lines(text);
-    Place p = locate(lines, *section, *key);
+    Place p = locate(text, *section, *key);
     std::string entry = std::string(k) + "=" + *value + "\r\n";
-    if (p.key >= 0) {
-        const Line& l = lines[static_cast<size_type>(p.key)];
-        text.replace(l.value, l.end - l.value, *value);
-    } else if (p.section_end >= 0) {
-        const Line& l = lines[static_cast<size_type>(p.section_end)];
+    if (p.key) {
+        text.replace(p.key->value, p.key->end - p.key->value, *value);
+    } else if (p.section_end) {
+        const Line& l = *p.section_end;
         if (l.next == text.size() && text.back() != '\n') entry.insert(0, line_end_for(text)); // it ends the file
         text.insert(l.next, entry);
     } else {

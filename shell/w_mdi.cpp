@@ -376,6 +376,22 @@ const std::string client_name = std::string("velotra") + rt::exe_suffix;
 // sees what comes before it.
 bool says_404(const rt::blob& data) { return data.substr(0, data.find('\0')).find("404") != std::string::npos; }
 
+// The new client is a program of a few megabytes: an entry far past any
+// real one is no client, and is refused before anything is written.
+constexpr std::uint64_t client_max_bytes = std::uint64_t{256} << 20;
+
+// The update's listing of the archive has no use once taken: the entries
+// are walked as the listing walks them, with the same boxes for an archive
+// that cannot be opened or is damaged, without making their lines, whose
+// type column costs a lookup an entry.
+void walk_entries(n_zlib& zlib, const std::string& archive) {
+    n_zlib::unzfile h = zlib.of_unzopen(archive);
+    if (!h) return;
+    for (int rc = zlib.of_unzgotofirstfile(h); rc == 0; rc = zlib.of_unzgotonextfile(h)) {
+    }
+    zlib.of_unzclose(h);
+}
+
 // update\ + name, or, when a file of that name is there already, the first
 // free name + "." + k, so a kept executable is never written over.
 std::string free_name_in(const std::string& folder, const std::string& name) {
@@ -443,10 +459,10 @@ int w_mdi::wf_update() {
     }
 
     n_zlib lnv_zlib;
-    lnv_zlib.of_directory(ls_zip); // the listing has no further use
+    walk_entries(lnv_zlib, ls_zip);
     n_zlib::unzfile handle = lnv_zlib.of_unzopen(ls_zip);
     if (!handle) return -1;
-    const bool extracted = lnv_zlib.of_extractfile(handle, ls_target, ls_execute);
+    const bool extracted = lnv_zlib.of_extractfile(handle, ls_target, ls_execute, client_max_bytes);
     lnv_zlib.of_unzclose(handle);
     if (!extracted) return -1;
 

@@ -845,12 +845,21 @@ bool n_zlib::of_extractblob(unzfile aul_unzfile, const std::string& as_filename,
     return true;
 }
 
-bool n_zlib::of_extractfile(unzfile aul_unzfile, const std::string& as_filename, const std::string& as_nameinzip) {
+bool n_zlib::of_extractfile(unzfile aul_unzfile, const std::string& as_filename, const std::string& as_nameinzip,
+                            std::uint64_t max_bytes) {
     const std::string function = "of_ExtractFile";
     const std::string failed = "Error extracting file '" + as_nameinzip + "' within archive!";
     entry e;
     bool known = false;
     if (!start_extraction(aul_unzfile, function, as_nameinzip, is_password, e, known)) return false;
+    // The size the directory declares (its ZIP64 field included) is the most
+    // the drain below ever writes, so an entry within the bound can neither
+    // write nor inflate past it, whatever its data hold.
+    if (known && e.info.uncompressed_size > max_bytes) {
+        close_current(aul_unzfile);
+        zlib_error(function, failed);
+        return false;
+    }
 
     const std::string native = rt::native_path(as_filename);
     target_lock lock;

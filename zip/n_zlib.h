@@ -143,8 +143,11 @@ public:
     int of_importfile(zipfile aul_zipfile, const std::string& as_filename, const std::string& as_nameinzip);
     // The entry (found without regard to case; "" for the current one) into
     // the file `as_filename`, which is created or replaced; false after a
-    // box, and then no partial file is left.
-    bool of_extractfile(unzfile aul_unzfile, const std::string& as_filename, const std::string& as_nameinzip);
+    // box, and then no partial file is left. An entry of more than
+    // `max_bytes` is refused as one that cannot be extracted, before the
+    // file is touched.
+    bool of_extractfile(unzfile aul_unzfile, const std::string& as_filename, const std::string& as_nameinzip,
+                        std::uint64_t max_bytes = UINT64_MAX);
     // Adds the blob as an entry named, dated and attributed after the disk
     // file `as_filename`.
     int of_importblob(zipfile aul_zipfile, const std::string& as_filename, const rt::blob& ablob_data);

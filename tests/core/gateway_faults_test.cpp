@@ -94,9 +94,12 @@ Outcome balance_line(const Fault& f) {
     return {{}, "无效返回数据,错误代码" + code_text(f.code)};
 }
 
-// The update descriptor: saved as received whenever the status is good.
+// The update descriptor: saved as received whenever the status is good and
+// it is no longer than a descriptor can be (1 MiB); a longer one fails as
+// the service fails an answer past its own bound.
 Outcome update_descriptor(const Fault& f) {
     if (f.reaches == Reaches::transport) return {{"访问地址失败，错误代码" + code_text(f.code)}, "", false};
+    if (f.failure == Failure::junk) return {{"访问地址失败，错误代码" + code_text(rt::inet_failed)}, "", false};
     if (f.reaches == Reaches::http_error) return {{"访问服务器资源失败"}, "", false};
     return {{}, "", true};
 }

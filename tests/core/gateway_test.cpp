@@ -295,6 +295,11 @@ TEST_F(Gateway, UpdateDescriptorIsSavedAndReplaced) {
     gateway.serve("/sms/update/update.txt", "[update]\r\nFile=v404.zip\r\n");
     ASSERT_TRUE(m.wf_update_ini());
     EXPECT_EQ(dir.read("update/update.txt"), "[update]\r\nFile=v404.zip\r\n");
+    // Up to 1 MiB is a descriptor still.
+    const std::string longest = "[update]\r\n" + std::string((1u << 20) - 10, '\n');
+    gateway.serve("/sms/update/update.txt", longest);
+    ASSERT_TRUE(m.wf_update_ini());
+    EXPECT_EQ(dir.read("update/update.txt"), longest);
     EXPECT_TRUE(boxes.shown().empty());
 }
 
@@ -311,6 +316,8 @@ TEST_F(Gateway, UpdateDescriptorFailures) {
          rt::Icon::Information},
         {"server error", [&] { gateway.fail(FakeGateway::Failure::server_error); }, "访问服务器资源失败",
          rt::Icon::Information},
+        {"past 1 MiB", [&] { gateway.serve("/sms/update/update.txt", "[update]\r\n" + std::string(1u << 20, '\n')); },
+         "访问地址失败，错误代码[" + std::to_string(rt::inet_failed) + "]", rt::Icon::Exclamation},
         {"cannot be written", [&] {
              gateway.serve("/sms/update/update.txt", "[update]\r\n");
              dir.write("update", "a file where the folder should be");

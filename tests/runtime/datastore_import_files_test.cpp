@@ -3,12 +3,15 @@
 // with quoted fields, and the file's kind taken from its name's ending.
 #include "runtime/datastore.h"
 #include "runtime/gbk.h"
+#include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,4 +154,82 @@ TEST(DataStoreImportFile, LineEndsPastTheCellBoundAreRefusedBeforeARowIsMade) {
     ASSERT_EQ(3, ds.ImportString("1\n2\n3"));
     EXPECT_EQ(rt::import::too_large, ds.ImportString(std::string(room - 2, '\n')));
     EXPECT_EQ(3, ds.RowCount());
+}
+
+// The bound lowered for one test, and put back.
+struct CellBound {
+    explicit CellBound(std::size_t cells) : previous(rt::import::set_cell_bound(cells)) {}
+    ~CellBound() { rt::import::set_cell_bound(previous); }
+    std::size_t previous;
+};
+
+// A number file far past the bound is refused while it is read, never held
+// whole: files of tens of megabytes, each read with less memory to spare
+// than its size, in plain text, as comma-separated values and in UTF-16.
+TEST(DataStoreImportFile, AFileFarPastTheBoundIsRefusedWithoutBeingHeld) {
+    const CellBound bound(2 * 65536);
+    const std::size_t lines = 5'000'000; // 65 MB of "13800138000" CR LF
+    testing_support::TempProgramFolder folder;
+    const auto write = [&](const char* name, const std::string& mark, const std::string& line) {
+        std::ofstream out(folder.native() / name, std::ios::binary);
+        out << mark;
+        std::string block;
+        for (int i = 0; i < 4096; ++i) block += line;
+        for (std::size_t i = 0; i < lines / 4096; ++i) out << block;
+    };
+    write("numbers.txt", "", "13800138000\r\n");
+    write("numbers.csv", "", "13800138000,\"a\"\r\n");
+    write("unicode.txt", "\xFF\xFE", utf16("13800138000\r\n", true));
+    for (const char* name : {"numbers.txt", "numbers.csv", "unicode.txt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(std::filesystem::file_size(folder.native() / name), 48u << 20);
+        const int outcome = testing_support::run_within_memory(48u << 20, [&] {
+            rt::DataStore ds(two_columns());
+            return ds.ImportFile(std::string(name)) == rt::import::too_large && ds.RowCount() == 0;
+        });
+        EXPECT_EQ(outcome, 0);
+    }
+}
+
+// A file is read in pieces of a megabyte: a CR LF, a UTF-16 character or a
+// quoted field cut by a piece's end still counts once, so a file of exactly
+// the rows the store takes is imported and one row more is refused.
+TEST(DataStoreImportFile, RowsAreCountedAcrossThePiecesAFileIsReadIn) {
+    const std::size_t room = 600'000; // rows of a two-column store: files past a megabyte
+    const CellBound bound(2 * room);
+    // A first line, then CR LFs: after "1" one is cut by the first piece's
+    // end in a GBK file, after "12" in a UTF-16 one.
+    const auto crlf = [](std::size_t rows, const char* first = "1") {
+        std::string t = std::string(first) + "\r\n";
+        for (std::size_t i = 1; i < rows; ++i) t += "\r\n";
+        return t;
+    };
+    // A quoted field holding a line break in every row: twice as many lines as rows.
+    const auto quoted = [](std::size_t rows) {
+        std::string t;
+        for (std::size_t i = 0; i < rows; ++i) t += "1,\"a\r\nb\"\r\n";
+        return t;
+    };
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::int32_t result;
+    } cases[] = {
+        {"crlf.txt", crlf(room), static_cast<std::int32_t>(room)},
+        {"crlf past.txt", crlf(room + 1), rt::import::too_large},
+        {"unicode.txt", utf16le(crlf(room, "12")), static_cast<std::int32_t>(room)},
+        {"unicode past.txt", utf16le(crlf(room + 1, "12")), rt::import::too_large},
+        {"quoted.csv", quoted(room), static_cast<std::int32_t>(room)},
+        {"quoted past.csv", quoted(room + 1), rt::import::too_large},
+        {"unclosed.csv", quoted(room) + "\"", rt::import::too_large},
+    };
+    testing_support::TempProgramFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_GT(c.bytes.size(), 1u << 20);
+        folder.write(c.file, c.bytes);
+        rt::DataStore ds(two_columns());
+        EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file)));
+        EXPECT_EQ(std::max(c.result, 0), ds.RowCount());
+    }
 }

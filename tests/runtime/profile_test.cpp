@@ -1,5 +1,6 @@
 #include "runtime/profile.h"
 
+#include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 #include "tests/support/tree_files.h"
 
@@ -263,4 +264,27 @@ TEST_F(Profile, AChangedFileIsReadAgain) {
         EXPECT_EQ(get("App_Env", "debug"), c.expected);
         if (fs::exists(native)) fs::permissions(native, fs::perms::owner_read, fs::perm_options::add);
     }
+}
+
+// A downloaded descriptor of a few keys and then millions of empty lines is
+// read key by key in the memory of its text, not of an entry per line.
+TEST_F(Profile, MillionsOfEmptyLinesCostNoMemoryPerLine) {
+    std::string text = "[update]\r\nFile=a.zip\r\n";
+    text.reserve(text.size() + (16u << 20) + 32);
+    for (std::size_t i = 0; i < (8u << 20); ++i) text += "\r\n";
+    text += "Execute=b.bin\r\n";
+    dir.write(ini, text);
+    const int outcome = testing_support::run_within_memory(256u << 20, [&] {
+        const bool file_ok = rt::ProfileString(ini, "update", "File", "x") == "a.zip" &&
+                             rt::ProfileString(ini, "update", "Execute", "x") == "b.bin" &&
+                             rt::ProfileString(ini, "update", "MD5", "") == "" &&
+                             rt::ProfileString(ini, "update", "SHA1", "") == "" &&
+                             rt::ProfileString(ini, "update", "CRC32", "") == "";
+        return file_ok && rt::ProfileStringText(text, "UPDATE", "execute", "x") == "b.bin";
+    });
+    EXPECT_EQ(outcome, 0);
+    // The key after the empty lines is found, and written in place.
+    EXPECT_EQ(rt::SetProfileString(ini, "update", "Execute", "c.bin"), 1);
+    EXPECT_EQ(get("update", "Execute"), "c.bin");
+    EXPECT_EQ(dir.read(ini).size(), text.size());
 }

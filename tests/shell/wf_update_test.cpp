@@ -5,6 +5,7 @@
 #include "runtime/path.h"
 #include "runtime/profile.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/zip/zip_fixture.h"
 
 #include <QProcess>
 
@@ -231,4 +232,45 @@ TEST_F(Update, EveryFailureShowsItsMessageAndChangesNoExecutable) {
         EXPECT_EQ(dir.read(client), "the running client");
     }
     fs::permissions(dir.native() / "velotra.ini", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A client entry past 256 MiB is no client: refused before a byte of it is
+// written, the program folder as it was. One of exactly 256 MiB is taken,
+// however many entries stand before it.
+TEST_F(Update, AClientPastTheBoundIsRefusedBeforeAnythingIsWritten) {
+    const fs::path archive = dir.native() / "made.zip";
+    const std::uint64_t bound = std::uint64_t{256} << 20;
+    rt::SetProfileString(gnv_app->of_getappinifile(), "cfg", "run", client);
+    struct {
+        const char* name;
+        std::vector<zip_testing::ZeroEntry> entries;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"past the bound", {{"velotra", bound + 1}}, {"Error extracting file 'velotra' within archive!"}},
+        {"at the bound, after many entries",
+         [] {
+             std::vector<zip_testing::ZeroEntry> many;
+             for (int i = 0; i < 5000; ++i) many.push_back({"docs/" + std::to_string(i) + ".txt", 1});
+             many.push_back({"velotra", std::uint64_t{256} << 20});
+             return many;
+         }(),
+         {"程序更新完成,请重新运行程序!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zip_testing::write_zero_archive(archive, c.entries, true));
+        serve_update("[update]\r\nExecute=velotra\r\n", dir.read("made.zip"));
+        fs::remove(archive);
+        const std::set<std::string> before = program_files();
+        random.next(41);
+        frame->wf_update();
+        EXPECT_EQ(box_texts(), c.boxes);
+        if (c.boxes.size() == 1 && c.boxes[0].rfind("Error", 0) == 0) {
+            EXPECT_EQ(program_files(), before);
+            EXPECT_EQ(run_key(), client);
+        } else {
+            ASSERT_NE(run_key(), client);
+            EXPECT_EQ(fs::file_size(dir.native() / run_key()), std::uint64_t{256} << 20);
+        }
+    }
 }

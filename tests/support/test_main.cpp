@@ -1,5 +1,7 @@
-// Every test program runs inside an offscreen QApplication, as the client does.
-#include <QApplication>
+// Every test program runs inside an offscreen application object, the
+// client's own, as the client does.
+#include "runtime/ui/application.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
         }
     }
     if (qEnvironmentVariableIsEmpty("VELOTRA_SOURCE_DIR")) qputenv("VELOTRA_SOURCE_DIR", VELOTRA_TEST_SOURCE_DIR);
-    QApplication app(argc, argv);
+    rt::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,13 +1,10 @@
 // Archives that lie about themselves: damaged end records, declared sizes
 // far beyond their data, sizes kept in the ZIP64 extra field; and what a
 // failed extraction leaves at its target.
+#include "tests/support/memory_bound.h"
 #include "tests/zip/zip_fixture.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 
 using zip_testing::noise;
 using zip_testing::prose;
@@ -77,37 +74,15 @@ TEST_F(DamagedZipTest, ADeclaredSizeBeyondTheDataAllocatesNothing) {
     write_raw("big.zip", z);
     ASSERT_LT(z.size(), 200u);
 
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Room for what the process holds now and 256 MiB more.
-        long pages = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        try {
-            n_zlib::unzfile h = zlib.of_unzopen("big.zip");
-            rt::blob data;
-            const bool extracted = h && zlib.of_extractblob(h, "a.txt", data);
-            const bool told = !boxes.shown().empty() && shown().back() ==
-                              "ZLib Error in of_ExtractBlob|Error extracting file 'a.txt' within archive!";
-            _exit(!extracted && told ? 0 : 4);
-        } catch (...) {
-            _exit(5); // in the program: an abort
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "the extraction ended with signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    // Room for what the process holds now and 256 MiB more.
+    const int outcome = testing_support::run_within_memory(256u << 20, [&] {
+        n_zlib::unzfile h = zlib.of_unzopen("big.zip");
+        rt::blob data;
+        const bool extracted = h && zlib.of_extractblob(h, "a.txt", data);
+        return !extracted && !boxes.shown().empty() &&
+               shown().back() == "ZLib Error in of_ExtractBlob|Error extracting file 'a.txt' within archive!";
+    });
+    EXPECT_EQ(outcome, 0) << "2: an exception; 100 and more: a signal";
 }
 
 // Info-ZIP keeps the sizes of an entry it packs from a pipe in the ZIP64
@@ -150,4 +125,46 @@ TEST_F(DamagedZipTest, AFailedExtractionLeavesTheOldFile) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(at("out"))) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"packed.txt"});
+}
+
+// An entry past the caller's bound is refused before its target is
+// touched; one within it extracts, a ZIP64 record on it included.
+TEST_F(DamagedZipTest, AnEntryPastTheBoundIsRefusedBeforeItsTargetIsTouched) {
+    for (bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64 ? "with ZIP64 records" : "plain");
+        boxes.clear();
+        ASSERT_TRUE(zip_testing::write_zero_archive(at("bound.zip"), {{"fits", 1000}, {"past", 1001}}, zip64));
+        write_raw("out/past", "the user's own file");
+        n_zlib::unzfile h = zlib.of_unzopen("bound.zip");
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(zlib.of_extractfile(h, "out\\fits", "fits", 1000));
+        EXPECT_EQ(read_raw("out/fits"), std::string(1000, '\0'));
+        EXPECT_FALSE(zlib.of_extractfile(h, "out\\past", "past", 1000));
+        EXPECT_EQ(read_raw("out/past"), "the user's own file");
+        // The archive stays usable after the refusal.
+        EXPECT_TRUE(zlib.of_extractfile(h, "out\\past", "past", 1001));
+        zlib.of_unzclose(h);
+        EXPECT_EQ(shown(), std::vector<std::string>{"ZLib Error in of_ExtractFile|Error extracting file 'past' within archive!"});
+        EXPECT_EQ(read_raw("out/past"), std::string(1001, '\0'));
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(at("out"))) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"fits", "past"}));
+        std::filesystem::remove_all(at("out"));
+    }
+    // An entry that declares less than its data inflate to is read no
+    // further than it declares, and refused.
+    write_raw("src/long.txt", prose(3000));
+    info_zip("src", "../lies.zip long.txt");
+    std::string z = read_raw("lies.zip");
+    put32(z, 22, 1000);                                         // local header: uncompressed size
+    put32(z, z.find(std::string("PK\x01\x02", 4)) + 24, 1000); // central directory: the same
+    write_raw("lies.zip", z);
+    boxes.clear();
+    n_zlib::unzfile h = zlib.of_unzopen("lies.zip");
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(zlib.of_extractfile(h, "lies.txt", "long.txt", 1000));
+    zlib.of_unzclose(h);
+    EXPECT_EQ(shown(), std::vector<std::string>{"ZLib Error in of_ExtractFile|Error extracting file 'long.txt' within archive!"});
+    EXPECT_FALSE(std::filesystem::exists(at("lies.txt")));
 }

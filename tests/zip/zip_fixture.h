@@ -6,7 +6,10 @@
 #include "zip/n_zlib.h"
 
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +49,33 @@ inline std::vector<std::string> split(const std::string& s, const std::string& s
         parts.push_back(s.substr(from, at - from));
     parts.push_back(s.substr(from));
     return parts;
+}
+
+// One deflated entry per (name, size) of that many zero bytes, written by
+// minizip in pieces, so an entry of hundreds of megabytes costs a piece of
+// memory; with `zip64` each carries a ZIP64 record, however small. False
+// when the archive could not be written.
+struct ZeroEntry {
+    std::string name;
+    std::uint64_t size = 0;
+};
+inline bool write_zero_archive(const std::filesystem::path& path, const std::vector<ZeroEntry>& entries, bool zip64) {
+    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zf) return false;
+    const std::string piece(1u << 20, '\0');
+    bool ok = true;
+    for (const ZeroEntry& e : entries) {
+        zip_fileinfo zi{};
+        ok = ok && zipOpenNewFileInZip64(zf, e.name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                         Z_DEFAULT_COMPRESSION, zip64 ? 1 : 0) == ZIP_OK;
+        for (std::uint64_t left = e.size; ok && left > 0;) {
+            const auto n = static_cast<unsigned>(std::min<std::uint64_t>(left, piece.size()));
+            ok = zipWriteInFileInZip(zf, piece.data(), n) == ZIP_OK;
+            left -= n;
+        }
+        ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+    }
+    return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
 class ZipTest : public ::testing::Test {
