@@ -135,8 +135,10 @@ bool KeyFilter::Heard::matches(const QKeyEvent* k) const {
     return event == k && timestamp == k->timestamp() && key == k->key();
 }
 
+// The filter goes with the application that holds it; a later application
+// (a test may make one after another) gets a filter of its own.
 void install_key_filter() {
-    static KeyFilter* filter = nullptr;
+    static QPointer<KeyFilter> filter;
     if (filter || !qApp) return;
     filter = new KeyFilter;
     filter->setParent(qApp);

@@ -266,8 +266,8 @@ bool RaiseModalWindow();
 // The application's key rules, over every window of the program (message
 // boxes and file dialogs included): a window hears its keys in its key
 // event, Enter and Esc press its bound buttons, and a key pressed with Alt
-// (Shift or not) is never text. Installed once, by the first window or by
-// install_ui_services, whichever comes first.
+// (Shift or not) is never text. Installed once for each application, by its
+// first window or by install_ui_services, whichever comes first.
 void install_key_filter();
 
 // ---- events ----------------------------------------------------------------
