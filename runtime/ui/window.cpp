@@ -13,7 +13,6 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -236,6 +235,9 @@ int Window::Resize(int width, int height) {
     if (sheet_) {
         const QSize frame = sheet_->size() - widget_->size();
         sheet_->resize(cw + frame.width(), ch + frame.height());
+    } else if (work_space_) {
+        work_space_->setFixedSize(cw, ch);
+        fit_to_screen(false);
     } else if (widget_->minimumSize() == widget_->maximumSize()) {
         // Not resizable by the user, but still by the program.
         widget_->setFixedSize(cw, ch);
@@ -245,8 +247,8 @@ int Window::Resize(int width, int height) {
     return 1;
 }
 
-int Window::WorkSpaceWidth() const { return px_to_units_x(widget_->width()); }
-int Window::WorkSpaceHeight() const { return px_to_units_y(widget_->height()); }
+int Window::WorkSpaceWidth() const { return px_to_units_x(area()->width()); }
+int Window::WorkSpaceHeight() const { return px_to_units_y(area()->height()); }
 
 bool Window::visible() const { return open_ && (sheet_ ? sheet_->isVisible() : widget_->isVisible()); }
 // A desktop may drop the maximised state of a window that is off the
@@ -408,6 +410,7 @@ int WindowRuntime::open_window(Window& w, Window* frame) {
         w.frame_ = frame;
         const int bw = border_px(w), th = title_px(w);
         w.sheet_->resize(w.widget_->width() + 2 * bw, w.widget_->height() + 2 * bw + th);
+        w.keep_sheet_minimum();
     }
     w.apply_design();
     w.answer_ = null;
@@ -417,12 +420,7 @@ int WindowRuntime::open_window(Window& w, Window* frame) {
     raise_constructors(w);
     if (!w.open_) return 1;
     QWidget* top = w.sheet_ ? static_cast<QWidget*>(w.sheet_) : w.widget_;
-    if (w.center_ && !w.sheet_) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) {
-            const QRect avail = s->availableGeometry();
-            top->move(avail.center() - QPoint(top->width() / 2, top->height() / 2));
-        }
-    }
+    w.fit_to_screen(true);
     if (w.state_ == WindowState::maximized) top->showMaximized();
     else top->show();
     rt::activate(top);
