@@ -6,7 +6,7 @@
 #include "runtime/ui/units.h"
 #include "runtime/ui/window.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
@@ -81,6 +81,11 @@ void Window::scroll_work_space() {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(space);
+    // A control that takes the focus, by the keyboard or by the program,
+    // comes into view.
+    QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now);
+    });
     auto* layout = new QVBoxLayout(widget_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
