@@ -166,6 +166,11 @@ struct LayoutOnThisScreen : ShellTest {
 };
 
 TEST_F(LayoutOnThisScreen, EveryWindowFitsAndNoControlHidesAnother) {
+    // The desktop asked for: 1024x768 device pixels at this scale.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), std::stod(scale));
+    ASSERT_NEAR(screen->geometry().width() * screen->devicePixelRatio(), 1024, 2);
+    ASSERT_NEAR(screen->geometry().height() * screen->devicePixelRatio(), 768, 2);
     check_modal("sys_w_login", rt::make_window<sys_w_login>(), [](rt::Window& w) { return rt::OpenWithParm(w, "one"); });
     check_modal("w_reg", rt::make_window<w_reg>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_set", rt::make_window<w_set>(), [](rt::Window& w) { return rt::Open(w); });
@@ -223,6 +228,7 @@ TEST_P(WindowLayout, At1024x768) {
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowLayout, ::testing::Values("1", "1.25", "1.5", "2"),
