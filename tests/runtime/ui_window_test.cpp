@@ -7,7 +7,10 @@
 #include "runtime/ui/window.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -426,6 +429,30 @@ TEST(UiWindow, AWindowLargerThanTheScreenScrollsItsDesignedWorkSpace) {
     });
     rt::Open(d);
     EXPECT_FALSE(d.is_open());
+}
+
+// A sheet with a minimum size stays at it, however small the program or the
+// frame asks for, and the frame's client scrolls to what does not fit.
+TEST(UiWindow, ASheetKeepsItsMinimumAndTheClientScrollsToIt) {
+    rt::Window frame;
+    frame.set_window_type(rt::WindowType::mdi);
+    frame.set_design_size(2000, 1200);
+    rt::Window& sheet = rt::make_window<rt::Window>();
+    sheet.set_design_size(3000, 1600);
+    sheet.set_minimum_size(3000, 1600);
+    rt::Open(frame);
+    ASSERT_EQ(rt::OpenSheet(sheet, frame), 1);
+    sheet.Resize(1000, 800);
+    rt::Yield();
+    EXPECT_NEAR(sheet.width(), 3000, 5);
+    EXPECT_NEAR(sheet.height(), 1600, 4);
+    auto* area = sheet.widget()->parentWidget() ? qobject_cast<QMdiSubWindow*>(sheet.widget()->parentWidget())->mdiArea()
+                                                : nullptr;
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    rt::Close(frame);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(UiWindow, SheetsOpenInTheFrameAndCloseWithIt) {
