@@ -48,8 +48,10 @@ QSize Window::frame_allowance() const {
 }
 
 void Window::set_minimum_size(int width, int height) {
+    // A scrolled work space keeps its designed size, whatever the window's.
+    if (work_space_) return;
     const QSize frame = frame_allowance();
-    area()->setMinimumSize(std::max(0, units_to_px_x(width) - frame.width()),
+    widget_->setMinimumSize(std::max(0, units_to_px_x(width) - frame.width()),
                            std::max(0, units_to_px_y(height) - frame.height()));
     keep_sheet_minimum();
 }
@@ -86,6 +88,9 @@ void Window::scroll_work_space() {
     QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
         if (now && scroll->widget() && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now);
     });
+    // The work space keeps its size now: the window itself may be as small
+    // as the screen asks.
+    if (widget_->minimumSize() != widget_->maximumSize()) widget_->setMinimumSize(0, 0);
     auto* layout = new QVBoxLayout(widget_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
