@@ -84,9 +84,15 @@ void Window::scroll_work_space() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(space);
     // A control that takes the focus, by the keyboard or by the program,
-    // comes into view.
+    // comes into view; one larger than the view (a grid) shows its top left
+    // corner, where its first row and column are.
     QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
-        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now);
+        QWidget* space = scroll->widget();
+        if (!now || !space || !space->isAncestorOf(now)) return;
+        const QRect r(now->mapTo(space, QPoint(0, 0)), now->size());
+        const QSize view = scroll->viewport()->size();
+        if (r.width() <= view.width() && r.height() <= view.height()) scroll->ensureWidgetVisible(now);
+        else scroll->ensureVisible(r.left(), r.top(), 4, 4);
     });
     // The work space keeps its size now: the window itself may be as small
     // as the screen asks.
