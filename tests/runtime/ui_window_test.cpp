@@ -401,6 +401,7 @@ TEST(UiWindow, AWindowLargerThanTheScreenScrollsItsDesignedWorkSpace) {
     const int design_w = rt::px_to_units_x(avail.width() + 200), design_h = rt::px_to_units_y(avail.height() + 100);
     Dialog d;
     d.set_design_size(design_w, design_h);
+    rt::CommandButton wide{&d, "宽", {0, 400, design_w, 92}};
     rt::CommandButton far{&d, "远处", {design_w - 600, design_h - 400, 352, 92}};
     far.set_default(true);
     int clicks = 0;
@@ -421,6 +422,9 @@ TEST(UiWindow, AWindowLargerThanTheScreenScrollsItsDesignedWorkSpace) {
         send_key(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(clicks, 1);
         EXPECT_EQ(d.keys.size(), 1u);
+        // Wider than the view, a control shows its left edge.
+        wide.SetFocus();
+        EXPECT_EQ(wide.widget()->mapTo(w.widget(), QPoint(0, 0)).x(), 0);
 
         w.Resize(2000, 1200);
         EXPECT_NEAR(w.WorkSpaceWidth(), 2000 - w.border_width_units(), 5);
