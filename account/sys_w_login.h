@@ -16,7 +16,8 @@ public:
     // The edit that last received the focus; Enter and the arrows act on it.
     rt::ObjectRef igo;
 
-    rt::Picture p_1{this, "res\\login.jpg", {0, 0, 1691, 272}};
+    // The banner spans the work space, not the outer width: no wider than the window.
+    rt::Picture p_1{this, "res\\login.jpg", {0, 0, 1670, 272}};
     rt::StaticText st_3{this, "企业  ID：", {261, 314, 288, 60}};
     rt::SingleLineEdit sle_userid{this, "", {567, 302, 846, 84}};
     rt::StaticText st_1{this, "用 户 名：", {261, 426, 288, 60}};

@@ -16,7 +16,8 @@ public:
 
     pfc_u_st st_1{this, "日志", {1690, 24, 160, 64}};
     rt::DropDownListBox ddplb_log{this, {1870, 12, 663, 452}};
-    rt::MultiLineEdit mle_log{this, "", {14, 112, 2519, 1800}};
+    // Starts below the closed list, whose 12-point line is taller than designed.
+    rt::MultiLineEdit mle_log{this, "", {14, 124, 2519, 1788}};
     pfc_u_cb cb_close{this, "关闭&C", {2181, 1936, 352, 88}};
 
     void open() override;

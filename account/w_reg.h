@@ -14,7 +14,8 @@ class w_reg final : public w_response, public n_account_answer {
 public:
     w_reg();
 
-    rt::DataWindow dw_reg{this, {14, 8, 1883, 1312}};
+    // Ends inside the work space, its right border in view.
+    rt::DataWindow dw_reg{this, {14, 8, 1869, 1312}};
     pfc_u_cb cb_reg{this, "注册&R", {1097, 1336, 352, 92}};
     pfc_u_cb cb_cancel{this, "取消&C", {1490, 1336, 352, 92}};
 

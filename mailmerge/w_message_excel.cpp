@@ -54,6 +54,10 @@ std::string modify_quoted(const std::string& text) {
 w_message_excel::w_message_excel() {
     set_title("Excel短信");
     set_design_size(3630, 2028);
+    // Smaller, the right-hand column would slide over the controls it is
+    // designed beside (双击下面列 over 从第一行导入): the frame scrolls to a
+    // sheet larger than its client instead.
+    set_minimum_size(3630, 2028);
 
     sle_sheetname.set_enabled(false);
     rt::Font bold = st_tips.font();

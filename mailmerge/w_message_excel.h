@@ -23,7 +23,8 @@ public:
 
     rt::SingleLineEdit sle_sheetname{this, "", {3240, 1700, 330, 80}};
     rt::StaticText st_7{this, "Sheet 页名", {2967, 1712, 260, 64}};
-    rt::CheckBox cbx_unoffice{this, "未装office", {2967, 1632, 402, 72}};
+    // Ends where sle_sheetname begins, rather than over its top edge.
+    rt::CheckBox cbx_unoffice{this, "未装office", {2967, 1632, 402, 68}};
     rt::CheckBox cbx_firtrow{this, "从第一行导入", {1880, 1100, 430, 72}};
     pfc_u_st st_tips{this, "帐户余额", {448, 1696, 1879, 64}};
     pfc_u_st st_6{this, "双击下面列", {2336, 1104, 352, 64}};

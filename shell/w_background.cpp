@@ -11,6 +11,8 @@
 #include "runtime/strings.h"
 #include "runtime/xml.h"
 
+#include <algorithm>
+
 namespace {
 w_background* g_current = nullptr;
 
@@ -46,9 +48,34 @@ void w_background::open() {
     of_setresize(true);
     inv_resize->of_register(&p_poster, "FixedToRight&Bottom");
     inv_resize->of_register(&st_tips, "ScaleToRight");
+    poster_design_ = {p_poster.x(), p_poster.y(), p_poster.width(), p_poster.height()};
+    poster_right_ = WorkSpaceWidth() - (p_poster.x() + p_poster.width());
+    poster_bottom_ = WorkSpaceHeight() - (p_poster.y() + p_poster.height());
     rt::PostEvent(*this, [this] { wf_poster(); });
     if (!rt::IsBlank(gnv_app->userid) && !rt::IsBlank(gnv_app->account) && !rt::IsBlank(gnv_app->password))
         rt::PostEvent(*this, [this] { wf_overage(); });
+}
+
+// The resize service keeps the poster at its distances to the right and
+// bottom edges. A sheet with less room than the poster (a small or scaled-up
+// desktop) would push it past the left edge or over the balance line: it is
+// drawn smaller there, in proportion, and at its own size again once the
+// room is back.
+// Placed from the design every time, so the service's takeover of a size
+// set here never carries a shrunken poster into a larger sheet.
+void w_background::resize(unsigned long sizetype, int newwidth, int newheight) {
+    w_sheet::resize(sizetype, newwidth, newheight);
+    if (!inv_resize || poster_design_.width <= 0 || poster_design_.height <= 0 ||
+        windowstate() == rt::WindowState::minimized)
+        return;
+    const int room_w = WorkSpaceWidth() - poster_right_, room_h = WorkSpaceHeight() - poster_bottom_;
+    // Nor does it rise over the balance line.
+    const int below_tips = room_h - (st_tips.y() + st_tips.height());
+    const double fit = std::max(0.0, std::min({1.0, static_cast<double>(room_w) / poster_design_.width,
+                                               static_cast<double>(below_tips) / poster_design_.height}));
+    const int w = static_cast<int>(poster_design_.width * fit), h = static_cast<int>(poster_design_.height * fit);
+    p_poster.Move(room_w - w, room_h - h);
+    p_poster.Resize(w, h);
 }
 
 // The poster and a leftover update.ini go with the sheet; the update

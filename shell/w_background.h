@@ -37,7 +37,13 @@ public:
 protected:
     void open() override;
     void close() override;
+    void resize(unsigned long sizetype, int newwidth, int newheight) override;
 
 private:
     std::string of_poster_name() const;
+
+    // The poster as designed: its size and its distances to the right and
+    // bottom edges of the work space it opened with.
+    rt::Rect poster_design_;
+    int poster_right_ = 0, poster_bottom_ = 0;
 };

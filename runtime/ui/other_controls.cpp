@@ -246,6 +246,10 @@ int HProgressBar::StepIt() {
 // ---- MDI client ------------------------------------------------------------
 MdiClient::MdiClient(Container* parent, Rect r) : Control(parent, new QMdiArea(parent->area()), r) {
     mdi()->setBackground(qcolor(colours::app_workspace));
+    // A sheet that keeps a minimum size larger than the client is scrolled
+    // to, not cut off.
+    mdi()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 MdiClient::~MdiClient() {
     if (mdi()) release_sheets(mdi());

@@ -3,21 +3,16 @@
 #include "runtime/path.h"
 #include "runtime/ui/control.h"
 #include "runtime/ui/controls.h"
+#include "runtime/ui/key_rules.h"
 #include "runtime/ui/qt_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -68,154 +63,6 @@ OnWindowOpened::OnWindowOpened(std::function<void(Window&)> fn) {
     r.hooks.emplace(id_, std::move(fn));
 }
 OnWindowOpened::~OnWindowOpened() { WindowRuntime::get().hooks.erase(id_); }
-
-// ---- key handling -------------------------------------------------------------
-namespace {
-
-int virtual_key(int qt_key) {
-    if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return qt_key;
-    if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return qt_key;
-    if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return keys::f1 + (qt_key - Qt::Key_F1);
-    switch (qt_key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return keys::enter;
-    case Qt::Key_Escape: return keys::escape;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return keys::tab;
-    case Qt::Key_Backspace: return keys::back;
-    case Qt::Key_Space: return keys::space;
-    case Qt::Key_Up: return keys::up;
-    case Qt::Key_Down: return keys::down;
-    case Qt::Key_Left: return keys::left;
-    case Qt::Key_Right: return keys::right;
-    case Qt::Key_Home: return keys::home;
-    case Qt::Key_End: return keys::end;
-    case Qt::Key_PageUp: return keys::pageup;
-    case Qt::Key_PageDown: return keys::pagedown;
-    case Qt::Key_Insert: return keys::insert;
-    case Qt::Key_Delete: return keys::del;
-    case Qt::Key_Shift: return keys::shift;
-    case Qt::Key_Control: return keys::control;
-    case Qt::Key_Alt: return keys::alt;
-    default: return 0;
-    }
-}
-
-// Every window widget carries its window, so a key's receiver finds the
-// window it belongs to by climbing its parents.
-constexpr const char* window_property = "rt_window";
-
-Window* window_of(QWidget* w) {
-    for (; w; w = w->parentWidget()) {
-        const QVariant v = w->property(window_property);
-        if (v.isValid()) return static_cast<Window*>(v.value<void*>());
-    }
-    return nullptr;
-}
-
-void collect_controls(const Container& c, std::vector<Control*>& out) {
-    for (Control* ctl : c.controls()) {
-        out.push_back(ctl);
-        if (auto* inner = dynamic_cast<const Container*>(ctl)) collect_controls(*inner, out);
-    }
-}
-
-// Enter presses the window's default button and Esc its cancel button;
-// without such a button the keys do nothing of their own.
-bool press_bound_button(Window& w, int vk, QWidget* focus) {
-    if (vk != keys::enter && vk != keys::escape) return false;
-    if (vk == keys::enter && qobject_cast<QPlainTextEdit*>(focus)) return false;
-    std::vector<Control*> all;
-    collect_controls(w, all);
-    for (Control* c : all) {
-        bool bound = false;
-        if (auto* b = dynamic_cast<CommandButton*>(c))
-            bound = vk == keys::enter ? b->is_default() : b->is_cancel();
-        else if (auto* p = dynamic_cast<PictureButton*>(c))
-            bound = vk == keys::enter ? p->is_default() : p->is_cancel();
-        if (bound && c->enabled() && c->visible()) {
-            c->raise_clicked();
-            return true;
-        }
-    }
-    return false;
-}
-
-// Alt, with or without Shift, and a key that has printable text. An enabled
-// button whose accelerator it is took it as a shortcut before the press was
-// ever sent; what arrives here is a letter that no button can take now (its
-// button disabled or hidden, or none has it), a press doubled after a box
-// its first one closed, or a key held down. An edit, a message box's or a
-// file dialog's too, would type it: it goes nowhere. AltGr text arrives
-// with its own modifier (or as Ctrl+Alt) and is typed; Alt+Tab and Alt+F4
-// have no printable text. An open menu picks its item by the letter, Alt
-// held or not, so a menu has it.
-bool alt_typed(QObject* target, const QKeyEvent* k) {
-    if ((k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::AltModifier) return false;
-    const QString text = k->text();
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) return false;
-    return !qobject_cast<QMenu*>(target);
-}
-
-class KeyFilter final : public QObject {
-public:
-    bool eventFilter(QObject* obj, QEvent* e) override {
-        if (e->type() == QEvent::KeyRelease) heard_ = {};
-        if (e->type() != QEvent::KeyPress) return false;
-        auto* k = static_cast<QKeyEvent*>(e);
-        const bool drop = alt_typed(obj, k); // asked first: the window's handling may end the receiver
-        return hear(obj, k) || drop;
-    }
-
-private:
-    // The window's key event for a press; true when the window's handling
-    // used it up.
-    bool hear(QObject* obj, QKeyEvent* k) {
-        auto* target = qobject_cast<QWidget*>(obj);
-        if (!target) return false;
-        // A key that a widget ignores travels on to its parents, as the same
-        // event; the window hears it once, at the widget that had it first.
-        // While a message box that the key opened was up, the focus may have
-        // gone nowhere, so the focus alone cannot tell the first widget.
-        if (heard_.matches(k)) return false;
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && target != focus) return false;
-        Window* w = window_of(target);
-        if (!w || !w->is_open()) return false;
-        const int vk = virtual_key(k->key());
-        if (vk == 0) return false;
-        unsigned long flags = 0;
-        if (k->modifiers() & Qt::ShiftModifier) flags |= key_shift;
-        if (k->modifiers() & Qt::ControlModifier) flags |= key_control;
-        QPointer<QWidget> alive(w->widget());
-        w->key(vk, flags);
-        bool handled = alive && w->is_open() ? press_bound_button(*w, vk, focus) : true;
-        // Noted after the handling: keys pressed in a box it opened pass here
-        // in between.
-        heard_ = {k, k->timestamp(), k->key()};
-        return handled;
-    }
-
-    // The key press the window heard last, until its key is released.
-    struct Heard {
-        const QKeyEvent* event = nullptr;
-        quint64 timestamp = 0;
-        int key = 0;
-        bool matches(const QKeyEvent* k) const {
-            return event == k && timestamp == k->timestamp() && key == k->key();
-        }
-    } heard_;
-};
-
-} // namespace
-
-void install_key_filter() {
-    static KeyFilter* filter = nullptr;
-    if (filter || !qApp) return;
-    filter = new KeyFilter;
-    filter->setParent(qApp);
-    qApp->installEventFilter(filter);
-}
 
 namespace {
 
@@ -388,6 +235,9 @@ int Window::Resize(int width, int height) {
     if (sheet_) {
         const QSize frame = sheet_->size() - widget_->size();
         sheet_->resize(cw + frame.width(), ch + frame.height());
+    } else if (work_space_) {
+        work_space_->setFixedSize(cw, ch);
+        fit_to_screen(false);
     } else if (widget_->minimumSize() == widget_->maximumSize()) {
         // Not resizable by the user, but still by the program.
         widget_->setFixedSize(cw, ch);
@@ -397,8 +247,8 @@ int Window::Resize(int width, int height) {
     return 1;
 }
 
-int Window::WorkSpaceWidth() const { return px_to_units_x(widget_->width()); }
-int Window::WorkSpaceHeight() const { return px_to_units_y(widget_->height()); }
+int Window::WorkSpaceWidth() const { return px_to_units_x(area()->width()); }
+int Window::WorkSpaceHeight() const { return px_to_units_y(area()->height()); }
 
 bool Window::visible() const { return open_ && (sheet_ ? sheet_->isVisible() : widget_->isVisible()); }
 // A desktop may drop the maximised state of a window that is off the
@@ -560,6 +410,7 @@ int WindowRuntime::open_window(Window& w, Window* frame) {
         w.frame_ = frame;
         const int bw = border_px(w), th = title_px(w);
         w.sheet_->resize(w.widget_->width() + 2 * bw, w.widget_->height() + 2 * bw + th);
+        w.keep_sheet_minimum();
     }
     w.apply_design();
     w.answer_ = null;
@@ -569,12 +420,7 @@ int WindowRuntime::open_window(Window& w, Window* frame) {
     raise_constructors(w);
     if (!w.open_) return 1;
     QWidget* top = w.sheet_ ? static_cast<QWidget*>(w.sheet_) : w.widget_;
-    if (w.center_ && !w.sheet_) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) {
-            const QRect avail = s->availableGeometry();
-            top->move(avail.center() - QPoint(top->width() / 2, top->height() / 2));
-        }
-    }
+    w.fit_to_screen(true);
     if (w.state_ == WindowState::maximized) top->showMaximized();
     else top->show();
     rt::activate(top);
@@ -726,88 +572,6 @@ void PostEvent(QObject* context, std::function<void()> fn) {
 }
 
 void PostEvent(Window& w, std::function<void()> fn) { PostEvent(w.widget(), std::move(fn)); }
-
-namespace {
-
-// A loop that yields after every row would repaint the window thousands of
-// times a second, which costs more than the rows, while twenty pictures a
-// second already show a counter or a progress bar moving on. Inside Yield a
-// window's repaint is therefore held back while the last one is less than a
-// frame (50 ms) old, and delivered once the frame has passed (from the next
-// Yield or, when the loop has ended, from the event loop). Everything else a
-// Yield runs (clicks, keys, posted calls, timers) still runs at every call.
-class FramePacer final : public QObject {
-public:
-    static FramePacer& get() {
-        static FramePacer* pacer = new FramePacer;
-        return *pacer;
-    }
-
-    void yield() {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        // Watching the application that runs now (a test may make another).
-        if (app != app_) {
-            app_ = app;
-            app->installEventFilter(this);
-        }
-        ++depth_;
-        last_yield_.start();
-        if (frame_.isValid() && frame_.elapsed() >= frame_ms) release();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        --depth_;
-    }
-
-protected:
-    bool eventFilter(QObject* target, QEvent* event) override {
-        if (event->type() != QEvent::UpdateRequest || !target->isWidgetType()) return false;
-        if (in_loop() && frame_.isValid() && frame_.elapsed() < frame_ms) {
-            hold(target);
-            return true;
-        }
-        frame_.start();
-        return false;
-    }
-
-private:
-    static constexpr int frame_ms = 50;
-
-    // Inside a Yield, or between two Yields of a loop: a progress bar asks
-    // to be painted at once from the loop's body, between its Yields, and
-    // every such picture would start a frame of its own.
-    bool in_loop() const { return depth_ > 0 || (last_yield_.isValid() && last_yield_.elapsed() < frame_ms); }
-
-    void hold(QObject* target) {
-        for (const QPointer<QObject>& h : held_)
-            if (h == target) return;
-        held_.push_back(target);
-        if (timer_armed_) return;
-        timer_armed_ = true;
-        const int wait = std::max(1, frame_ms - static_cast<int>(frame_.elapsed()));
-        QTimer::singleShot(wait, this, [this] { release(); });
-    }
-    // The held windows get their repaint request again; it paints all that
-    // changed meanwhile.
-    void release() {
-        timer_armed_ = false;
-        frame_.invalidate();
-        std::vector<QPointer<QObject>> held;
-        held.swap(held_);
-        for (const QPointer<QObject>& h : held)
-            if (h) QCoreApplication::postEvent(h, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    }
-
-    QPointer<QCoreApplication> app_;
-    int depth_ = 0;
-    bool timer_armed_ = false;
-    QElapsedTimer frame_;      // since the last repaint let through
-    QElapsedTimer last_yield_; // since the last Yield began
-    std::vector<QPointer<QObject>> held_;
-};
-
-} // namespace
-
-void Yield() { FramePacer::get().yield(); }
 
 bool RaiseModalWindow() {
     QWidget* modal = QApplication::activeModalWidget();

@@ -38,6 +38,7 @@ class QMdiSubWindow;
 class QObject;
 class QWidget;
 class QPainter;
+class QSize;
 
 namespace rt {
 
@@ -110,6 +111,10 @@ public:
     int y() const;
     int width() const;  // outer size, as designed
     int height() const;
+    // The smallest outer size to which the user or the program can shrink
+    // the window: a window whose controls follow its edges stops before they
+    // meet.
+    void set_minimum_size(int width, int height);
     int Move(int x, int y);
     int Resize(int width, int height); // outer size
     // The work space: the client area without title bar, borders and menu.
@@ -136,7 +141,9 @@ public:
     // Finds a control whose text is `text` (GBK), searching tab pages too.
     Control* find_control(const std::string& text) const;
 
-    QWidget* area() const override { return widget_; }
+    // The controls' parent: the window's widget, or the scrolled work space
+    // of a window larger than the screen it opened on.
+    QWidget* area() const override { return work_space_ ? work_space_ : widget_; }
     Window* parent_window() const override { return const_cast<Window*>(this); }
 
     // ---- events -------------------------------------------------------------
@@ -174,6 +181,13 @@ private:
     MdiClient* mdi_client();
     void raise_resize();
     void on_state_change(Qt::WindowStates old);
+    // Keeps the window on the available screen (window_fit.cpp): larger than
+    // it, its work space scrolls; `place` also centres it (when designed so)
+    // and moves its frame onto the screen.
+    void fit_to_screen(bool place);
+    void scroll_work_space();
+    void keep_sheet_minimum();
+    QSize frame_allowance() const;
 
     WindowType type_ = WindowType::main;
     std::string title_ = "Untitled";
@@ -184,6 +198,7 @@ private:
     int design_w_ = 3538, design_h_ = 1728;
     WindowState state_ = WindowState::normal;
     QWidget* widget_;
+    QWidget* work_space_ = nullptr;
 
     bool open_ = false;
     bool closing_ = false;
@@ -266,8 +281,8 @@ bool RaiseModalWindow();
 // The application's key rules, over every window of the program (message
 // boxes and file dialogs included): a window hears its keys in its key
 // event, Enter and Esc press its bound buttons, and a key pressed with Alt
-// (Shift or not) is never text. Installed once, by the first window or by
-// install_ui_services, whichever comes first.
+// (Shift or not) is never text. Installed once for each application, by its
+// first window or by install_ui_services, whichever comes first.
 void install_key_filter();
 
 // ---- events ----------------------------------------------------------------

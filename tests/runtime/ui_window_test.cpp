@@ -7,6 +7,10 @@
 #include "runtime/ui/window.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -385,6 +389,74 @@ TEST(UiWindow, AWindowTheUserCannotResizeIsResizedByTheProgram) {
         rt::Close(w);
     });
     rt::Open(d);
+}
+
+// A window designed larger than the screen it opens on: the window keeps to
+// the screen, its work space and controls keep their designed sizes and
+// places and scroll, a control that takes the focus comes into view, and
+// the window's keys still work. Made smaller by the program, it drops the
+// scrolling room.
+TEST(UiWindow, AWindowLargerThanTheScreenScrollsItsDesignedWorkSpace) {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const int design_w = rt::px_to_units_x(avail.width() + 200), design_h = rt::px_to_units_y(avail.height() + 100);
+    Dialog d;
+    d.set_design_size(design_w, design_h);
+    rt::CommandButton wide{&d, "宽", {0, 400, design_w, 92}};
+    rt::CommandButton far{&d, "远处", {design_w - 600, design_h - 400, 352, 92}};
+    far.set_default(true);
+    int clicks = 0;
+    far.on_clicked = [&] { ++clicks; };
+    rt::OnWindowOpened hook([&](rt::Window& w) {
+        EXPECT_TRUE(avail.contains(w.widget()->frameGeometry())) << w.widget()->width() << "x" << w.widget()->height();
+        EXPECT_NEAR(w.WorkSpaceWidth(), design_w - w.border_width_units(), 5);
+        EXPECT_NEAR(w.WorkSpaceHeight(), design_h - w.border_height_units(), 4);
+        EXPECT_EQ(far.x(), design_w - 600);
+        EXPECT_EQ(far.widget()->geometry(), QRect(rt::units_to_px_x(design_w - 600), rt::units_to_px_y(design_h - 400),
+                                                  rt::units_to_px_x(352), rt::units_to_px_y(92)));
+        const auto in_view = [&] {
+            return w.widget()->rect().contains(QRect(far.widget()->mapTo(w.widget(), QPoint(0, 0)), far.widget()->size()));
+        };
+        EXPECT_FALSE(in_view());
+        far.SetFocus();
+        EXPECT_TRUE(in_view());
+        send_key(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(d.keys.size(), 1u);
+        // Wider than the view, a control shows its left edge.
+        wide.SetFocus();
+        EXPECT_EQ(wide.widget()->mapTo(w.widget(), QPoint(0, 0)).x(), 0);
+
+        w.Resize(2000, 1200);
+        EXPECT_NEAR(w.WorkSpaceWidth(), 2000 - w.border_width_units(), 5);
+        EXPECT_EQ(w.widget()->size(), w.area()->size());
+        rt::Close(w);
+    });
+    rt::Open(d);
+    EXPECT_FALSE(d.is_open());
+}
+
+// A sheet with a minimum size stays at it, however small the program or the
+// frame asks for, and the frame's client scrolls to what does not fit.
+TEST(UiWindow, ASheetKeepsItsMinimumAndTheClientScrollsToIt) {
+    rt::Window frame;
+    frame.set_window_type(rt::WindowType::mdi);
+    frame.set_design_size(2000, 1200);
+    rt::Window& sheet = rt::make_window<rt::Window>();
+    sheet.set_design_size(3000, 1600);
+    sheet.set_minimum_size(3000, 1600);
+    rt::Open(frame);
+    ASSERT_EQ(rt::OpenSheet(sheet, frame), 1);
+    sheet.Resize(1000, 800);
+    rt::Yield();
+    EXPECT_NEAR(sheet.width(), 3000, 5);
+    EXPECT_NEAR(sheet.height(), 1600, 4);
+    auto* area = sheet.widget()->parentWidget() ? qobject_cast<QMdiSubWindow*>(sheet.widget()->parentWidget())->mdiArea()
+                                                : nullptr;
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    rt::Close(frame);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(UiWindow, SheetsOpenInTheFrameAndCloseWithIt) {

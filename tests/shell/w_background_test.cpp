@@ -231,3 +231,27 @@ TEST(Startup, SeedsTheRandomGeneratorOnce) {
     unsetenv("VELOTRA_URL");
     unsetenv("VELOTRA_WEBURL");
 }
+
+// Shrunk below the poster's room, the sheet draws the poster smaller, inside
+// the sheet and under the balance line; grown back, the poster has its own
+// size and its designed distances to the right and bottom edges again.
+TEST_F(Background, APosterWithoutRoomIsDrawnSmallerAndGrowsBack) {
+    w_background& sheet = open_sheet();
+    const int right = sheet.WorkSpaceWidth() - (sheet.p_poster.x() + sheet.p_poster.width());
+    const int bottom = sheet.WorkSpaceHeight() - (sheet.p_poster.y() + sheet.p_poster.height());
+    const int width = sheet.p_poster.width(), height = sheet.p_poster.height();
+    ASSERT_EQ(width, 2743);
+
+    sheet.Resize(1800, 1000);
+    EXPECT_GE(sheet.p_poster.x(), 0);
+    EXPECT_GE(sheet.p_poster.y(), sheet.st_tips.y() + sheet.st_tips.height());
+    EXPECT_LE(sheet.p_poster.x() + sheet.p_poster.width(), sheet.WorkSpaceWidth());
+    EXPECT_LT(sheet.p_poster.width(), width);
+    EXPECT_NEAR(sheet.p_poster.width() * height, sheet.p_poster.height() * width, width);
+
+    sheet.Resize(4400, 2200);
+    EXPECT_EQ(sheet.p_poster.width(), width);
+    EXPECT_EQ(sheet.p_poster.height(), height);
+    EXPECT_NEAR(sheet.WorkSpaceWidth() - (sheet.p_poster.x() + sheet.p_poster.width()), right, 5);
+    EXPECT_NEAR(sheet.WorkSpaceHeight() - (sheet.p_poster.y() + sheet.p_poster.height()), bottom, 4);
+}
