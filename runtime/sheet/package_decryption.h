@@ -14,11 +14,9 @@
 #include <memory>
 #include <string>
 
-namespace rt {
-class CompoundFile;
-}
-
 namespace rt::sheet {
+
+class CompoundFile;
 
 // The most rounds of password hashing a file may ask for; the published
 // format allows no more, and its own writers ask for 100,000. Past it the

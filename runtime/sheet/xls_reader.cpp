@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -340,23 +341,21 @@ public:
 
     bool load(const std::string& path, std::string& error) {
         const ReadDeadline deadline;
-        std::string data;
-        {
-            std::ifstream in(path, std::ios::binary | std::ios::ate);
-            const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-            if (size < 0) {
-                error = reason(Reason::cannot_open);
-                return false;
-            }
-            data.resize(static_cast<std::size_t>(size));
-            in.seekg(0);
-            if (!in.read(data.data(), size)) {
-                error = reason(Reason::cannot_open);
-                return false;
-            }
+        auto in = std::make_unique<std::ifstream>(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = *in ? static_cast<std::streamoff>(in->tellg()) : -1;
+        if (size < 0) {
+            error = reason(Reason::cannot_open);
+            return false;
+        }
+        // The workbook stream is held whole for the workbook's life, and
+        // nearly all of a file is that stream: a file past the budget is
+        // refused before a byte of it is read.
+        if (static_cast<std::uint64_t>(size) > budget_.cap()) {
+            error = reason(Reason::too_large);
+            return false;
         }
         CompoundFile file;
-        if (!file.parse(std::move(data))) {
+        if (!file.parse(std::move(in))) {
             error = reason(Reason::damaged);
             return false;
         }
@@ -370,6 +369,10 @@ public:
         const char* name = file.has_stream("Workbook") ? "Workbook" : file.has_stream("Book") ? "Book" : nullptr;
         if (!name) {
             error = reason(Reason::not_workbook);
+            return false;
+        }
+        if (!budget_.take(static_cast<std::size_t>(file.stream_size(name)))) {
+            error = reason(Reason::too_large);
             return false;
         }
         if (!file.stream(name, stream_)) {

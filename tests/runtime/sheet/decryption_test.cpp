@@ -148,7 +148,7 @@ TEST_F(Decryption, AnIndependentDecrypterAgreesWithTheFixtures) {
         ASSERT_EQ(0, std::system(command.c_str()));
         std::string out = read_file(file("out.bin"));
         if (is_xls(s)) {
-            rt::CompoundFile cf;
+            rt::sheet::CompoundFile cf;
             ASSERT_TRUE(cf.parse(out));
             ASSERT_TRUE(cf.stream("Workbook", out));
             // It blanks the FILEPASS record after the BOF, all but its length.
