@@ -362,7 +362,7 @@ public:
         // An encrypted office package is a compound document too, holding
         // the encrypted zip in place of a workbook.
         if (file.has_stream("EncryptedPackage") || file.has_stream("EncryptionInfo")) {
-            package_ = open_encrypted_package(file, error, mode_);
+            package_ = open_encrypted_package(file, deadline, error, mode_);
             return package_ != nullptr;
         }
         // BIFF8 lives in "Workbook", BIFF5 in "Book".
@@ -380,7 +380,7 @@ public:
             return false;
         }
         Reason why = Reason::protected_;
-        const StreamCipher cipher = decrypt_workbook_stream(stream_, why);
+        const StreamCipher cipher = decrypt_workbook_stream(stream_, why, filepass_at_);
         if (cipher == StreamCipher::refused) {
             error = reason(why);
             return false;
@@ -442,6 +442,15 @@ public:
 
 private:
     bool biff8() const { return biff8_; }
+
+    std::size_t offset_of(const Record& r) const {
+        return static_cast<std::size_t>(r.body - reinterpret_cast<const unsigned char*>(stream_.data())) - 4;
+    }
+    // A FILEPASS other than the one the decryption started at: the records
+    // after it are encrypted where nothing decrypted them. Without a
+    // decryption that is a workbook with a password; after one, a damaged
+    // stream.
+    Reason stray_filepass() const { return decrypted_ ? Reason::damaged : Reason::protected_; }
 
     // An 8-bit-length name: BIFF8 unicode, BIFF5 in the code page.
     bool short_string(const unsigned char* p, std::size_t size, std::string& out) const {
@@ -514,8 +523,8 @@ private:
             }
             switch (r.type) {
             case rec_filepass:
-                if (decrypted_) break;
-                error = reason(Reason::protected_);
+                if (decrypted_ && offset_of(r) == filepass_at_) break;
+                error = reason(stray_filepass());
                 return false;
             case rec_codepage:
                 if (r.size >= 2) codepage_ = le16(r.body);
@@ -735,6 +744,12 @@ private:
                 why = Reason::too_large;
                 return false;
             }
+            // Encryption that starts inside a sheet leaves the rest of it
+            // unreadable: no cell of it is told.
+            if (r.type == rec_filepass) {
+                why = stray_filepass();
+                return false;
+            }
             if (r.type == rec_bof) {
                 ++depth;
                 continue;
@@ -833,7 +848,8 @@ private:
     std::vector<SheetEntry> sheets_;
     std::vector<std::string> names_;
     int active_ = -1;
-    bool decrypted_ = false; // the stream was decrypted: its FILEPASS is read past
+    bool decrypted_ = false;      // the stream was decrypted: its FILEPASS is read past
+    std::size_t filepass_at_ = 0; // where that FILEPASS begins
 };
 
 } // namespace
