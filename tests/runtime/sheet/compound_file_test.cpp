@@ -2,10 +2,15 @@
 // sectors are scattered come out whole either way, and a stream's size is
 // known before any of it is read.
 #include "runtime/sheet/compound_file.h"
+#include "runtime/sheet/spreadsheet.h"
+#include "tests/runtime/sheet/large_compound.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
+#include "tests/support/scripted.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -91,6 +96,50 @@ TEST(CompoundFile, ChainsShortOfTheirSizeAreDamaged) {
             EXPECT_TRUE(out.empty()) << c.what;
         }
     }
+}
+
+// A file of 8 MB needs more allocation table than the header can name: the
+// rest is named by list sectors. Its large stream comes out whole, and so
+// does a small one in the mini stream beside it; read as a workbook, every
+// row of it is there.
+TEST(CompoundFile, TablesPastTheHeadersListAreFollowed) {
+    testing_support::TempProgramFolder dir;
+    const auto path = dir.native() / "large.xls";
+    const biff::LargeStream big = biff::large_workbook_stream(std::uint64_t{8} << 20);
+    std::ostringstream expected;
+    big.write(expected);
+    ASSERT_EQ(big.size, expected.str().size());
+    const std::string small = pattern(1000, 3);
+    biff::write_large_compound(path, big, "Small", small);
+    ASSERT_GT(std::filesystem::file_size(path), std::uint64_t{110} * 128 * 512);
+
+    rt::sheet::CompoundFile cf;
+    ASSERT_TRUE(cf.parse(std::make_unique<std::ifstream>(path, std::ios::binary)));
+    std::string out;
+    ASSERT_TRUE(cf.stream("Workbook", out));
+    EXPECT_TRUE(out == expected.str());
+    ASSERT_TRUE(cf.stream("Small", out));
+    EXPECT_TRUE(out == small);
+
+    std::string error;
+    auto book = rt::sheet::Workbook::open(path.string(), error);
+    ASSERT_TRUE(book) << error;
+    std::size_t rows = 0, cells = 0;
+    std::string first;
+    ASSERT_TRUE(book->read(0, [&](std::int32_t row, const std::vector<rt::sheet::Cell>& r) {
+        if (row == 1) first = r.front().text;
+        ++rows;
+        cells += r.size();
+        return true;
+    }, error)) << error;
+    std::size_t labels = 0;
+    const std::string& st = expected.str();
+    for (std::size_t at = 0; at + 4 <= st.size(); at += 4 + (static_cast<unsigned char>(st[at + 2]) | static_cast<unsigned char>(st[at + 3]) << 8))
+        labels += st[at] == '\x04' && st[at + 1] == '\x02';
+    EXPECT_GT(labels, std::size_t{150000});
+    EXPECT_EQ(labels, cells);
+    EXPECT_EQ(labels / 8, rows);
+    EXPECT_EQ(std::string(40, 'a'), first);
 }
 
 } // namespace
