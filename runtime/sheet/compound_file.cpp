@@ -91,7 +91,7 @@ bool CompoundFile::parse(std::string data) {
     return parse_structure();
 }
 
-bool CompoundFile::parse(std::unique_ptr<std::istream> file) {
+bool CompoundFile::parse(std::unique_ptr<std::istream> file, std::uint64_t whole_up_to) {
     data_.clear();
     file_ = std::move(file);
     size_ = 0;
@@ -99,6 +99,14 @@ bool CompoundFile::parse(std::unique_ptr<std::istream> file) {
     const std::streamoff end = file_->tellg();
     if (end < 0) return false;
     size_ = static_cast<std::uint64_t>(end);
+    // A small file is read whole at once: a dozen seeks in place of one read
+    // made opening the salary workbook a tenth slower (bench/xls_reader_bench,
+    // BM_SmallThroughReader). Holding it twice costs nothing worth saving.
+    if (size_ <= whole_up_to) {
+        std::string data(static_cast<std::size_t>(size_), '\0');
+        if (!file_->seekg(0) || !file_->read(data.data(), static_cast<std::streamsize>(data.size()))) return false;
+        return parse(std::move(data));
+    }
     return parse_structure();
 }
 

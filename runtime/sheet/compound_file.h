@@ -26,8 +26,10 @@ public:
     bool parse(std::string data);
     // The same from an open file (binary, positioned anywhere), which the
     // compound file keeps to read its streams from; false also when the
-    // file cannot be read.
-    bool parse(std::unique_ptr<std::istream> file);
+    // file cannot be read. A file of at most `whole_up_to` bytes is read
+    // into memory at once.
+    static constexpr std::uint64_t small_file_bytes = 1 << 20;
+    bool parse(std::unique_ptr<std::istream> file, std::uint64_t whole_up_to = small_file_bytes);
 
     // Whether the root storage holds a stream of this name (ASCII, compared
     // without case).

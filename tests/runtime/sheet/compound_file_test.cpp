@@ -1,6 +1,7 @@
-// The compound document walk, from memory and from a file: streams whose
-// sectors are scattered come out whole either way, and a stream's size is
-// known before any of it is read.
+// The compound document walk, from memory and from a file read as asked
+// (the small files here read so, as large ones are): streams whose sectors
+// are scattered come out whole either way, and a stream's size is known
+// before any of it is read.
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/spreadsheet.h"
 #include "tests/runtime/sheet/large_compound.h"
@@ -56,7 +57,7 @@ TEST(CompoundFile, ScatteredStreamsComeOutWholeFromMemoryAndFromAFile) {
     for (const bool from_file : {false, true}) {
         SCOPED_TRACE(from_file ? "file" : "memory");
         rt::sheet::CompoundFile cf;
-        ASSERT_TRUE(from_file ? cf.parse(std::make_unique<std::istringstream>(bytes)) : cf.parse(bytes));
+        ASSERT_TRUE(from_file ? cf.parse(std::make_unique<std::istringstream>(bytes), 0) : cf.parse(bytes));
         EXPECT_EQ(a.size(), cf.stream_size("a"));
         EXPECT_EQ(b.size(), cf.stream_size("B"));
         EXPECT_EQ(0u, cf.stream_size("C"));
@@ -90,7 +91,7 @@ TEST(CompoundFile, ChainsShortOfTheirSizeAreDamaged) {
         bytes.replace(512 + 4 * c.fat_entry, 4, next);
         for (const bool from_file : {false, true}) {
             rt::sheet::CompoundFile cf;
-            ASSERT_TRUE(from_file ? cf.parse(std::make_unique<std::istringstream>(bytes)) : cf.parse(bytes)) << c.what;
+            ASSERT_TRUE(from_file ? cf.parse(std::make_unique<std::istringstream>(bytes), 0) : cf.parse(bytes)) << c.what;
             std::string out = "left over";
             EXPECT_FALSE(cf.stream(c.fat_entry % 2 == 0 ? "A" : "B", out)) << c.what;
             EXPECT_TRUE(out.empty()) << c.what;

@@ -229,34 +229,6 @@ TEST_F(Decryption, FilepassSchemesNotReadAreRefused) {
     }
 }
 
-namespace {
-
-std::uint32_t le16_at(const std::string& s, std::size_t at) {
-    return static_cast<unsigned char>(s[at]) | static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
-}
-
-// The stream with a FILEPASS record after the BOF of its one sheet, and,
-// when `garble`, every record body after it but a BOF's changed, as bytes
-// encrypted under a key nobody decrypts.
-std::string with_sheet_filepass(const std::string& stream, bool garble) {
-    std::size_t sheet = 0;
-    for (std::size_t at = 0; at + 4 <= stream.size(); at += 4 + le16_at(stream, at + 2))
-        if (le16_at(stream, at) == 0x0085) {
-            sheet = le16_at(stream, at + 4) | le16_at(stream, at + 6) << 16;
-            break;
-        }
-    const std::size_t after_bof = sheet + 4 + le16_at(stream, sheet + 2);
-    std::string fp;
-    fixtures::biff::record(fp, 0x002F, std::string("\1\0\1\0\1\0", 6) + std::string(48, 'x'));
-    std::string s = stream.substr(0, after_bof) + fp + stream.substr(after_bof);
-    for (std::size_t at = after_bof + fp.size(); garble && at + 4 <= s.size(); at += 4 + le16_at(s, at + 2))
-        if (le16_at(s, at) != 0x0809)
-            for (std::size_t i = at + 4; i < at + 4 + le16_at(s, at + 2); ++i) s[i] = static_cast<char>(s[i] ^ 0xA5);
-    return s;
-}
-
-} // namespace
-
 // A FILEPASS anywhere but where the decryption started leaves encrypted
 // bytes behind it: the workbook is refused, never read into cells. In a
 // workbook not decrypted that is a password of its own (protected); in one
@@ -271,11 +243,11 @@ TEST_F(Decryption, FilepassWhereNoDecryptionStartedIsNeverReadAsCells) {
     };
     const Case cases[] = {
         {"in a sheet of a clear workbook, the rest of it encrypted",
-         fixtures::biff::compound(with_sheet_filepass(salary, true)), Reason::protected_},
+         fixtures::biff::compound(crypt::with_sheet_filepass(salary, true)), Reason::protected_},
         {"in a sheet of a clear workbook, the rest of it clear",
-         fixtures::biff::compound(with_sheet_filepass(salary, false)), Reason::protected_},
+         fixtures::biff::compound(crypt::with_sheet_filepass(salary, false)), Reason::protected_},
         {"in a sheet of a decrypted workbook",
-         fixtures::biff::compound(crypt::encrypt_stream(with_sheet_filepass(salary, false), o)), Reason::damaged},
+         fixtures::biff::compound(crypt::encrypt_stream(crypt::with_sheet_filepass(salary, false), o)), Reason::damaged},
         {"a second one in the globals of a decrypted workbook",
          fixtures::biff::compound(crypt::encrypt_stream(crypt::with_filepass(salary, crypt::filepass_body(o, crypt::salt16('t'))), o)),
          Reason::damaged},

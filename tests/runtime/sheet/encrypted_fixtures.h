@@ -119,6 +119,31 @@ inline std::string with_filepass(const std::string& plain, const std::string& fi
     return s;
 }
 
+inline std::uint32_t le16_at(const std::string& s, std::size_t at) {
+    return static_cast<unsigned char>(s[at]) | static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
+}
+
+// The stream with a FILEPASS record (RC4, of no password in particular)
+// after the BOF of its first sheet, where no writer puts one, and, when
+// `garble`, every record body after it but a BOF's changed, as bytes
+// encrypted under a key nobody decrypts.
+inline std::string with_sheet_filepass(const std::string& stream, bool garble) {
+    std::size_t sheet = 0;
+    for (std::size_t at = 0; at + 4 <= stream.size(); at += 4 + le16_at(stream, at + 2))
+        if (le16_at(stream, at) == 0x0085) {
+            sheet = le16_at(stream, at + 4) | le16_at(stream, at + 6) << 16;
+            break;
+        }
+    const std::size_t after_bof = sheet + 4 + le16_at(stream, sheet + 2);
+    std::string fp;
+    biff::record(fp, 0x002F, std::string("\1\0\1\0\1\0", 6) + std::string(48, 'x'));
+    std::string s = stream.substr(0, after_bof) + fp + stream.substr(after_bof);
+    for (std::size_t at = after_bof + fp.size(); garble && at + 4 <= s.size(); at += 4 + le16_at(s, at + 2))
+        if (le16_at(s, at) != 0x0809)
+            for (std::size_t i = at + 4; i < at + 4 + le16_at(s, at + 2); ++i) s[i] = static_cast<char>(s[i] ^ 0xA5);
+    return s;
+}
+
 // The RC4 key of one 1024-byte block.
 inline std::string block_key(const BiffOptions& o, const std::string& salt, std::uint32_t block) {
     if (o.scheme == Rc4::md5) {
