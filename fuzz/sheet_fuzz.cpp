@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int s = 0; s < sheets && s < 8; ++s) {
         std::int32_t last_row = 0;
         std::int32_t rows = 0;
-        book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
+        const bool ok = book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
             if (row <= last_row || row > rt::sheet::max_rows) std::abort(); // out of order or bounds
             last_row = row;
             std::int32_t last_column = 0;
@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return ++rows < 100000;
         }, error);
+        // A read refused says why; one the sink stopped may say nothing.
+        if (!ok && error.empty() && rows < 100000) std::abort();
     }
     // What the mail-merge keeps of the active sheet: rows and cells in order,
     // inside the used range, or nothing at all.

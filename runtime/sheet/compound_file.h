@@ -23,13 +23,13 @@ class CompoundFile {
 public:
     // Takes the file's bytes; false when they are no sound compound
     // document (header, allocation table or directory damaged).
-    bool parse(std::string data);
+    [[nodiscard]] bool parse(std::string data);
     // The same from an open file (binary, positioned anywhere), which the
     // compound file keeps to read its streams from; false also when the
     // file cannot be read. A file of at most `whole_up_to` bytes is read
     // into memory at once.
     static constexpr std::uint64_t small_file_bytes = 1 << 20;
-    bool parse(std::unique_ptr<std::istream> file, std::uint64_t whole_up_to = small_file_bytes);
+    [[nodiscard]] bool parse(std::unique_ptr<std::istream> file, std::uint64_t whole_up_to = small_file_bytes);
 
     // Whether the root storage holds a stream of this name (ASCII, compared
     // without case).
@@ -39,7 +39,7 @@ public:
     std::uint64_t stream_size(const std::string& name) const;
     // The whole stream of that name at the root; false when there is none or
     // its chain of sectors is damaged.
-    bool stream(const std::string& name, std::string& out) const;
+    [[nodiscard]] bool stream(const std::string& name, std::string& out) const;
 
 private:
     struct Entry {
