@@ -150,6 +150,7 @@ bool CompoundFile::parse_structure() {
     const std::size_t per_sector = sector_size_ / 4;
     fat_.reserve(std::min(fat_sectors.size() * per_sector, sectors));
     for (std::uint32_t s : fat_sectors) {
+        if (fat_.size() == sectors) break;
         if (!read_sector(s, sector)) return false;
         for (std::size_t i = 0; i < per_sector && fat_.size() < sectors; ++i) fat_.push_back(le32_at(sector, 4 * i));
     }
