@@ -2,6 +2,7 @@
 // GBK, BIFF5 texts in their own code page, formulas under the older record
 // id, and what hostile workbooks may make a read hold. The yen sign rule is
 // shared with .xlsx, so its table runs for both readers.
+#include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
@@ -297,6 +298,35 @@ TEST_F(XlsReader, SheetsPastWhatATabIndexCanNameAreDamaged) {
         } else {
             EXPECT_FALSE(book);
             EXPECT_EQ(rt::sheet::reason(Reason::damaged), error);
+        }
+    }
+}
+
+// The workbook stream is held whole for the workbook's life: it is taken
+// from the budget at the open, and a file past the budget is refused as too
+// large before any of it is read. Sparse files stand in for large ones: the
+// salary workbook with nothing after it up to the size, which a reader that
+// looked would find sound.
+TEST_F(XlsReader, FileIsWeighedAgainstTheBudgetBeforeItIsRead) {
+    const std::string bytes = fixtures::biff::compound(fixtures::biff::workbook_stream({fixtures::salary_sheet()}, biff(8)));
+    rt::sheet::CompoundFile cf;
+    ASSERT_TRUE(cf.parse(bytes));
+    const std::uint64_t stream = cf.stream_size("Workbook");
+    ASSERT_GT(stream, 0u);
+    const std::size_t cap = rt::sheet::ReadBudget::default_cap;
+    for (const auto& [size, readable] : {std::pair{bytes.size(), true}, std::pair{cap, true}, std::pair{cap + 1, false}}) {
+        SCOPED_TRACE(size);
+        std::ofstream(file("sized.xls"), std::ios::binary) << bytes;
+        std::filesystem::resize_file(file("sized.xls"), size);
+        std::string error;
+        auto book = Workbook::open(file("sized.xls").string(), error);
+        if (readable) {
+            ASSERT_TRUE(book) << error;
+            EXPECT_EQ(stream, book->budget().used());
+            EXPECT_TRUE(read(*book).ok);
+        } else {
+            EXPECT_FALSE(book);
+            EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
         }
     }
 }
