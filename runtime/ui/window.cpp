@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -379,15 +381,47 @@ void Window::apply_design() {
     set_icon(icon_);
 }
 
-void Window::apply_tab_order() {
+namespace {
+
+// The controls of a container that Tab reaches, by their tab order; 0 and
+// controls that never take the focus are left out.
+std::vector<Control*> tab_ordered(const Container& c) {
     std::vector<Control*> order;
-    for (Control* c : controls())
-        if (c->taborder() > 0 && c->widget() && c->widget()->focusPolicy() != Qt::NoFocus) order.push_back(c);
+    for (Control* ctl : c.controls())
+        if (ctl->taborder() > 0 && ctl->widget() && ctl->widget()->focusPolicy() != Qt::NoFocus)
+            order.push_back(ctl);
     std::stable_sort(order.begin(), order.end(),
                      [](const Control* a, const Control* b) { return a->taborder() < b->taborder(); });
-    for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
-    for (Control* c : order)
+    return order;
+}
+
+// The widgets Tab walks through. A tab control stands for its tab bar and,
+// right after it, the controls of each of its pages in the page's own
+// order; those of a hidden page are passed over as Tab walks. The window
+// links one chain: linking the pages' controls after the tab control, one
+// of their own ancestors, leaves Qt to put them after whichever of its
+// descendants it takes for the last, which may cut the window's controls
+// that follow the tab control out of the walk.
+void tab_chain(const Container& c, std::vector<QWidget*>& chain) {
+    for (Control* ctl : tab_ordered(c)) {
+        auto* tab = dynamic_cast<Tab*>(ctl);
+        if (!tab) {
+            chain.push_back(ctl->widget());
+            continue;
+        }
+        chain.push_back(tab->tabs());
+        chain.push_back(tab->tabs()->tabBar());
+        for (int i = 1; i <= tab->page_count(); ++i) tab_chain(*tab->page(i), chain);
+    }
+}
+
+} // namespace
+
+void Window::apply_tab_order() {
+    std::vector<QWidget*> chain;
+    tab_chain(*this, chain);
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    for (Control* c : tab_ordered(*this))
         if (c->visible() && c->enabled()) {
             c->widget()->setFocus(Qt::TabFocusReason);
             break;

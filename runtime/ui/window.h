@@ -13,10 +13,11 @@
 //     };
 //
 // Opening (rt::Open and friends, below) runs the window's sequence: the
-// controls' constructor events in control order, the window shows, the
-// first control of the tab order takes the focus, then the window's open
-// event (a descendant's own script calls its ancestor's first). A response
-// window is modal: Open returns only once it has closed.
+// controls' constructor events in control order, the window shows, Tab is
+// set to walk the controls by their tab order (a tab control's pages in its
+// place) and the first control of that order takes the focus, then the
+// window's open event (a descendant's own script calls its ancestor's
+// first). A response window is modal: Open returns only once it has closed.
 #pragma once
 
 #include "runtime/ui/object.h"
