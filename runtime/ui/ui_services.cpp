@@ -1,6 +1,7 @@
 #include "runtime/ui/ui_services.h"
 
 #include "runtime/path.h"
+#include "runtime/ui/modal_guard.h"
 #include "runtime/ui/qt_tray.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/window.h"
@@ -39,6 +40,7 @@ void install_ui_services() {
     set_browser(std::make_unique<QtBrowser>());
     set_tray(std::make_unique<QtTray>());
     install_key_filter();
+    install_modal_guard();
 }
 
 bool set_application_icon(const std::string& icon_file) {

@@ -4,6 +4,7 @@
 #include "runtime/ui/control.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/key_rules.h"
+#include "runtime/ui/modal_guard.h"
 #include "runtime/ui/qt_text.h"
 
 #include <QApplication>
@@ -74,13 +75,6 @@ namespace {
 int border_px(const Window& w) { return w.titlebar() || w.resizable() ? (w.resizable() ? 4 : 3) : 0; }
 int title_px(const Window& w) { return w.titlebar() ? 22 : 0; }
 
-// A window that opens becomes the active one at once, on every platform
-// (offscreen the request alone would wait for the platform's answer).
-void activate(QWidget* top) {
-    top->activateWindow();
-    if (QWidget* w = top->window(); !w->isActiveWindow()) QApplication::setActiveWindow(w);
-}
-
 } // namespace
 
 // ---- the window's widget ---------------------------------------------------------
@@ -109,7 +103,7 @@ protected:
     }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::WindowStateChange)
-            w_.on_state_change(static_cast<QWindowStateChangeEvent*>(e)->oldState());
+            w_.on_state_change(static_cast<QWindowStateChangeEvent*>(e)->oldState(), e->spontaneous());
         else if (e->type() == QEvent::ActivationChange && w_.open_) {
             if (isActiveWindow()) w_.activate();
             else w_.deactivate();
@@ -138,6 +132,7 @@ private:
 // ---- window ------------------------------------------------------------------------
 Window::Window() : widget_(new Widget(*this)) {
     install_key_filter();
+    install_modal_guard();
     set_backcolor(backcolor_);
     set_design_size(design_w_, design_h_);
 }
@@ -269,7 +264,7 @@ bool Window::enabled() const { return widget_->isEnabled(); }
 void Window::set_enabled(bool e) { widget_->setEnabled(e); }
 int Window::SetFocus() {
     QWidget* top = sheet_ ? static_cast<QWidget*>(sheet_) : widget_;
-    rt::activate(top);
+    activate_window(top);
     widget_->setFocus(Qt::OtherFocusReason);
     return 1;
 }
@@ -310,9 +305,21 @@ void Window::raise_resize() {
     resize(type, WorkSpaceWidth(), WorkSpaceHeight());
 }
 
-void Window::on_state_change(Qt::WindowStates old) {
+void Window::on_state_change(Qt::WindowStates old, bool by_desktop) {
     if (!open_) return;
     QWidget* top = sheet_ ? static_cast<QWidget*>(sheet_) : widget_;
+    // A window without a minimise box is never minimised by the user: the
+    // modal guard undoes the desktop's minimise, and the window hears of
+    // neither change.
+    if (minimise_undone_) {
+        if (!top->isMinimized()) minimise_undone_ = false;
+        return;
+    }
+    if (by_desktop && top->isVisible() && top->isMinimized() && !(old & Qt::WindowMinimized) &&
+        top->isWindow() && !has_minimise_box(*top)) {
+        minimise_undone_ = true;
+        return;
+    }
     // Puts the state back on a window that stays hidden. Leaving the
     // minimised state maps the window again on X11 behind Qt's back, so it
     // is shown and hidden once more to be hidden for real.
@@ -459,7 +466,7 @@ int WindowRuntime::open_window(Window& w, Window* frame) {
     }
     if (w.state_ == WindowState::maximized) top->showMaximized();
     else top->show();
-    rt::activate(top);
+    activate_window(top);
     if (w.sheet_) w.sheet_->mdiArea()->setActiveSubWindow(w.sheet_);
     w.apply_tab_order();
 
@@ -608,22 +615,6 @@ void PostEvent(QObject* context, std::function<void()> fn) {
 }
 
 void PostEvent(Window& w, std::function<void()> fn) { PostEvent(w.widget(), std::move(fn)); }
-
-bool RaiseModalWindow() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return false;
-    // A window manager may offer a minimise button on a modal window; left
-    // minimised, it blocks a frame that has nothing in front to answer.
-    // Every modal window of the stack comes back, the top one in front.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isModal() && w->isVisible() && w->isMinimized()) {
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-            w->show();
-        }
-    modal->raise();
-    activate(modal);
-    return true;
-}
 
 std::uintptr_t Handle(const Window& w) { return w.is_open() ? reinterpret_cast<std::uintptr_t>(&w) : 0; }
 

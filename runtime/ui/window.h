@@ -174,7 +174,7 @@ private:
     void apply_tab_order();
     MdiClient* mdi_client();
     void raise_resize();
-    void on_state_change(Qt::WindowStates old);
+    void on_state_change(Qt::WindowStates old, bool by_desktop);
 
     WindowType type_ = WindowType::main;
     std::string title_ = "Untitled";
@@ -198,6 +198,9 @@ private:
     int outer_w_px_ = 0, outer_h_px_ = 0;
     // The state a window had when Hide took it off the screen; -1 when shown.
     int hidden_state_ = -1;
+    // The desktop minimised the window, which has no minimise box, and it is
+    // being put back.
+    bool minimise_undone_ = false;
 };
 
 // ---- the global message object ---------------------------------------------
@@ -261,7 +264,8 @@ long Send(std::uintptr_t handle, unsigned message, unsigned long word, long lpar
 // The modal window in front (a response window, a message box or a file
 // dialog) brought to the front of the desktop and activated, out of its
 // minimised state as every modal window under it; false when no modal
-// window is open.
+// window is open. A click on a window that a modal window blocks does the
+// same (runtime/ui/modal_guard.h).
 bool RaiseModalWindow();
 
 // The application's key rules, over every window of the program (message
