@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -588,6 +590,23 @@ int WindowRuntime::close(Window& w) {
     w.close();
     WindowRuntime::finish_close(w);
     return 1;
+}
+
+bool CloseModalWindows() {
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        Window* w = window_of(modal);
+        if (w && w->is_open() && w->widget() == modal) {
+            Close(*w);
+        } else {
+            // The box's own Esc picks the answer a box gives without one.
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(modal, &esc);
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && QApplication::activeModalWidget() == modal)
+                dialog->reject();
+        }
+        if (QApplication::activeModalWidget() == modal) return false;
+    }
+    return true;
 }
 
 int CloseWithReturn(Window& w, const std::string& answer) { return WindowRuntime::close_with_return(w, answer); }

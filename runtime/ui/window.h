@@ -241,6 +241,10 @@ int OpenSheet(Window& sheet, Window& frame);
 // event; ends a modal loop. Closing a frame closes its sheets first.
 int Close(Window& w);
 int CloseWithReturn(Window& w, const std::string& answer);
+// Closes the modal windows, the one in front first: a response window as
+// Close does, a message box or a file dialog as its Esc does. False when one
+// stays open (its closequery kept it).
+bool CloseModalWindows();
 
 // A window owned by the runtime: deleted once it has closed.
 void adopt(Window& w);

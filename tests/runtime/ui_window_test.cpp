@@ -10,13 +10,14 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QWindow>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +404,32 @@ TEST(UiWindow, TabWalksThePagesControlsInTheTabControlsPlace) {
     f.tab_1.SelectTab(2);
     walk(bar, Qt::Key_Tab, {f.lb_list.widget(), f.cb_add.widget(), f.cb_set.widget()});
     rt::Close(f);
+}
+
+// The modal windows close from the one in front down: a box as its Esc
+// answers, a response window as Close does; one whose closequery keeps it
+// stops the closing there.
+TEST(UiWindow, ModalWindowsCloseFromTheOneInFront) {
+    for (int refuse : {0, 1}) {
+        SCOPED_TRACE(refuse);
+        Dialog d;
+        d.refuse_close = refuse;
+        bool all_closed = !refuse;
+        int box_result = -1;
+        bool kept_open = false;
+        rt::OnWindowOpened hook([&](rt::Window&) {
+            QMessageBox box(QMessageBox::Question, "确认", "继续?", QMessageBox::Yes | QMessageBox::No);
+            QTimer::singleShot(0, [&] { all_closed = rt::CloseModalWindows(); });
+            box_result = box.exec();
+            kept_open = d.is_open();
+            d.refuse_close = 0;
+            rt::Close(d);
+        });
+        rt::Open(d);
+        EXPECT_EQ(all_closed, !refuse);
+        EXPECT_EQ(box_result, QMessageBox::No);
+        EXPECT_EQ(kept_open, refuse == 1);
+    }
 }
 
 TEST(UiWindow, GeometryAndMouseInLayoutUnits) {
