@@ -456,6 +456,7 @@ int WindowRuntime::open_window(Window& w, Window* frame) {
     w.answer_ = null;
     w.open_ = true;
     w.closing_ = false;
+    w.minimise_undone_ = false;
     get().open.push_back(&w);
     raise_constructors(w);
     if (!w.open_) return 1;
