@@ -43,7 +43,6 @@ w_set::w_set() {
 
 void w_set::open() {
     w_response::open();
-    tab_1.apply_tab_order();
 
     wf_load_signatures();
 

@@ -1,6 +1,7 @@
 // The client's entry: the application object takes over from here.
 #include "core/n_cst_manager.h"
 #include "core/velotra.h"
+#include "runtime/termination_signals.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/ui_services.h"
 #include "runtime/ui/window.h"
@@ -13,6 +14,12 @@ int main(int, char** argv) {
     rt::install_ui_services();
     // The client's icon, stored beside the programs, stands for both.
     rt::set_application_icon("res\\澄渊达.ico");
+
+    // A logout or a `kill` ends the client as closing the frame does, the
+    // poster deleted with the background sheet; so does the session's end,
+    // which stops the event loop with the frame still open.
+    rt::TerminationSignals termination(&velotra::end);
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &velotra::end);
 
     velotra app;
     app.open("");

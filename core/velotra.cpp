@@ -2,6 +2,8 @@
 
 #include "core/n_cst_manager.h"
 #include "runtime/services.h"
+#include "runtime/ui/window.h"
+#include "shell/w_mdi.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -36,6 +38,12 @@ void velotra::close() {
 void velotra::halt() {
     g_halted = true;
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+void velotra::end() {
+    if (!rt::CloseModalWindows()) return;
+    if (w_mdi* frame = w_mdi::current()) rt::Close(*frame);
+    else halt();
 }
 
 bool velotra::halted() { return g_halted; }

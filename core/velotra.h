@@ -22,6 +22,13 @@ public:
 
     // Ends the program: the event loop does not start, or stops.
     static void halt();
+    // Ends the program as closing the frame does, when the desktop asks it
+    // to (a termination signal, the session's end): the modal windows close
+    // first (a box as its Esc answers), then the frame with its sheets, the
+    // background sheet's poster with them. A window that refuses to close (a
+    // send running) keeps the program going. Before the frame is up, the
+    // start-up stops where it stands.
+    static void end();
     static bool halted();
     // Tests run several start-ups in one process.
     static void reset_halt();

@@ -290,6 +290,9 @@ private:
 
 // ---- tab control ---------------------------------------------------------
 class TabPage;
+// In the window's tab order a tab control stands for its tab bar followed by
+// the controls of its pages, each page's by their own tab order (those of a
+// hidden page are passed over).
 class Tab : public Control {
 public:
     explicit Tab(Container* parent, Rect r = {0, 0, 1500, 1000});
@@ -299,10 +302,6 @@ public:
     int page_count() const;
     TabPage* page(int index) const; // from 1
     QTabWidget* tabs() const;
-    // Tab walks from the tab control through the controls of its pages, each
-    // page's by their tab order (those of hidden pages are passed over), and
-    // then on as before. Call it once the window has opened.
-    void apply_tab_order();
 
 private:
     friend class TabPage;

@@ -1,6 +1,7 @@
 #include "runtime/ui/ui_services.h"
 
 #include "runtime/path.h"
+#include "runtime/ui/modal_guard.h"
 #include "runtime/ui/qt_tray.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/window.h"
@@ -13,10 +14,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QTranslator>
@@ -39,6 +42,7 @@ void install_ui_services() {
     set_browser(std::make_unique<QtBrowser>());
     set_tray(std::make_unique<QtTray>());
     install_key_filter();
+    install_modal_guard();
 }
 
 bool set_application_icon(const std::string& icon_file) {
@@ -175,6 +179,19 @@ int QtFileDialog::get_file_open_name(const std::string& title, std::string& path
     dlg.setLabelText(QFileDialog::FileType, qstr("文件类型(&T):"));
     dlg.setLabelText(QFileDialog::Accept, qstr("打开(&O)"));
     dlg.setLabelText(QFileDialog::Reject, qstr("取消"));
+    // Qt gives only the file name's label a buddy; a label without one shows
+    // its "&" and its Alt letter does nothing. Where the dialog is not laid
+    // out as expected, the letter goes rather than shows.
+    const struct {
+        const char* label;
+        const char* field;
+    } buddies[] = {{"lookInLabel", "lookInCombo"}, {"fileTypeLabel", "fileTypeCombo"}};
+    for (const auto& b : buddies) {
+        auto* label = dlg.findChild<QLabel*>(b.label);
+        if (!label || label->buddy()) continue;
+        if (auto* field = dlg.findChild<QWidget*>(b.field)) label->setBuddy(field);
+        else label->setText(QString(label->text()).remove(QRegularExpression(R"(\(&.\))")));
+    }
     dlg.setNameFilters(qt_name_filters(filter));
     if (!extension.empty()) dlg.setDefaultSuffix(qstr(extension));
     if (!initdir.empty()) dlg.setDirectory(QString::fromStdString(native_path(initdir)));

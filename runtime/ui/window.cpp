@@ -4,15 +4,20 @@
 #include "runtime/ui/control.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/key_rules.h"
+#include "runtime/ui/modal_guard.h"
 #include "runtime/ui/qt_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -71,13 +76,6 @@ namespace {
 int border_px(const Window& w) { return w.titlebar() || w.resizable() ? (w.resizable() ? 4 : 3) : 0; }
 int title_px(const Window& w) { return w.titlebar() ? 22 : 0; }
 
-// A window that opens becomes the active one at once, on every platform
-// (offscreen the request alone would wait for the platform's answer).
-void activate(QWidget* top) {
-    top->activateWindow();
-    if (QWidget* w = top->window(); !w->isActiveWindow()) QApplication::setActiveWindow(w);
-}
-
 } // namespace
 
 // ---- the window's widget ---------------------------------------------------------
@@ -106,7 +104,7 @@ protected:
     }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::WindowStateChange)
-            w_.on_state_change(static_cast<QWindowStateChangeEvent*>(e)->oldState());
+            w_.on_state_change(static_cast<QWindowStateChangeEvent*>(e)->oldState(), e->spontaneous());
         else if (e->type() == QEvent::ActivationChange && w_.open_) {
             if (isActiveWindow()) w_.activate();
             else w_.deactivate();
@@ -135,6 +133,7 @@ private:
 // ---- window ------------------------------------------------------------------------
 Window::Window() : widget_(new Widget(*this)) {
     install_key_filter();
+    install_modal_guard();
     set_backcolor(backcolor_);
     set_design_size(design_w_, design_h_);
 }
@@ -269,7 +268,7 @@ bool Window::enabled() const { return widget_->isEnabled(); }
 void Window::set_enabled(bool e) { widget_->setEnabled(e); }
 int Window::SetFocus() {
     QWidget* top = sheet_ ? static_cast<QWidget*>(sheet_) : widget_;
-    rt::activate(top);
+    activate_window(top);
     widget_->setFocus(Qt::OtherFocusReason);
     return 1;
 }
@@ -310,9 +309,21 @@ void Window::raise_resize() {
     resize(type, WorkSpaceWidth(), WorkSpaceHeight());
 }
 
-void Window::on_state_change(Qt::WindowStates old) {
+void Window::on_state_change(Qt::WindowStates old, bool by_desktop) {
     if (!open_) return;
     QWidget* top = sheet_ ? static_cast<QWidget*>(sheet_) : widget_;
+    // A window without a minimise box is never minimised by the user: the
+    // modal guard undoes the desktop's minimise, and the window hears of
+    // neither change.
+    if (minimise_undone_) {
+        if (!top->isMinimized()) minimise_undone_ = false;
+        return;
+    }
+    if (by_desktop && top->isVisible() && top->isMinimized() && !(old & Qt::WindowMinimized) &&
+        top->isWindow() && !has_minimise_box(*top)) {
+        minimise_undone_ = true;
+        return;
+    }
     // Puts the state back on a window that stays hidden. Leaving the
     // minimised state maps the window again on X11 behind Qt's back, so it
     // is shown and hidden once more to be hidden for real.
@@ -381,15 +392,47 @@ void Window::apply_design() {
     set_icon(icon_);
 }
 
-void Window::apply_tab_order() {
+namespace {
+
+// The controls of a container that Tab reaches, by their tab order; 0 and
+// controls that never take the focus are left out.
+std::vector<Control*> tab_ordered(const Container& c) {
     std::vector<Control*> order;
-    for (Control* c : controls())
-        if (c->taborder() > 0 && c->widget() && c->widget()->focusPolicy() != Qt::NoFocus) order.push_back(c);
+    for (Control* ctl : c.controls())
+        if (ctl->taborder() > 0 && ctl->widget() && ctl->widget()->focusPolicy() != Qt::NoFocus)
+            order.push_back(ctl);
     std::stable_sort(order.begin(), order.end(),
                      [](const Control* a, const Control* b) { return a->taborder() < b->taborder(); });
-    for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
-    for (Control* c : order)
+    return order;
+}
+
+// The widgets Tab walks through. A tab control stands for its tab bar and,
+// right after it, the controls of each of its pages in the page's own
+// order; those of a hidden page are passed over as Tab walks. The window
+// links one chain: linking the pages' controls after the tab control, one
+// of their own ancestors, leaves Qt to put them after whichever of its
+// descendants it takes for the last, which may cut the window's controls
+// that follow the tab control out of the walk.
+void tab_chain(const Container& c, std::vector<QWidget*>& chain) {
+    for (Control* ctl : tab_ordered(c)) {
+        auto* tab = dynamic_cast<Tab*>(ctl);
+        if (!tab) {
+            chain.push_back(ctl->widget());
+            continue;
+        }
+        chain.push_back(tab->tabs());
+        chain.push_back(tab->tabs()->tabBar());
+        for (int i = 1; i <= tab->page_count(); ++i) tab_chain(*tab->page(i), chain);
+    }
+}
+
+} // namespace
+
+void Window::apply_tab_order() {
+    std::vector<QWidget*> chain;
+    tab_chain(*this, chain);
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    for (Control* c : tab_ordered(*this))
         if (c->visible() && c->enabled()) {
             c->widget()->setFocus(Qt::TabFocusReason);
             break;
@@ -416,6 +459,7 @@ int WindowRuntime::open_window(Window& w, Window* frame) {
     w.answer_ = null;
     w.open_ = true;
     w.closing_ = false;
+    w.minimise_undone_ = false;
     get().open.push_back(&w);
     raise_constructors(w);
     if (!w.open_) return 1;
@@ -423,7 +467,7 @@ int WindowRuntime::open_window(Window& w, Window* frame) {
     w.fit_to_screen(true);
     if (w.state_ == WindowState::maximized) top->showMaximized();
     else top->show();
-    rt::activate(top);
+    activate_window(top);
     if (w.sheet_) w.sheet_->mdiArea()->setActiveSubWindow(w.sheet_);
     w.apply_tab_order();
 
@@ -547,6 +591,23 @@ int WindowRuntime::close(Window& w) {
     return 1;
 }
 
+bool CloseModalWindows() {
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        Window* w = window_of(modal);
+        if (w && w->is_open() && w->widget() == modal) {
+            Close(*w);
+        } else {
+            // The box's own Esc picks the answer a box gives without one.
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(modal, &esc);
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && QApplication::activeModalWidget() == modal)
+                dialog->reject();
+        }
+        if (QApplication::activeModalWidget() == modal) return false;
+    }
+    return true;
+}
+
 int CloseWithReturn(Window& w, const std::string& answer) { return WindowRuntime::close_with_return(w, answer); }
 
 int WindowRuntime::close_with_return(Window& w, const std::string& answer) {
@@ -572,22 +633,6 @@ void PostEvent(QObject* context, std::function<void()> fn) {
 }
 
 void PostEvent(Window& w, std::function<void()> fn) { PostEvent(w.widget(), std::move(fn)); }
-
-bool RaiseModalWindow() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return false;
-    // A window manager may offer a minimise button on a modal window; left
-    // minimised, it blocks a frame that has nothing in front to answer.
-    // Every modal window of the stack comes back, the top one in front.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isModal() && w->isVisible() && w->isMinimized()) {
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-            w->show();
-        }
-    modal->raise();
-    activate(modal);
-    return true;
-}
 
 std::uintptr_t Handle(const Window& w) { return w.is_open() ? reinterpret_cast<std::uintptr_t>(&w) : 0; }
 

@@ -13,10 +13,11 @@
 //     };
 //
 // Opening (rt::Open and friends, below) runs the window's sequence: the
-// controls' constructor events in control order, the window shows, the
-// first control of the tab order takes the focus, then the window's open
-// event (a descendant's own script calls its ancestor's first). A response
-// window is modal: Open returns only once it has closed.
+// controls' constructor events in control order, the window shows, Tab is
+// set to walk the controls by their tab order (a tab control's pages in its
+// place) and the first control of that order takes the focus, then the
+// window's open event (a descendant's own script calls its ancestor's
+// first). A response window is modal: Open returns only once it has closed.
 #pragma once
 
 #include "runtime/ui/object.h"
@@ -180,7 +181,7 @@ private:
     void apply_tab_order();
     MdiClient* mdi_client();
     void raise_resize();
-    void on_state_change(Qt::WindowStates old);
+    void on_state_change(Qt::WindowStates old, bool by_desktop);
     // Keeps the window on the available screen (window_fit.cpp): larger than
     // it, its work space scrolls; `place` also centres it (when designed so)
     // and moves its frame onto the screen.
@@ -212,6 +213,9 @@ private:
     int outer_w_px_ = 0, outer_h_px_ = 0;
     // The state a window had when Hide took it off the screen; -1 when shown.
     int hidden_state_ = -1;
+    // The desktop minimised the window, which has no minimise box, and it is
+    // being put back.
+    bool minimise_undone_ = false;
 };
 
 // ---- the global message object ---------------------------------------------
@@ -252,6 +256,10 @@ int OpenSheet(Window& sheet, Window& frame);
 // event; ends a modal loop. Closing a frame closes its sheets first.
 int Close(Window& w);
 int CloseWithReturn(Window& w, const std::string& answer);
+// Closes the modal windows, the one in front first: a response window as
+// Close does, a message box or a file dialog as its Esc does. False when one
+// stays open (its closequery kept it).
+bool CloseModalWindows();
 
 // A window owned by the runtime: deleted once it has closed.
 void adopt(Window& w);
@@ -275,7 +283,8 @@ long Send(std::uintptr_t handle, unsigned message, unsigned long word, long lpar
 // The modal window in front (a response window, a message box or a file
 // dialog) brought to the front of the desktop and activated, out of its
 // minimised state as every modal window under it; false when no modal
-// window is open.
+// window is open. A click on a window that a modal window blocks does the
+// same (runtime/ui/modal_guard.h).
 bool RaiseModalWindow();
 
 // The application's key rules, over every window of the program (message

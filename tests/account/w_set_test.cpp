@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <chrono>
 #include <filesystem>
@@ -468,6 +470,11 @@ TEST_F(Settings, TabWalksEachPageInItsOrder) {
             press_tab();
             EXPECT_TRUE(next->has_focus());
         }
+        // Round again through the tab bar.
+        press_tab();
+        EXPECT_EQ(QApplication::focusWidget(), lw.tab_1.tabs()->tabBar());
+        press_tab();
+        EXPECT_TRUE(lw.sle_userid.has_focus());
         lw.tab_1.SelectTab(2);
         lw.lb_signature.SetFocus();
         for (const rt::Control* next :

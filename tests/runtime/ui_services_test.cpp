@@ -147,6 +147,41 @@ TEST(UiServices, FileDialogNameTakesNoAltLetters) {
     EXPECT_EQ(typed, "ab");
 }
 
+// Each label's Alt letter takes the focus to the field it names, through
+// the application's Alt rule; no label shows its "&".
+TEST(UiServices, FileDialogLabelsTakeTheirAltLetters) {
+    rt::install_ui_services();
+    const struct {
+        Qt::Key key;
+        const char* label;
+        const char* field;
+    } letters[] = {{Qt::Key_I, "查找范围(&I):", "lookInCombo"},
+                   {Qt::Key_T, "文件类型(&T):", "fileTypeCombo"},
+                   {Qt::Key_N, "文件名(&N):", "fileNameEdit"}};
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        QApplication::setActiveWindow(dlg);
+        dlg->findChild<QWidget*>("fileNameEdit")->setFocus();
+        for (const auto& l : letters) {
+            SCOPED_TRACE(l.field);
+            QLabel* label = nullptr;
+            for (QLabel* candidate : dlg->findChildren<QLabel*>())
+                if (candidate->text() == rt::qstr(l.label)) label = candidate;
+            ASSERT_NE(label, nullptr);
+            QWidget* field = dlg->findChild<QWidget*>(l.field);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(label->buddy(), field);
+            QTest::keyClick(QApplication::focusWidget(), l.key, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), field);
+        }
+        dlg->reject();
+    });
+    rt::QtFileDialog files;
+    std::string path, file;
+    files.get_file_open_name("文件选择", path, file, "txt", "txt Files (*.txt),*.txt", "");
+}
+
 // Qt's own messages follow once the services are in, where the desktop
 // holds Qt's Chinese catalogue (the setup installs it).
 TEST(UiServices, QtOwnTextsAreChineseOnceInstalled) {

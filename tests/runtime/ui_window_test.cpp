@@ -14,10 +14,14 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +358,82 @@ TEST(UiWindow, PostedCallIsDroppedWhenItsWindowIsGone) {
     }
     rt::Yield();
     EXPECT_FALSE(ran);
+}
+
+// Tab walks one chain over the window: a tab control's place holds its tab
+// bar and then the controls of its pages, each page's by its own order
+// (created here against it), and the window's controls after the tab
+// control follow. The selected page's controls only; Shift+Tab walks back.
+TEST(UiWindow, TabWalksThePagesControlsInTheTabControlsPlace) {
+    struct Form : rt::Window {
+        rt::SingleLineEdit sle_name{this};
+        rt::Tab tab_1{this};
+        rt::CommandButton cb_close{this, "关闭&C"};
+        rt::CommandButton cb_set{this, "设置&S"};
+        rt::TabPage page_1{&tab_1, "一"};
+        rt::CommandButton cb_query{&page_1, "查询"};
+        rt::SingleLineEdit sle_b{&page_1};
+        rt::SingleLineEdit sle_a{&page_1};
+        rt::TabPage page_2{&tab_1, "二"};
+        rt::CommandButton cb_add{&page_2, "添加"};
+        rt::ListBox lb_list{&page_2};
+        Form() {
+            sle_name.set_taborder(5);
+            tab_1.set_taborder(10);
+            cb_set.set_taborder(40);
+            cb_close.set_taborder(50);
+            sle_a.set_taborder(11);
+            sle_b.set_taborder(21);
+            cb_query.set_taborder(31);
+            lb_list.set_taborder(11);
+            cb_add.set_taborder(21);
+        }
+    } f;
+    rt::Open(f);
+    QWidget* bar = f.tab_1.tabs()->tabBar();
+    const auto walk = [](QWidget* from, Qt::Key key, std::vector<QWidget*> expected) {
+        from->setFocus(Qt::OtherFocusReason);
+        for (QWidget* next : expected) {
+            send_key(QApplication::focusWidget(), key);
+            EXPECT_EQ(QApplication::focusWidget(), next)
+                << "after " << from->metaObject()->className() << " expected " << next->metaObject()->className();
+            from = next;
+        }
+    };
+    walk(f.sle_name.widget(), Qt::Key_Tab,
+         {bar, f.sle_a.widget(), f.sle_b.widget(), f.cb_query.widget(), f.cb_set.widget(), f.cb_close.widget(),
+          f.sle_name.widget()});
+    walk(f.cb_set.widget(), Qt::Key_Backtab,
+         {f.cb_query.widget(), f.sle_b.widget(), f.sle_a.widget(), bar, f.sle_name.widget()});
+    f.tab_1.SelectTab(2);
+    walk(bar, Qt::Key_Tab, {f.lb_list.widget(), f.cb_add.widget(), f.cb_set.widget()});
+    rt::Close(f);
+}
+
+// The modal windows close from the one in front down: a box as its Esc
+// answers, a response window as Close does; one whose closequery keeps it
+// stops the closing there.
+TEST(UiWindow, ModalWindowsCloseFromTheOneInFront) {
+    for (int refuse : {0, 1}) {
+        SCOPED_TRACE(refuse);
+        Dialog d;
+        d.refuse_close = refuse;
+        bool all_closed = !refuse;
+        int box_result = -1;
+        bool kept_open = false;
+        rt::OnWindowOpened hook([&](rt::Window&) {
+            QMessageBox box(QMessageBox::Question, "确认", "继续?", QMessageBox::Yes | QMessageBox::No);
+            QTimer::singleShot(0, [&] { all_closed = rt::CloseModalWindows(); });
+            box_result = box.exec();
+            kept_open = d.is_open();
+            d.refuse_close = 0;
+            rt::Close(d);
+        });
+        rt::Open(d);
+        EXPECT_EQ(all_closed, !refuse);
+        EXPECT_EQ(box_result, QMessageBox::No);
+        EXPECT_EQ(kept_open, refuse == 1);
+    }
 }
 
 TEST(UiWindow, GeometryAndMouseInLayoutUnits) {

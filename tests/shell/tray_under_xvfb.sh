@@ -5,9 +5,10 @@
 # once the notification area has gone, minimising leaves the frame iconified
 # instead; the icon comes back with the area; while a modal box is open a
 # double click still brings the frame back with the box in front, and the
-# menu does not end the program under it; a box minimised with the frame
-# comes back with it, by the icon and by the menu; then the menu ends the
-# program. Screenshots go to <build>/screenshots.
+# menu does not end the program under it; a box minimised by the window
+# manager is never left minimised, and comes back with the frame, by the
+# icon and by the menu; then the menu ends the program. Screenshots go to
+# <build>/screenshots.
 #   tray_under_xvfb.sh <bin folder>
 set -euo pipefail
 bin=${1:?bin folder}
@@ -145,15 +146,17 @@ session() {
   until_ok about_in_front || fail "after 退出程序 with the about box open, the box is not in front"
   kill -0 "$client" || fail "退出程序 ended the program under the about box"
 
-  # The about box minimised too, then the frame: a double click on the icon,
-  # and the menu's 显示主窗口, bring the box back from its minimised state,
-  # in front of the frame.
+  # The about box, which has no minimise box, minimised by the window
+  # manager all the same, comes back in front at once; then the frame
+  # minimised: a double click on the icon, and the menu's 显示主窗口, bring
+  # it back with the box in front.
   about_iconic() { xprop -id "$about" WM_STATE | grep -q "Iconic"; }
   about_restored() { ! about_iconic && about_in_front && xwininfo -id "$about" | grep -q IsViewable; }
   local way
   for way in "double click" "显示主窗口"; do
     xdotool windowminimize "$about"
-    until_ok about_iconic || fail "the about box could not be minimised"
+    sleep 0.5
+    until_ok about_restored || fail "the about box stayed minimised"
     xdotool windowminimize "$frame"
     until_ok frame_hidden || fail "with the about box minimised, minimising left the frame on screen"
     xdotool mousemove "$ix" "$iy"

@@ -75,6 +75,48 @@ TEST_F(Background, PosterIsShownAndGoesWithTheSheet) {
     EXPECT_TRUE(dir.exists("update/update.txt"));
 }
 
+// Asked to end by the desktop (a signal, the session's end), the client
+// closes as its frame's close does, a modal window in front or not: no
+// poster is left in the program folder. A sheet that refuses to close (a
+// send running) keeps it all open.
+TEST_F(Background, PosterGoesWhenTheDesktopEndsTheClient) {
+    {
+        SCOPED_TRACE("a modal window in front");
+        open_sheet();
+        ASSERT_TRUE(dir.exists("815.jpg"));
+        w_mdi* frame = w_mdi::current();
+        int opened = 0;
+        rt::OnWindowOpened hook([&](rt::Window&) {
+            ++opened;
+            velotra::end();
+        });
+        frame->wf_open_module("Tool_about");
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(w_mdi::current(), nullptr);
+        EXPECT_TRUE(rt::open_windows().empty());
+        EXPECT_FALSE(dir.exists("815.jpg"));
+    }
+    {
+        SCOPED_TRACE("a sheet that stays");
+        random.script({816});
+        open_sheet();
+        ASSERT_TRUE(dir.exists("816.jpg"));
+        struct Sending : rt::Window {
+            int sending = 1;
+            int closequery() override { return sending; }
+        };
+        Sending& sheet = rt::make_window<Sending>();
+        rt::OpenSheet(sheet, *w_mdi::current());
+        velotra::end();
+        ASSERT_NE(w_mdi::current(), nullptr);
+        EXPECT_TRUE(dir.exists("816.jpg"));
+        sheet.sending = 0;
+        velotra::end();
+        EXPECT_EQ(w_mdi::current(), nullptr);
+        EXPECT_FALSE(dir.exists("816.jpg"));
+    }
+}
+
 TEST_F(Background, PosterFailuresLeaveItHidden) {
     w_background& sheet = open_sheet();
     ASSERT_TRUE(box_texts().empty());

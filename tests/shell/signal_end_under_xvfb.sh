@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The built client ended by the desktop on a virtual display with a window
+# manager, against the demo gateway: SIGTERM with the frame up after a login,
+# SIGINT at the login window, SIGHUP with the settings window (modal) open.
+# Each time the client ends with exit code 0, as closing its frame does, and
+# leaves no poster (the background sheet's downloaded picture) in the
+# program folder.
+#   signal_end_under_xvfb.sh <bin folder>
+set -euo pipefail
+bin=${1:?bin folder}
+. "$(dirname "$0")/../support/demo_gateway.sh"
+. "$(dirname "$0")/../support/xsession.sh"
+start_work_folder
+
+copy_client "$bin" "$work" velotra.tb3
+start_demo_gateway "$bin"
+unset QT_QPA_PLATFORM
+export work
+
+session() {
+  set -euo pipefail
+  start_wm || return 1
+  local failed=0 sig rc
+  fail() { echo "FAIL: $*"; failed=1; }
+  posters() { find "$work" -maxdepth 1 -name '*.jpg' | wc -l; }
+  for sig in TERM INT HUP; do
+    step "SIG$sig"
+    if [ "$sig" = INT ]; then
+      # A shell starts a background job with SIGINT ignored, which the client
+      # leaves so; a terminal's Ctrl+C reaches a program started in front.
+      env --default-signal=INT "$work/velotra" >"$work/client.out" 2>&1 &
+      client=$!
+      login=$(window "^系统登录\$")
+      [ -n "$login" ] || { echo "the login window did not open"; kill "$client"; return 1; }
+    else
+      start_client || return 1
+    fi
+    # The poster is fetched once the frame is up.
+    local _
+    for _ in $(seq 50); do [ "$(posters)" -gt 0 ] && break; sleep 0.1; done
+    [ "$(posters)" -gt 0 ] || fail "SIG$sig: no poster was saved to check by"
+    case $sig in
+      TERM)
+        type_login "$login"
+        gone "^系统登录\$" 20 || true
+        sleep 1 ;;
+      HUP)
+        type_login "$login"
+        gone "^系统登录\$" 20 || true
+        sleep 1.5
+        click_tool tool_setting || fail "SIG$sig: no tool 参数设置"
+        [ -n "$(window "^参数设置\$")" ] || fail "SIG$sig: the settings window did not open" ;;
+    esac
+    kill -s "$sig" "$client"
+    if ended "$client" 20; then
+      rc=0
+      wait "$client" || rc=$?
+      [ "$rc" = 0 ] || fail "SIG$sig: the client ended with exit code $rc"
+    else
+      fail "SIG$sig: the client did not end"
+      kill -9 "$client"
+    fi
+    [ "$(posters)" = 0 ] || fail "SIG$sig: a poster was left behind: $(find "$work" -maxdepth 1 -name '*.jpg')"
+    find "$work" -maxdepth 1 -name '*.jpg' -delete
+  done
+  return $failed
+}
+in_display 120 session
+echo "ended by SIGTERM, SIGINT and SIGHUP as by the frame's close, leaving no poster"
