@@ -10,10 +10,10 @@
 // bare posts' time, median to median and fastest to fastest.
 #include "bench/bench_support.h"
 #include "core/n_cst_manager.h"
-#include "mailmerge/dw_msg_preview.h"
 #include "runtime/inet.h"
 #include "runtime/path.h"
 #include "runtime/services.h"
+#include "sending/dw_msg_preview.h"
 #include "sending/w_message_preview.h"
 #include "tools/fake_gateway/fake_gateway.h"
 

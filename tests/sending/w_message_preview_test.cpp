@@ -4,8 +4,8 @@
 // balance check, and the buttons and close box refused while rows are sent.
 #include "sending/w_message_preview.h"
 
-#include "mailmerge/dw_msg_preview.h"
 #include "runtime/inet.h"
+#include "sending/dw_msg_preview.h"
 #include "tests/support/screenshot.h"
 #include "runtime/xml.h"
 #include "tests/account/account_fixture.h"
