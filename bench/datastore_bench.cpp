@@ -5,6 +5,7 @@
 // spreadsheet as CSV with a name column and as UTF-16 "Unicode text"), and joining 4000 rows of the column with
 // "," as one request's numbers are built (the rows copied into the scratch
 // list first, as the send does).
+#include "bench/bench_support.h"
 #include "foundation/n_cst_string.h"
 #include "runtime/datastore.h"
 #include "runtime/path.h"
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,8 +26,7 @@ constexpr int lines = 200000;
 
 const std::filesystem::path& number_file() {
     static const std::filesystem::path path = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                  ("velotra_numbers_" + std::to_string(::getpid()) + ".txt");
+        std::filesystem::path p = bench::scratch() / "numbers.txt";
         std::ofstream out(p, std::ios::binary);
         for (int i = 0; i < lines; ++i) out << (13800000000LL + i) << "\r\n";
         return p;
@@ -55,14 +54,12 @@ void BM_GetlineSplit(benchmark::State& state) {
 // (0), or "number<tab>name" lines as UTF-16 LE with its mark (1).
 const std::filesystem::path& office_file(int kind) {
     static const std::filesystem::path paths[2] = {[] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                  ("velotra_numbers_" + std::to_string(::getpid()) + ".csv");
+        std::filesystem::path p = bench::scratch() / "numbers.csv";
         std::ofstream out(p, std::ios::binary);
         for (int i = 0; i < lines; ++i) out << (13800000000LL + i) << ",\"Zhang, San\"\r\n";
         return p;
     }(), [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                  ("velotra_numbers_" + std::to_string(::getpid()) + "_utf16.txt");
+        std::filesystem::path p = bench::scratch() / "numbers_utf16.txt";
         std::ofstream out(p, std::ios::binary);
         out << "\xFF\xFE";
         for (int i = 0; i < lines; ++i)
@@ -108,8 +105,8 @@ void BM_Join4000(benchmark::State& state) {
 // goal: within 10 s and 1 GiB, so run each alone under /usr/bin/time -v to
 // see its memory), and ten million real numbers, which still import.
 std::filesystem::path extreme_path(int kind) {
-    static const char* const names[] = {"velotra_blank_lines_", "velotra_ten_million_", "velotra_2gib_numbers_"};
-    return std::filesystem::temp_directory_path() / (names[kind] + std::to_string(::getpid()) + ".txt");
+    static const char* const names[] = {"blank_lines.txt", "ten_million.txt", "2gib_numbers.txt"};
+    return bench::scratch() / names[kind];
 }
 
 // Made on first use, each alone: a run of one bench makes only its file.
@@ -178,11 +175,8 @@ BENCHMARK(BM_Join4000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv); // the store's locale and conversions stand on Qt Core
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove(number_file());
-    for (int kind : {0, 1}) std::filesystem::remove(office_file(kind));
-    for (int kind : {0, 1, 2}) std::filesystem::remove(extreme_path(kind));
-    return 0;
+    return bench::run_with_goals(argc, argv,
+                                 {{.measured = "BM_ImportFile", .floor = "BM_GetlineSplit", .at_most = 3},
+                                  {.measured = "BM_ImportFileCsv", .floor = "BM_GetlineSplit", .at_most = 3},
+                                  {.measured = "BM_ImportFileUtf16", .floor = "BM_GetlineSplit", .at_most = 3}});
 }

@@ -76,7 +76,7 @@ BENCHMARK(BM_curl_command_line_send)->Iterations(1000)->Unit(benchmark::kMicrose
 // The 1000 posts in one curl run, its connection reused: curl's HTTP cost
 // without a process start per request.
 void BM_curl_one_process_1000_sends(benchmark::State& state) {
-    const std::string config = "/tmp/velotra_gateway_bench_" + std::to_string(getpid()) + ".cfg";
+    const std::string config = (bench::scratch() / "curl.cfg").string();
     {
         std::ofstream cfg(config, std::ios::binary);
         for (int i = 0; i < 1000; ++i)
@@ -93,4 +93,9 @@ BENCHMARK(BM_curl_one_process_1000_sends)->Iterations(3)->Unit(benchmark::kMilli
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_goals(argc, argv, {{.measured = "BM_PostURL_send",
+                                               .floor = "BM_curl_one_process_1000_sends",
+                                               .per_second = 500,
+                                               .floor_units = 1000}});
+}

@@ -8,6 +8,7 @@
 // or all the memory, a smaller one of the same kind stands in (named so).
 // The goal: every file answered within 10 s and 1 GiB (run one alone under
 // /usr/bin/time -v for its memory: --benchmark_filter=<name>).
+#include "bench/bench_support.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
 #include "runtime/sheet/sheet_reason.h"
@@ -37,20 +38,11 @@ using fixtures::FCell;
 using fixtures::FSheet;
 using fixtures::Kind;
 
-// Where the files are made: a folder of this run, removed at its end, or
-// the folder VELOTRA_HOSTILE_FILES names, kept and used again, so that a run
-// under /usr/bin/time -v measures the reading and not the making.
-const char* kept_folder() { return std::getenv("VELOTRA_HOSTILE_FILES"); }
+// Where the files are made: the bench scratch folder, or the one
+// VELOTRA_BENCH_FILES names, kept and used again.
+const char* kept_folder() { return bench::kept_scratch(); }
 
-fs::path folder() {
-    static const fs::path f = [] {
-        fs::path p = kept_folder() ? fs::path(kept_folder())
-                                   : fs::temp_directory_path() / ("velotra-hostile-bench-" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
-    return f;
-}
+fs::path folder() { return bench::scratch(); }
 
 // Parts that replace or join the generated workbook's (see write_parts).
 std::map<std::string, std::string>& replaced_parts() {
@@ -356,7 +348,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    if (!kept_folder()) fs::remove_all(folder(), ec);
     return 0;
 }

@@ -2,6 +2,7 @@
 // the mail-merge sheet's grid and merging the default template into the
 // prepared list, next to the floor any reader pays: inflating the same
 // file's worksheet XML with minizip and nothing else.
+#include "bench/bench_support.h"
 #include "core/n_cst_manager.h"
 #include "mailmerge/w_message_excel.h"
 #include "runtime/gbk.h"
@@ -31,14 +32,7 @@ namespace {
 
 constexpr int rows = 50000;
 
-std::filesystem::path folder() {
-    static const std::filesystem::path f = [] {
-        auto p = std::filesystem::temp_directory_path() / ("velotra-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return f;
-}
+std::filesystem::path folder() { return bench::scratch(); }
 
 // Name and mobile number, then the eight amounts of the default template:
 // one heading row and 50,000 rows of people.
@@ -258,6 +252,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     delete gnv_app;
     gnv_app = nullptr;
-    if (!std::getenv("KEEP")) std::filesystem::remove_all(folder());
     return 0;
 }

@@ -49,7 +49,7 @@ BENCHMARK(BM_curl_command_line)->Iterations(1000)->UseRealTime()->Unit(benchmark
 // All 1000 requests in one curl run (its connection reused): curl's own
 // time a request, without starting a process each time.
 void BM_curl_one_process_1000(benchmark::State& state) {
-    const std::string config = "/tmp/velotra_bench_curl.cfg";
+    const std::string config = (bench::scratch() / "curl.cfg").string();
     {
         std::ofstream cfg(config);
         for (int i = 0; i < 1000; ++i)
@@ -66,4 +66,9 @@ BENCHMARK(BM_curl_one_process_1000)->Iterations(3)->UseRealTime()->Unit(benchmar
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_goals(argc, argv, {{.measured = "BM_client_send",
+                                               .floor = "BM_curl_one_process_1000",
+                                               .per_second = 500,
+                                               .floor_units = 1000}});
+}

@@ -7,13 +7,13 @@
 // goal's margin within a minute. So each benchmark runs seven times, the
 // runs of the three in random order (unless the command line says
 // otherwise), and the end of the report gives the window's time over the
-// bare posts' time, median to median and fastest to fastest.
+// bare posts' time, median to median and fastest to fastest, beside the goal.
 #include "bench/bench_support.h"
 #include "core/n_cst_manager.h"
-#include "mailmerge/dw_msg_preview.h"
 #include "runtime/inet.h"
 #include "runtime/path.h"
 #include "runtime/services.h"
+#include "sending/dw_msg_preview.h"
 #include "sending/w_message_preview.h"
 #include "tools/fake_gateway/fake_gateway.h"
 
@@ -22,11 +22,9 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -135,35 +133,6 @@ void BM_bare_PostURL_10000(benchmark::State& state) {
 }
 BENCHMARK(BM_bare_PostURL_10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The console report, followed by the ratio of the window to the bare posts.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::vector<double>& window = times_["BM_wf_send_msg_10000"];
-        std::vector<double>& bare = times_["BM_bare_PostURL_10000"];
-        if (window.empty() || bare.empty()) return;
-        std::printf("window / bare posts: median to median %.3f, fastest to fastest %.3f (goal 1.3; %zu and %zu runs)\n",
-                    median(window) / median(bare), *std::min_element(window.begin(), window.end()) /
-                                                       *std::min_element(bare.begin(), bare.end()),
-                    window.size(), bare.size());
-    }
-
-private:
-    static double median(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        const std::size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    std::map<std::string, std::vector<double>> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,10 +149,6 @@ int main(int argc, char** argv) {
         if (std::none_of(args.begin(), args.end(), [&](const char* a) { return std::strstr(a, name.c_str()); }))
             args.push_back(flag);
     }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_with_goals(static_cast<int>(args.size()), args.data(),
+                                 {{.measured = "BM_wf_send_msg_10000", .floor = "BM_bare_PostURL_10000", .at_most = 1.3}});
 }

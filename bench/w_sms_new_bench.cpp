@@ -179,4 +179,9 @@ BENCHMARK(BM_send_button_200000_with_blank_lines)->Iterations(5)->UseManualTime(
 
 } // namespace
 
-int main(int argc, char** argv) { return bench::run_window_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return bench::run_window_benchmarks(argc, argv, {{.measured = "BM_send_button_200000_vs_bare_posts",
+                                                      .floor = "(the bare posts of each iteration)",
+                                                      .at_most = 1.5,
+                                                      .counter = "ratio"}});
+}

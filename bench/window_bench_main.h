@@ -2,18 +2,18 @@
 // unless the environment names another platform.
 #pragma once
 
+#include "bench/bench_support.h"
+
 #include <QApplication>
-#include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace bench {
 
-inline int run_window_benchmarks(int argc, char** argv) {
+inline int run_window_benchmarks(int argc, char** argv, std::vector<Goal> goals = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_with_goals(argc, argv, std::move(goals));
 }
 
 } // namespace bench

@@ -3,6 +3,7 @@
 // the workbook stream taken out of it and every record header passed over,
 // no cell decoded. Once for a 40,000-row, 8-column workbook and once for a
 // workbook of a few rows.
+#include "bench/bench_support.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/spreadsheet.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
@@ -13,18 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::filesystem::path folder() {
-    static const std::filesystem::path f = [] {
-        auto p = std::filesystem::temp_directory_path() / ("velotra-xls-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return f;
-}
+std::filesystem::path folder() { return bench::scratch(); }
 
 const std::filesystem::path& big() {
     static const std::filesystem::path file = [] {
@@ -107,11 +100,10 @@ BENCHMARK(BM_SmallBareStream)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallThroughReader)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     // The workbooks are written before any run, so that no run pays for them.
     big();
     small();
-    benchmark::RunSpecifiedBenchmarks();
-    std::filesystem::remove_all(folder());
-    return 0;
+    return bench::run_with_goals(argc, argv,
+                                 {{.measured = "BM_BigThroughReader", .floor = "BM_BigBareStream"},
+                                  {.measured = "BM_SmallThroughReader", .floor = "BM_SmallBareStream"}});
 }

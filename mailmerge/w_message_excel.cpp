@@ -5,7 +5,6 @@
 #include "foundation/n_ds.h"
 #include "foundation/pfc_n_cst_resize.h"
 #include "foundation/pfc_n_tr.h"
-#include "mailmerge/dw_msg_preview.h"
 #include "mailmerge/dw_template.h"
 #include "mailmerge/merge_template.h"
 #include "runtime/datastore.h"
@@ -16,6 +15,7 @@
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/strings.h"
 #include "runtime/xml.h"
+#include "sending/dw_msg_preview.h"
 #include "sending/w_message_preview.h"
 
 #include <QMdiSubWindow>

@@ -28,7 +28,7 @@ shift $((OPTIND - 1))
 build=${VELOTRA_FUZZ_BUILD_DIR:-build-fuzz}
 cmake -S . -B "$build" -G Ninja -DVELOTRA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
   ${VELOTRA_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${VELOTRA_JOBS:-$(nproc)}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

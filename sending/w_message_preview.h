@@ -9,8 +9,8 @@
 #include "foundation/uo_arcbutton.h"
 #include "foundation/uo_comctl_statusbar.h"
 #include "foundation/w_response.h"
-#include "mailmerge/dw_msg_preview.h"
 #include "runtime/ui/controls.h"
+#include "sending/dw_msg_preview.h"
 #include "sending/n_send_answer.h"
 
 #include <cstdint>

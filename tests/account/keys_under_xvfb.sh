@@ -11,10 +11,8 @@
 #     in the account field again, even when the e-mail field had it.
 #   keys_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
 copy_client "$bin" "$work" dorvane
 # The launcher's own folder names a client that is not there: it shows its box.

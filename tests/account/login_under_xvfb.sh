@@ -6,10 +6,8 @@
 # goes on to the balance query.
 #   login_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
 # A program folder of its own, so that velotra.ini starts empty.
 copy_client "$bin" "$work"

@@ -345,14 +345,13 @@ TEST_F(Login, SignUpAnswerIsNotTheLoginAnswer) {
 }
 
 TEST_F(Login, Screenshot) {
-    const std::filesystem::path shots = screenshots_folder();
     dir.write("res/login.jpg", source_file("res/login.jpg"));
     gnv_app->userid = "1001";
     gnv_app->account = "张三";
     sys_w_login w;
     drive<sys_w_login>(w, [&](sys_w_login& lw) {
         EXPECT_TRUE(lw.p_1.loaded());
-        EXPECT_TRUE(rt::save_png(lw, (shots / "sys_w_login.png").string()));
+        EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("sys_w_login")));
     }, "one");
 }
 

@@ -49,7 +49,7 @@ TEST_F(About, WithTheManagersDefaults) {
         EXPECT_EQ(lw.mle_help.text(), help);
         EXPECT_EQ(help.size(), 399u);
         EXPECT_TRUE(lw.mle_help.displayonly());
-        EXPECT_TRUE(rt::save_png(lw, (screenshots_folder() / "w_about.png").string()));
+        EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("w_about")));
     });
 }
 
@@ -83,7 +83,7 @@ TEST_F(About, TitleIconAndLogoByWhatIsSet) {
                 EXPECT_TRUE(lw.p_about.loaded());
                 EXPECT_EQ(lw.p_about.width(), rt::px_to_units_x(64));
                 EXPECT_EQ(lw.p_about.height(), rt::px_to_units_y(64));
-                EXPECT_TRUE(rt::save_png(lw, (screenshots_folder() / "w_about_logo.png").string()));
+                EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("w_about_logo")));
             }
         });
     }

@@ -132,6 +132,6 @@ TEST_F(LogViewer, Screenshot) {
     dir.write("log/2017-05-31.txt", "x");
     w_log w;
     drive<w_log>(w, [&](w_log& lw) {
-        EXPECT_TRUE(rt::save_png(lw, (screenshots_folder() / "w_log.png").string()));
+        EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("w_log")));
     });
 }

@@ -262,6 +262,6 @@ TEST_F(Reg, Screenshot) {
     w_reg w;
     drive<w_reg>(w, [](w_reg& rw) {
         fill(rw, Form{"zhang", "secret", "某某公司", "张三", "13800000000", "12345", "a@b.cn"});
-        EXPECT_TRUE(rt::save_png(rw, (screenshots_folder() / "w_reg.png").string()));
+        EXPECT_TRUE(testing_support::save_png(rw, testing_support::screenshot_path("w_reg")));
     });
 }

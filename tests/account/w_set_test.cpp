@@ -494,9 +494,9 @@ TEST_F(Settings, Screenshots) {
     w_set w;
     drive<w_set>(w, [&](w_set& lw) {
         EXPECT_EQ(lw.title(), "参数设置");
-        EXPECT_TRUE(rt::save_png(lw, (screenshots_folder() / "w_set_account.png").string()));
+        EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("w_set_account")));
         lw.tab_1.SelectTab(2);
         lw.lb_signature.SelectItem(2);
-        EXPECT_TRUE(rt::save_png(lw, (screenshots_folder() / "w_set_signatures.png").string()));
+        EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("w_set_signatures")));
     });
 }

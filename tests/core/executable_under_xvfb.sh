@@ -5,10 +5,8 @@
 # 0 when the login window is closed by its close box, without an answer.
 #   executable_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
 copy_client "$bin" "$work/prog"
 mkdir -p "$work/elsewhere"

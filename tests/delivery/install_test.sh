@@ -7,19 +7,16 @@
 #   install_test.sh <build folder>
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
-bin=$build/bin
-work=$(mktemp -d)
-pids=()
+. "$(dirname "$0")/../support/xsession.sh"
+begin_xvfb_test "$build/bin"
+# The client that the installed launcher starts is no child of this script.
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   pkill -f "$work/" 2>/dev/null || true
-  [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
+  _stop_work_folder
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-. "$(dirname "$0")/../support/demo_gateway.sh"
-. "$(dirname "$0")/../support/xsession.sh"
 start_demo_gateway "$bin"
 unset QT_QPA_PLATFORM
 

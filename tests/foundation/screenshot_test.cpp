@@ -65,8 +65,8 @@ TEST(FoundationScreenshot, ResponseWindowAndFrameWithSheet) {
     std::string dialog_png;
     {
         rt::OnWindowOpened hook([&](rt::Window& w) {
-            dialog_png = rt::screenshot_path("foundation_response");
-            EXPECT_TRUE(rt::save_png(w, dialog_png));
+            dialog_png = testing_support::screenshot_path("foundation_response");
+            EXPECT_TRUE(testing_support::save_png(w, dialog_png));
             rt::Close(w);
         });
         rt::Open(d);
@@ -81,8 +81,8 @@ TEST(FoundationScreenshot, ResponseWindowAndFrameWithSheet) {
     rt::Open(frame);
     rt::OpenSheet(sheet, frame);
     rt::Yield();
-    const std::string frame_png = rt::screenshot_path("foundation_frame_sheet");
-    EXPECT_TRUE(rt::save_png(frame, frame_png));
+    const std::string frame_png = testing_support::screenshot_path("foundation_frame_sheet");
+    EXPECT_TRUE(testing_support::save_png(frame, frame_png));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(frame_png)));
     rt::Close(frame);
 }

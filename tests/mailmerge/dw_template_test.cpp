@@ -1,8 +1,8 @@
 #include "foundation/u_dw.h"
-#include "mailmerge/dw_msg_preview.h"
 #include "mailmerge/dw_template.h"
 #include "runtime/ui/datawindow_model.h"
 #include "runtime/ui/qt_text.h"
+#include "sending/dw_msg_preview.h"
 #include "tests/support/scripted.h"
 
 #include <gtest/gtest.h>

@@ -132,7 +132,7 @@ TEST_F(Merge, PreviewButtonHandsThePreparedRowsOverAndSavesAfterItClosed) {
         if (!preview) return;
         preview_opened = true;
         shown = prepared(preview->dw_list);
-        EXPECT_TRUE(rt::save_png(*preview, rt::screenshot_path("w_message_preview_from_excel")));
+        EXPECT_TRUE(testing_support::save_png(*preview, testing_support::screenshot_path("w_message_preview_from_excel")));
         rt::Close(*preview); // closed without sending
     });
     sheet->pb_preview.TriggerEvent(rt::Event::clicked);

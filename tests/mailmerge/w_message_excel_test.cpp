@@ -308,7 +308,7 @@ TEST_F(MailMerge, ScreenshotOfALoadedSheet) {
     sheet.ddlb_colomn.set_text("B");
     sheet.sle_signature.SelectItem(1);
     rt::Yield();
-    EXPECT_TRUE(rt::save_png(sheet, rt::screenshot_path("w_message_excel_loaded")));
+    EXPECT_TRUE(testing_support::save_png(sheet, testing_support::screenshot_path("w_message_excel_loaded")));
 }
 
 // A damaged .xlsx is a load error on both roads: the grid stays empty and

@@ -56,8 +56,8 @@ TEST(UiScreenshot, SampleWindowWithEveryControlKind) {
     w.pb.set_picturename("res\\BtnDefault.jpg");
     std::string path;
     rt::OnWindowOpened hook([&](rt::Window& win) {
-        path = rt::screenshot_path("runtime_sample");
-        EXPECT_TRUE(rt::save_png(win, path));
+        path = testing_support::screenshot_path("runtime_sample");
+        EXPECT_TRUE(testing_support::save_png(win, path));
         rt::Close(win);
     });
     rt::Open(w);

@@ -9,12 +9,8 @@
 # the confirmation box, leave the message as it was too.
 #   send_keys_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-shots="$(cd "$bin/.." && pwd)/screenshots"
-mkdir -p "$shots"
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
 copy_client "$bin" "$work" velotra.tb3
 # Without automatic signatures the content is the message alone.

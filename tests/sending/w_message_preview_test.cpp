@@ -4,8 +4,8 @@
 // balance check, and the buttons and close box refused while rows are sent.
 #include "sending/w_message_preview.h"
 
-#include "mailmerge/dw_msg_preview.h"
 #include "runtime/inet.h"
+#include "sending/dw_msg_preview.h"
 #include "tests/support/screenshot.h"
 #include "runtime/xml.h"
 #include "tests/account/account_fixture.h"
@@ -474,7 +474,7 @@ TEST_F(Preview, Screenshot) {
     RowPump pump(gateway, {success("950"), refused("949")}, [&](std::size_t n) {
         if (!seen || n != 50 || saved) return;
         seen->dw_list.ScrollToRow(45);
-        saved = rt::save_png(*seen, rt::screenshot_path("w_message_preview"));
+        saved = testing_support::save_png(*seen, testing_support::screenshot_path("w_message_preview"));
     });
     drive([&](w_message_preview& w) {
         seen = &w;

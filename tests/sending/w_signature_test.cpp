@@ -111,6 +111,6 @@ TEST_F(Signature, LooksLikeItsDesign) {
         EXPECT_FALSE(lw.cb_cancel.is_cancel());
         EXPECT_EQ(lw.sle_signature.limit(), 0);
         lw.sle_signature.set_text("澄渊达科技");
-        EXPECT_TRUE(rt::save_png(lw, (screenshots_folder() / "w_signature.png").string()));
+        EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("w_signature")));
     });
 }

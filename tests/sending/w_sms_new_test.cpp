@@ -775,10 +775,10 @@ TEST_F(SmsNew, Screenshot) {
         type(w.mle_msg, "尊敬的客户，您好！本周六上午十点门店开业，凭短信到店领取礼品一份。");
         clip->held = lines(numbers(0, 23));
         w.cb_import_clipboard.button()->click();
-        EXPECT_TRUE(rt::save_png(w, (screenshots_folder() / "w_sms_new.png").string()));
+        EXPECT_TRUE(testing_support::save_png(w, testing_support::screenshot_path("w_sms_new")));
         w.cbx_1.box()->click();
         w.mle_num.set_text("13800000001\r\n13800000002");
-        EXPECT_TRUE(rt::save_png(w, (screenshots_folder() / "w_sms_new_manual.png").string()));
+        EXPECT_TRUE(testing_support::save_png(w, testing_support::screenshot_path("w_sms_new_manual")));
     });
 }
 

@@ -5,12 +5,8 @@
 # in front of it. Screenshots go to <build>/screenshots.
 #   backdrop_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-shots="$(cd "$bin/.." && pwd)/screenshots"
-mkdir -p "$shots"
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
 copy_client "$bin" "$work" velotra.tb3
 
@@ -52,10 +48,13 @@ session() {
       sleep 0.3
     done
     sleep 0.5
-    import -window root "$shots/backdrop_after_clicks_$state.png"
+    # Checked from the session's own copy: another run of the suite may be
+    # writing the screenshots folder's at the same time.
+    import -window root "$work/after_clicks_$state.png"
+    cp "$work/after_clicks_$state.png" "$shots/backdrop_after_clicks_$state.png"
     sheet_part "${state}_after"
     same "${state}_before" "${state}_after" || fail "clicks on the background sheet covered the $state mail-merge sheet"
-    [ "$(count "$shots/backdrop_after_clicks_$state.png" "#00FFFF")" -gt 50 ] ||
+    [ "$(count "$work/after_clicks_$state.png" "#00FFFF")" -gt 50 ] ||
       fail "clicks on the background sheet covered the corner text ($state sheet)"
   }
 

@@ -2,17 +2,13 @@
 # The built client on a virtual display after a login against the demo
 # gateway: the frame shows its command bar, its status band, the corner
 # text and the background sheet with the balance line. The screen is kept
-# as <shots>/frame_under_xvfb.png and checked for the corner text's cyan and
+# as <build>/screenshots/frame_under_xvfb.png and checked for the corner text's cyan and
 # the balance line's red. Then the command band, closed from its menu, comes
 # back from the status band's menu.
-#   frame_under_xvfb.sh <bin folder> <screenshots folder>
+#   frame_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-shots=${2:?screenshots folder}
-mkdir -p "$shots"
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
 copy_client "$bin" "$work" velotra.tb3
 
@@ -31,7 +27,10 @@ session() {
   gone "系统登录" 20 || true
   sleep 1.5
   xdotool search --name "澄渊达通讯平台" >/dev/null 2>&1 || { echo "no frame titled with the product title"; kill "$client"; return 1; }
-  import -window root "$shots/frame_under_xvfb.png"
+  # Checked from the session's own copy: another run of the suite may be
+  # writing the screenshots folder's at the same time.
+  import -window root "$work/frame.png"
+  cp "$work/frame.png" "$shots/frame_under_xvfb.png"
   kill -0 "$client" || { echo "the client ended"; return 1; }
 
   # The command band closed from its own menu comes back from the status
@@ -61,7 +60,7 @@ session() {
 in_display 100 session
 
 # Pixels of a colour in the picture.
-count() { convert "$shots/frame_under_xvfb.png" -fuzz 20% -fill black +opaque "$1" -fill white -opaque "$1" -format "%[fx:round(mean*w*h)]" info:; }
+count() { convert "$work/frame.png" -fuzz 20% -fill black +opaque "$1" -fill white -opaque "$1" -format "%[fx:round(mean*w*h)]" info:; }
 cyan=$(count "#00FFFF")
 red=$(count "#FF0000")
 echo "cyan pixels (corner text): $cyan; red pixels (balance line): $red"

@@ -11,15 +11,10 @@
 # <build>/screenshots.
 #   tray_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-shots="$(cd "$bin/.." && pwd)/screenshots"
-mkdir -p "$shots"
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
-cp "$bin/velotra" "$work/"
-cp -r "$bin/res" "$work/" 2>/dev/null || true
+copy_client "$bin" "$work"
 
 start_demo_gateway "$bin"
 unset QT_QPA_PLATFORM

@@ -153,7 +153,7 @@ TEST_F(Outlook, SideBarOfThreePagesAndTagBoxes) {
             bar.click(*bar.tools()(std::string("关于")));
             bar.dblclick(*bar.tools()(std::string("嘻嘻")));
             if (round == 0) {
-                EXPECT_TRUE(rt::save_png(w, (screenshots_folder() / "w_outlook.png").string()));
+                EXPECT_TRUE(testing_support::save_png(w, testing_support::screenshot_path("w_outlook")));
             }
             rt::Close(w);
         });

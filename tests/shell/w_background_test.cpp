@@ -67,7 +67,7 @@ TEST_F(Background, PosterIsShownAndGoesWithTheSheet) {
     gnv_app->password = "p";
     sheet.wf_overage();
     EXPECT_EQ(sheet.st_tips.text(), "当前剩余条数[1000]");
-    EXPECT_TRUE(rt::save_png(sheet, rt::screenshot_path("w_background_poster")));
+    EXPECT_TRUE(testing_support::save_png(sheet, testing_support::screenshot_path("w_background_poster")));
 
     rt::Close(*w_mdi::current());
     EXPECT_FALSE(dir.exists("815.jpg"));

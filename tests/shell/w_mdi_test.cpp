@@ -339,7 +339,7 @@ TEST_F(ShellTest, FrameScreenshot) {
     w_mdi& frame = open_frame();
     if (w_background* sheet = w_background::current()) sheet->st_tips.set_text("当前剩余条数[120]");
     rt::Yield();
-    EXPECT_TRUE(rt::save_png(frame, (screenshots_folder() / "w_mdi.png").string()));
+    EXPECT_TRUE(testing_support::save_png(frame, testing_support::screenshot_path("w_mdi")));
 }
 
 namespace {
@@ -391,7 +391,7 @@ TEST_F(ShellTest, CornerTextStaysInTheClientAndUnderTheSheets) {
     frame.paint(0);
     rt::Yield();
     EXPECT_EQ(cyan_pixels(frame, in_frame(frame, sheet)).first, 0) << "drawn over the mail-merge sheet";
-    EXPECT_TRUE(rt::save_png(frame, (screenshots_folder() / "w_mdi_corner_under_sheet.png").string()));
+    EXPECT_TRUE(testing_support::save_png(frame, testing_support::screenshot_path("w_mdi_corner_under_sheet")));
     rt::Close(*rt::open_windows().back());
     rt::Yield();
 
@@ -402,7 +402,7 @@ TEST_F(ShellTest, CornerTextStaysInTheClientAndUnderTheSheets) {
     rt::Yield();
     ASSERT_LT(client->width(), 200);
     EXPECT_EQ(cyan_pixels(frame, in_frame(frame, client)).second, 0) << "drawn outside the client";
-    EXPECT_TRUE(rt::save_png(frame, (screenshots_folder() / "w_mdi_corner_small.png").string()));
+    EXPECT_TRUE(testing_support::save_png(frame, testing_support::screenshot_path("w_mdi_corner_small")));
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-namespace rt {
+namespace testing_support {
 
 bool save_png(QWidget& widget, const std::string& native_path) {
     const QString path = QString::fromStdString(native_path);
@@ -23,10 +23,10 @@ std::string screenshot_path(const std::string& name) {
     return QDir::cleanPath(base + "/" + QString::fromStdString(name) + ".png").toStdString();
 }
 
-bool save_png(Window& window, const std::string& native_path) {
+bool save_png(rt::Window& window, const std::string& native_path) {
     QWidget* top = window.widget();
     if (window.is_sheet() && top->parentWidget()) top = top->parentWidget();
     return save_png(*top, native_path);
 }
 
-} // namespace rt
+} // namespace testing_support

@@ -22,14 +22,6 @@ inline std::string source_file(const std::string& relative) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// <build>/screenshots (the test programs live in <build>/bin), made when missing.
-inline std::filesystem::path screenshots_folder() {
-    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    const std::filesystem::path folder = bin.parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 // Leaves `count` files in the way of the next replacement of `native`
 // (rt::ReplaceFile): the names it would try first, as a writer that was
 // killed under this very process id would have left them. Gives the names.

@@ -1,10 +1,15 @@
-# Sourced by the tests that drive the built programs on a virtual display,
-# after demo_gateway.sh (which sets work). Every wait here is bounded, and
-# every step is written to $work/steps.log with the time of day,
-# so a session that fails or overruns says where it stood.
-#   in_display SECONDS FUNCTION   runs FUNCTION on a new virtual display, with
-#                                 these helpers and Qt programs shown there
-#                                 (QT_QPA_PLATFORM=xcb); ends it after SECONDS
+# Sourced by the tests that drive the built programs on a virtual display.
+# Every wait here is bounded, and every step is written to $work/steps.log
+# with the time of day, so a session that fails or overruns says where it
+# stood.
+#   begin_xvfb_test BIN           what every *_under_xvfb.sh opens with: sets
+#                                 bin (BIN, the program folder) and shots (the
+#                                 build's screenshots folder), brings in
+#                                 demo_gateway.sh and starts the work folder
+#   in_display SECONDS FUNCTION   runs FUNCTION on a virtual display of its
+#                                 own, with these helpers and Qt programs
+#                                 shown there (QT_QPA_PLATFORM=xcb); ends it
+#                                 after SECONDS
 #   step TEXT                     notes a step in the step log
 #   start_wm                      openbox, returned once it manages windows;
 #                                 false, saying so, when it does not come up
@@ -29,12 +34,19 @@
 
 xsession_lib=${BASH_SOURCE[0]}
 
+begin_xvfb_test() {
+  bin=${1:?bin folder}
+  shots="$(cd "$bin/.." && pwd)/screenshots"
+  mkdir -p "$shots"
+  . "$(dirname "$xsession_lib")/demo_gateway.sh"
+  start_work_folder
+}
+
 step() { echo "$(date +%T.%2N) $*" >>"$work/steps.log"; }
 
-# The session's own answer when its display never answered: xvfb-run -a
-# chooses a number by the lock files it sees, so a server started elsewhere
-# at the same moment (another build's tests) can take it first. Such a
-# session is started again on a new display, at most twice more.
+# The session's own answer when its display could not be used: the display
+# never answered, or a program could not open it. Such a session is started
+# again on a new display, at most twice more, within the same time.
 no_display=75
 
 display_answers() {
@@ -47,16 +59,83 @@ display_answers() {
   return "$no_display"
 }
 
+# A display this session owns: the server picks a free number itself and
+# writes it once it takes connections (-displayfd), so no other server can
+# take the number between a choice and the start, as one can when the number
+# is chosen from the lock files beforehand. Sets DISPLAY and XAUTHORITY, and
+# xvfb (the server's pid); false when no number comes.
+start_display() {
+  local dir=$work/display cookie n="" _
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cookie=$(mcookie)
+  # The server takes every cookie in its file, whatever display it names; the
+  # programs look for their display's own, added once the number is known.
+  touch "$dir/auth"
+  xauth -q -f "$dir/auth" add :0 . "$cookie"
+  Xvfb -displayfd 3 -auth "$dir/auth" -nolisten tcp -screen 0 1280x800x24 \
+    3>"$dir/number" >"$work/xvfb.out" 2>&1 &
+  xvfb=$!
+  pids+=("$xvfb")
+  for _ in $(seq 300); do
+    # The number is complete once its line ends.
+    [ "$(wc -l <"$dir/number")" -ge 1 ] && n=$(head -n 1 "$dir/number")
+    [ -n "$n" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$n" ]; then
+    step "the virtual display did not start"
+    stop_display
+    return 1
+  fi
+  xauth -q -f "$dir/auth" add ":$n" . "$cookie"
+  export DISPLAY=":$n" XAUTHORITY="$dir/auth"
+  step "display $DISPLAY"
+}
+
+stop_display() {
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  local p rest=()
+  for p in "${pids[@]}"; do [ "$p" = "$xvfb" ] || rest+=("$p"); done
+  pids=("${rest[@]}")
+}
+
+# True when a program of the session says it could not open its display:
+# the same case as a display that never answers.
+display_refused() {
+  grep -qsE "could not connect to display|Failed to open the display|[Cc]an't open display|unable to open display" \
+    "$work"/session.out "$work"/client.out "$work"/openbox.out "$work"/launcher.out "$work"/trayer.out
+}
+
 in_display() {
-  local limit=$1 fn=$2 rc=0 try
+  local limit=$1 fn=$2 rc=0 try left end=$((SECONDS + $1)) session
   export work xsession_lib no_display
   for try in 1 2 3; do
+    left=$((end - SECONDS))
+    [ "$left" -gt 0 ] || break
+    step "display for $fn, at most $left s (try $try)"
+    rm -f "$work"/session.out "$work"/client.out "$work"/openbox.out "$work"/launcher.out "$work"/trayer.out
     rc=0
-    step "display for $fn, at most $limit s (try $try)"
-    # timeout ends the whole group, the display server included.
-    timeout -k 5 "$limit" xvfb-run -a -s "-screen 0 1280x800x24" \
-      bash -c "export QT_QPA_PLATFORM=xcb; . \"\$xsession_lib\"; $(declare -f "$fn"); display_answers || exit \$no_display; $fn" || rc=$?
-    [ "$rc" = "$no_display" ] || break
+    if start_display; then
+      # timeout runs the session as a process group of its own; what it left
+      # running (its window manager, say) is ended with it.
+      timeout -k 5 "$left" bash -c "export QT_QPA_PLATFORM=xcb; . \"\$xsession_lib\"; $(declare -f "$fn"); display_answers || exit \$no_display; $fn" \
+        >"$work/session.out" 2>&1 &
+      session=$!
+      wait "$session" || rc=$?
+      kill -- -"$session" 2>/dev/null || true
+      stop_display
+    else
+      rc=$no_display
+    fi
+    cat "$work/session.out" 2>/dev/null || true
+    [ "$rc" = 0 ] && break
+    if [ "$rc" != "$no_display" ]; then
+      [ "$rc" != 124 ] && display_refused || break
+      step "a program could not open the display"
+    fi
   done
   if [ "$rc" != 0 ]; then
     [ "$rc" = 124 ] && echo "the session on the virtual display did not end within $limit s"
@@ -173,7 +252,7 @@ click_tool() {
 
 report() {
   local f
-  for f in steps.log client.out gateway.out openbox.out launcher.out trayer.out; do
+  for f in steps.log client.out gateway.out openbox.out launcher.out trayer.out xvfb.out; do
     [ -s "$work/$f" ] || continue
     echo "--- $f"
     tail -n 40 "$work/$f"

@@ -1,4 +1,4 @@
-#include "mailmerge/dw_msg_preview.h"
+#include "sending/dw_msg_preview.h"
 
 namespace {
 
