@@ -11,6 +11,7 @@
 // - an archive whose client entry holds 2,000 MiB of zeros (2 MB packed):
 //   the extraction under the update's 256 MiB bound (answer: refused, no
 //   file written).
+#include "bench/bench_support.h"
 #include "runtime/path.h"
 #include "runtime/profile.h"
 #include "runtime/services.h"
@@ -36,9 +37,7 @@ namespace fs = std::filesystem;
 constexpr int many_entries = 1'000'000;
 constexpr std::uint64_t client_bound = std::uint64_t{256} << 20;
 
-fs::path scratch(const std::string& name) {
-    return fs::temp_directory_path() / ("velotra_update_" + std::to_string(::getpid()) + "_" + name);
-}
+fs::path scratch(const std::string& name) { return bench::scratch() / name; }
 
 // Stored entries, so that a million of them are written in seconds.
 const fs::path& many_entry_archive() {
@@ -177,6 +176,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char* name : {"update.txt", "many.zip", "oversized.zip", "client"}) fs::remove(scratch(name));
     return 0;
 }

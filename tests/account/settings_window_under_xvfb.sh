@@ -6,15 +6,12 @@
 #   - the window manager's minimise (openbox offers it, though the window has
 #     no minimise box) leaves the window in front, answering its keys, and the
 #     frame's tools work again once it has closed.
-# The screen after the minimise is kept as <shots>/settings_minimised_under_xvfb.png.
-#   settings_window_under_xvfb.sh <bin folder> <screenshots folder>
+# The screen after the minimise is kept in the build's screenshots folder as
+# settings_minimised_under_xvfb.png.
+#   settings_window_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-shots=${2:?screenshots folder}
-mkdir -p "$shots"
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
 copy_client "$bin" "$work" velotra.tb3
 start_demo_gateway "$bin"

@@ -7,10 +7,8 @@
 # program folder.
 #   signal_end_under_xvfb.sh <bin folder>
 set -euo pipefail
-bin=${1:?bin folder}
-. "$(dirname "$0")/../support/demo_gateway.sh"
 . "$(dirname "$0")/../support/xsession.sh"
-start_work_folder
+begin_xvfb_test "$@"
 
 copy_client "$bin" "$work" velotra.tb3
 start_demo_gateway "$bin"

@@ -12,12 +12,12 @@
 #include "account/w_log.h"
 #include "account/w_reg.h"
 #include "account/w_set.h"
-#include "mailmerge/dw_msg_preview.h"
 #include "mailmerge/w_message_excel.h"
 #include "runtime/datastore.h"
 #include "runtime/gbk.h"
 #include "runtime/ui/commandbar.h"
 #include "runtime/ui/controls.h"
+#include "sending/dw_msg_preview.h"
 #include "sending/w_message_preview.h"
 #include "sending/w_signature.h"
 #include "sending/w_sms_new.h"
@@ -157,7 +157,7 @@ struct LayoutOnThisScreen : ShellTest {
             if (&opened != &w) return;
             seen = true;
             EXPECT_EQ(joined(layout_faults(w)), "") << name << " at scale " << scale;
-            rt::save_png(w, rt::screenshot_path("layout_" + std::string(name) + "_" + scale));
+            testing_support::save_png(w, testing_support::screenshot_path("layout_" + std::string(name) + "_" + scale));
             rt::Close(w);
         });
         open(w);
@@ -195,8 +195,8 @@ TEST_F(LayoutOnThisScreen, EveryWindowFitsAndNoControlHidesAnother) {
     w_message_excel* sheet = w_message_excel::current();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(joined(layout_faults(*sheet)), "") << "w_message_excel at scale " << scale;
-    rt::save_png(frame, rt::screenshot_path("layout_w_mdi_" + scale));
-    rt::save_png(*sheet, rt::screenshot_path("layout_w_message_excel_" + scale));
+    testing_support::save_png(frame, testing_support::screenshot_path("layout_w_mdi_" + scale));
+    testing_support::save_png(*sheet, testing_support::screenshot_path("layout_w_message_excel_" + scale));
     rt::Close(*sheet);
     rt::Yield();
     EXPECT_EQ(joined(layout_faults(*backdrop)), "") << "w_background at scale " << scale;
