@@ -5,17 +5,15 @@
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/sheet_reason.h"
-#include "runtime/xml_attributes.h"
+#include "runtime/xml_guard.h"
 
 #include <libxml/parser.h>
-#include <libxml/xmlreader.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -24,8 +22,6 @@
 namespace rt::sheet {
 
 namespace {
-
-constexpr const char* office_rel = "/officeDocument";
 
 // One zip archive, open for the workbook's life.
 class Archive {
@@ -49,14 +45,6 @@ private:
     unzFile zip_;
 };
 
-// What one open or one read of the workbook may spend, shared by every part
-// it reads: the time left, and why a part was given up on when it was not
-// for its XML.
-struct ReadGuard {
-    ReadDeadline deadline;
-    bool too_slow = false;
-};
-
 // The largest part, inflated. An office program's sheet of a million rows
 // of ten short cells is about 450 MB of XML, the largest real part there
 // is; past this the part is taken for damaged (a few kilobytes of zip
@@ -64,22 +52,44 @@ struct ReadGuard {
 // seconds only to give nothing a clerk could use).
 constexpr std::uint64_t max_part_bytes = std::uint64_t{768} << 20;
 
-// The most elements a part may hold. An office program's sheet of a million
-// rows of twenty cells holds about 41 million (a cell and its value, and
-// the rows); the parser takes some 50 ns over each, so a part of small
-// empty elements that its size cap lets through (192 million in 768 MiB)
-// would hold the reader for ten seconds before it was refused.
-constexpr std::uint64_t max_part_elements = std::uint64_t{1} << 26;
+// The most elements a read may meet, over every part it reads. An office
+// program's sheet of a million rows of twenty cells holds about 41 million
+// (a cell and its value, and the rows); the parser takes some 50 to 80 ns
+// over each, so a part of small empty elements that its size cap lets
+// through (192 million in 768 MiB) would hold the reader for ten seconds
+// before it was refused. An open reads the shared strings (two elements an
+// item, a few more a rich run) and the small parts, and a sheet's read
+// follows it: the open is held to half a read's count, so both at their
+// caps stay within seconds.
+constexpr std::uint64_t max_read_elements = std::uint64_t{1} << 26;
+constexpr std::uint64_t max_open_elements = std::uint64_t{1} << 25;
+// The small parts (relationships, workbook, styles) together: an office
+// program's largest, the styles of 64,000 cell styles, hold a few hundred
+// thousand elements.
+constexpr std::uint64_t max_small_part_elements = std::uint64_t{1} << 22;
+
+// What one open or one read of the workbook may spend over every part it
+// reads: the time left, the elements left, and why a part was given up on
+// when it was not for its XML.
+struct ReadGuard {
+    explicit ReadGuard(std::uint64_t elements = max_read_elements) : elements_left(elements) {}
+    ReadDeadline deadline;
+    bool too_slow = false;
+    std::uint64_t elements_left;
+    std::uint64_t small_part_elements_left = max_small_part_elements;
+};
 
 // The current zip entry as libxml2 pulls it: inflated in large pieces and
 // handed out in the few kilobytes the parser asks for at a time, so that the
 // inflater is called a few dozen times for a large sheet, not thousands.
 // Only the entry's end tells whether its checksum holds. Each piece is
 // judged before the parser sees any of it: the attributes of its start tags
-// counted (rt::XmlAttributeCount), the part's size and the deadline checked.
+// counted (through the parse's rt::XmlGuard), the part's size and the
+// deadline checked.
 class EntryInput {
 public:
-    EntryInput(const Archive& zip, const std::string& part, ReadGuard& guard) : zip_(zip), guard_(guard) {
+    EntryInput(const Archive& zip, const std::string& part, ReadGuard& guard, rt::XmlGuard& xml)
+        : zip_(zip), guard_(guard), xml_(xml) {
         open_ = zip.locate(part) && unzOpenCurrentFile(zip.handle()) == UNZ_OK;
         opened_ = open_;
     }
@@ -145,7 +155,7 @@ private:
         filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n <= 0) return n;
         total_ += static_cast<std::uint64_t>(n);
-        if (total_ > max_part_bytes || out_of_time() || !attributes_.feed({inflated_.data(), filled_})) return -1;
+        if (total_ > max_part_bytes || out_of_time() || !xml_.feed({inflated_.data(), filled_})) return -1;
         return n;
     }
     bool out_of_time() {
@@ -156,7 +166,7 @@ private:
     static constexpr std::size_t inflate_chunk = 256 * 1024;
     const Archive& zip_;
     ReadGuard& guard_;
-    rt::XmlAttributeCount attributes_;
+    rt::XmlGuard& xml_;
     std::vector<char> inflated_;
     std::size_t pos_ = 0, filled_ = 0;
     std::uint64_t total_ = 0;
@@ -272,83 +282,75 @@ inline std::string_view attr_value(const xmlChar** attributes, int i, std::strin
     return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
-// What the SAX2 callbacks of a part reach, through their state's `parser`
-// and through the parser context's _private: the parse to end, as done (the
-// rest of the part is not wanted) or as failed.
-class SaxControl {
+// A part parsed by libxml2's SAX2 parser pulling the current zip entry
+// through an EntryInput, under the rules of rt::XmlGuard: the parser asks
+// for the bytes as it goes, so a part of any size is read in one call. The
+// handler's callbacks get the state set with set_user(), which reaches the
+// parser through its `parser` to end the parse as done (the rest of the part
+// is not wanted), or as failed, with its reason. The elements it meets are
+// taken from what the open or read has left, a small part's also from what
+// the small parts have.
+class SaxParser : public rt::XmlGuard {
 public:
-    SaxControl() = default;
-    SaxControl(const SaxControl&) = delete;
-    SaxControl& operator=(const SaxControl&) = delete;
+    SaxParser(const Archive& zip, const std::string& part, const xmlSAXHandler& handler, ReadGuard& guard,
+              bool small = false)
+        : rt::XmlGuard(small ? std::min(guard.elements_left, guard.small_part_elements_left) : guard.elements_left),
+          guard_(guard), small_(small), input_(zip, part, guard, *this) {
+        if (!input_.opened()) return;
+        attach(xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, &EntryInput::read_cb, nullptr,
+                                     &input_, XML_CHAR_ENCODING_NONE));
+    }
+    ~SaxParser() {
+        if (context()) xmlFreeParserCtxt(context());
+    }
 
-    bool ok() const { return ctxt_ != nullptr; }
+    // Whether the archive holds the part, and whether it is ready to parse.
+    bool opened() const { return input_.opened(); }
+    bool ok() const { return context() != nullptr; }
     // The parser's own copy of a name: names the callbacks get compare by
     // pointer with it.
     const xmlChar* intern(const char* name) const {
-        return xmlDictLookup(ctxt_->dict, reinterpret_cast<const xmlChar*>(name), -1);
+        return xmlDictLookup(context()->dict, reinterpret_cast<const xmlChar*>(name), -1);
     }
-    void stop() {
-        stopped_ = true;
-        xmlStopParser(ctxt_);
-    }
-    // Counts an element the parser has met; false, and the parse failed,
-    // past the most a part may hold.
-    bool element_met() {
-        if (++elements_ <= max_part_elements) return true;
+    // The state the callbacks get, set before the parse: it interns its
+    // names in this parser's dictionary, so it is made after the parser.
+    void set_user(void* user) { context()->userData = user; }
+
+    // Fails the parse for a reason other than its XML.
+    void refuse(Reason why) {
+        reason_ = why;
         fail();
-        return false;
     }
-    void fail() {
-        failed_ = true;
-        xmlStopParser(ctxt_);
+    Reason reason() const { return reason_; }
+
+    // Parses the part to its end or to a stop; false when the XML is
+    // malformed (the first error the parser reports), a callback failed it,
+    // or the entry does not inflate or does not match its checksum.
+    bool run() {
+        xmlParseDocument(context());
+        guard_.elements_left -= elements();
+        if (small_) guard_.small_part_elements_left -= elements();
+        if (failed() || input_.failed()) return false;
+        return input_.finish();
     }
 
-protected:
-    ~SaxControl() {
-        if (ctxt_) xmlFreeParserCtxt(ctxt_);
-    }
-    // Options every part is parsed with: no network, no entity substitution
-    // (a DOCTYPE is refused by the handler before any entity could be
-    // declared), libxml2's default bounds on names and depth; the parser
-    // reports its errors to the handler alone.
-    void adopt(xmlParserCtxtPtr ctxt) {
-        ctxt_ = ctxt;
-        if (!ctxt_) return;
-        xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        ctxt_->_private = this;
-    }
-    // Whether the parse went wrong: a callback failed it, or the parser met
-    // an error that no stop came before.
-    bool parse_failed() const { return failed_ || (!stopped_ && (ctxt_->errNo != 0 || !ctxt_->wellFormed)); }
-
-    xmlParserCtxtPtr ctxt_ = nullptr;
-    bool stopped_ = false;
-    bool failed_ = false;
-    std::uint64_t elements_ = 0;
+private:
+    ReadGuard& guard_;
+    bool small_;
+    Reason reason_ = Reason::damaged;
+    EntryInput input_;
 };
 
-// The handler of every part, over the State its callbacks get: a document
-// type declaration is refused, and with it every entity but the five
-// predefined ones.
+template <class State>
+rt::XmlGuard* guard_of(void* user) {
+    return static_cast<State*>(user)->parser;
+}
+
+// The handler of every part, over the State its callbacks get.
 template <class State>
 xmlSAXHandler handler_for() {
     xmlSAXHandler h{};
-    h.initialized = XML_SAX2_MAGIC;
-    h.internalSubset = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        static_cast<State*>(ctx)->parser->fail();
-    };
-    h.externalSubset = h.internalSubset;
-    h.entityDecl = [](void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-        static_cast<State*>(ctx)->parser->fail();
-    };
-    // The first error ends the parse: the part is damaged whatever follows,
-    // and past a fatal error libxml2 still reports text though no elements.
-    // The parser is found through the error's own context, which is set from
-    // the start, unlike the user data.
-    h.serror = [](void*, xmlErrorPtr e) {
-        if (!e || e->level < XML_ERR_ERROR || !e->ctxt) return;
-        if (auto* p = static_cast<SaxControl*>(static_cast<xmlParserCtxtPtr>(e->ctxt)->_private)) p->fail();
-    };
+    rt::XmlGuard::install<guard_of<State>>(h);
     h.startElementNs = [](void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                           int nb_attributes, int, const xmlChar** attributes) {
         auto* state = static_cast<State*>(ctx);
@@ -364,200 +366,148 @@ xmlSAXHandler handler_for() {
     return h;
 }
 
-// A worksheet or the shared strings, parsed by libxml2's SAX2 parser pulling
-// the current zip entry through an EntryInput: the parser asks for the
-// bytes as it goes, so a part of any size is read in one call. The
-// handler's callbacks get the user data set with set_user().
-class SaxParser : public SaxControl {
-public:
-    SaxParser(const Archive& zip, const std::string& part, const xmlSAXHandler& handler, ReadGuard& guard)
-        : input_(zip, part, guard) {
-        if (!input_.opened()) return;
-        adopt(xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, &EntryInput::read_cb, nullptr,
-                                    &input_, XML_CHAR_ENCODING_NONE));
-    }
+bool is(const xmlChar* local, const char* name) { return std::strcmp(reinterpret_cast<const char*>(local), name) == 0; }
 
-    // The state the callbacks get, set before the parse: it interns its
-    // names in this parser's dictionary, so it is made after the parser.
-    void set_user(void* user) { ctxt_->userData = user; }
+// An attribute of a small part's element by its local name, whatever its
+// namespace, resolved; "" when absent. With `prefixed`, only an attribute in
+// a namespace (r:id) counts.
+std::string_view attr_named(const xmlChar** attributes, int nb_attributes, const char* local, std::string& scratch,
+                            bool prefixed = false) {
+    for (int i = 0; i < nb_attributes; ++i)
+        if (is(attributes[5 * i], local) && (!prefixed || attributes[5 * i + 2]))
+            return attr_value(attributes, i, scratch);
+    return {};
+}
 
-    // Parses the part to its end or to a stop; false when the XML is
-    // malformed (the first error the parser reports), a callback failed it,
-    // or the entry does not inflate or does not match its checksum.
-    bool run() {
-        xmlParseDocument(ctxt_);
-        if (parse_failed() || input_.failed()) return false;
-        return input_.finish();
-    }
+// Whether an element is in the spreadsheet's own namespace (either
+// edition's), or in none, as some generators write it; an extension's
+// element of the same local name (x15:workbookPr) is not.
+bool in_main_namespace(const xmlChar* uri) {
+    return !uri || is(uri, "http://schemas.openxmlformats.org/spreadsheetml/2006/main") ||
+           is(uri, "http://purl.oclc.org/ooxml/spreadsheetml/main");
+}
 
-private:
-    EntryInput input_;
-};
+// ---- what the open keeps, and what it costs ---------------------------------
 
-// A small part (relationships, workbook, styles) read node by node, on the
-// same SAX2 handler as the sheets: the parser is pushed a piece of the entry
-// at a time, and the elements it reports wait in a queue until they are
-// asked for. An element whose end comes right after its start is one empty
-// node, as the reader interface of libxml2 gives it.
-class PartReader : public SaxControl {
-public:
-    PartReader(const Archive& zip, const std::string& part, ReadGuard& guard)
-        : input_(zip, part, guard), nodes_(*this) {
-        if (!input_.opened()) return;
-        static const xmlSAXHandler handler = handler_for<Nodes>();
-        // The first bytes go with the context, which tells their encoding from them.
-        const int n = read_piece();
-        if (n < 0) return;
-        adopt(xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), &nodes_, buffer_.data(), n, nullptr));
-        if (n == 0) finish_push();
-    }
+// Caps on what a workbook declares, past what office programs write (at
+// most 64,000 cell styles and some 250 number formats of their own; sheet
+// names of at most 31 characters, 124 bytes of UTF-8; sheets and
+// relationships in the thousands; part names of a few dozen bytes) and past
+// what other generators come near (one format to each cell style), so that
+// only a damaged or hostile file meets them; past any, the workbook is
+// damaged. A name of 1,024 bytes (over 300 Chinese characters) still fits
+// a tab.
+constexpr std::size_t max_styles = std::size_t{1} << 18;
+constexpr std::size_t max_number_formats = std::size_t{1} << 16;
+constexpr std::size_t max_sheets = std::size_t{1} << 16;
+constexpr std::size_t max_relationships = std::size_t{1} << 17; // in one part: a sheet's, and a few dozen others
+constexpr std::size_t max_sheet_name_bytes = 1024;
+constexpr std::size_t max_part_name_bytes = 1024;
+constexpr std::size_t max_relationship_id_bytes = 255;
+// Shared-string items: a million rows of sixteen distinct texts. More is
+// refused as too large, as more text than the table's cap is.
+constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 
-    // Whether the archive holds the part.
-    bool ok() const { return input_.opened(); }
-    // Whether the part was sound to its last byte: checked when it has been
-    // read to its end.
-    bool sound() { return !failed() && input_.finish(); }
+// What a string costs besides itself: the block of a text too long to be
+// held in place.
+std::size_t heap_bytes(const std::string& s) {
+    static const std::size_t in_place = std::string().capacity();
+    return s.capacity() > in_place ? s.capacity() + 1 : 0;
+}
+// A node of a std::map besides its value: its colour and three links.
+constexpr std::size_t map_node_bytes = 4 * sizeof(void*);
 
-    // Next element start or end; false at the end or on malformed XML
-    // (sound() tells which).
-    bool next() {
-        if (!fill()) return false;
-        node_ = std::move(nodes_.queue.front());
-        nodes_.queue.pop_front();
-        if (!node_.end && fill() && nodes_.queue.front().end && nodes_.queue.front().depth == node_.depth) {
-            nodes_.queue.pop_front();
-            node_.empty = true;
-        }
-        return !failed();
-    }
-    bool element() const { return !node_.end; }
-    bool empty() const { return node_.empty; }
-    bool is(const char* local) const {
-        return node_.local && std::strcmp(reinterpret_cast<const char*>(node_.local), local) == 0;
-    }
-    // Whether the element is in the spreadsheet's own namespace (either
-    // edition's), or in none, as some generators write it; an extension's
-    // element of the same local name (x15:workbookPr) is not.
-    bool in_main_namespace() const {
-        if (!node_.uri) return true;
-        const char* uri = reinterpret_cast<const char*>(node_.uri);
-        return std::strcmp(uri, "http://schemas.openxmlformats.org/spreadsheetml/2006/main") == 0 ||
-               std::strcmp(uri, "http://purl.oclc.org/ooxml/spreadsheetml/main") == 0;
-    }
-    // An attribute by its local name, whatever its namespace; "" when absent.
-    // With `prefixed`, only an attribute in a namespace (r:id) counts.
-    std::string attr(const char* local, bool prefixed = false) const {
-        for (const Attribute& a : node_.attributes)
-            if (std::strcmp(reinterpret_cast<const char*>(a.local), local) == 0 && (!prefixed || a.in_namespace))
-                return a.value;
-        return {};
-    }
+// Room for one more in a vector the workbook keeps, its growth taken from
+// the budget first; false, and nothing grown, when the budget cannot hold it.
+template <class T>
+bool room_for_one_more(std::vector<T>& v, ReadBudget& budget) {
+    if (v.size() < v.capacity()) return true;
+    const std::size_t grown = std::max<std::size_t>(16, v.capacity() * 2);
+    if (!budget.take((grown - v.capacity()) * sizeof(T))) return false;
+    v.reserve(grown);
+    return true;
+}
 
-private:
-    struct Attribute {
-        const xmlChar* local; // the parser's dictionary's
-        bool in_namespace;
-        std::string value;
-    };
-    struct Node {
-        const xmlChar* local = nullptr; // the parser's dictionary's
-        const xmlChar* uri = nullptr;   // the namespace's name, kept while the part is read
-        int depth = 0;
-        bool end = false, empty = false;
-        std::vector<Attribute> attributes;
-    };
-    // The handler's state: the nodes the parser has reported and not yet
-    // been asked for, and the names of the open elements for their ends.
-    struct Nodes {
-        explicit Nodes(SaxControl& p) : parser(&p) {}
-        SaxControl* parser;
-        std::deque<Node> queue;
-        std::vector<const xmlChar*> open;
-
-        void start(const xmlChar* local, const xmlChar* uri, int nb_attributes, const xmlChar** attributes) {
-            open.push_back(local);
-            Node n{local, uri ? parser->intern(reinterpret_cast<const char*>(uri)) : nullptr,
-                   static_cast<int>(open.size()), false, false, {}};
-            std::string scratch;
-            for (int i = 0; i < nb_attributes; ++i)
-                n.attributes.push_back({attributes[5 * i], attributes[5 * i + 2] != nullptr,
-                                        std::string(attr_value(attributes, i, scratch))});
-            queue.push_back(std::move(n));
-        }
-        void end() {
-            if (open.empty()) return; // after a fatal error the parser may report what it never opened
-            queue.push_back({open.back(), nullptr, static_cast<int>(open.size()), true, false, {}});
-            open.pop_back();
-        }
-        void text(const char*, std::size_t) {}
-    };
-
-    // The entry does not inflate, the XML is malformed, or the parser could
-    // not be made for a part that is there.
-    bool failed() const { return input_.failed() || (ctxt_ && parse_failed()) || (!ctxt_ && input_.opened()); }
-    // Pushes pieces of the entry until a node waits; false when none is left.
-    bool fill() {
-        while (nodes_.queue.empty() && ctxt_ && !done_ && !failed()) {
-            const int n = read_piece();
-            if (n < 0) return false;
-            if (n == 0) finish_push();
-            else xmlParseChunk(ctxt_, buffer_.data(), n, 0);
-        }
-        return !nodes_.queue.empty() && !failed();
-    }
-    int read_piece() {
-        if (buffer_.empty()) buffer_.resize(push_piece);
-        return EntryInput::read_cb(&input_, buffer_.data(), static_cast<int>(buffer_.size()));
-    }
-    void finish_push() {
-        done_ = true;
-        xmlParseChunk(ctxt_, nullptr, 0, 1);
-    }
-
-    static constexpr std::size_t push_piece = 16 * 1024;
-    EntryInput input_;
-    Nodes nodes_;
-    std::vector<char> buffer_;
-    Node node_;
-    bool done_ = false;
-};
+enum class RelKind : unsigned char { other, office_document, styles, shared_strings };
 
 struct Relationship {
-    std::string type, target;
+    RelKind kind = RelKind::other;
+    std::string target; // the part it names, resolved
 };
+using Relationships = std::map<std::string, Relationship, std::less<>>;
 
 std::string folder_of(const std::string& part) {
     const std::size_t slash = part.rfind('/');
     return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
 }
 
-// Relationships of a part, by id. A missing rels part is no error: it has
-// none; a damaged one is.
-bool relationships(const Archive& zip, const std::string& part, std::map<std::string, Relationship>& rels,
-                   ReadGuard& guard) {
+std::string rels_part_of(const std::string& part) {
     const std::string folder = folder_of(part);
-    const std::string name = part.substr(folder.size());
-    rels.clear();
-    PartReader r(zip, folder + "_rels/" + name + ".rels", guard);
-    if (!r.ok()) return true;
-    while (r.next()) {
-        if (!r.element() || !r.is("Relationship")) continue;
-        if (r.attr("TargetMode") == "External") continue;
-        rels[r.attr("Id")] = {r.attr("Type"), resolve_target(part, r.attr("Target"))};
-    }
-    return r.sound();
+    return folder + "_rels/" + part.substr(folder.size()) + ".rels";
 }
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-std::string first_target(const std::map<std::string, Relationship>& rels, const char* type_tail) {
+RelKind kind_of(std::string_view type) {
+    if (ends_with(type, "/officeDocument")) return RelKind::office_document;
+    if (ends_with(type, "/styles")) return RelKind::styles;
+    if (ends_with(type, "/sharedStrings")) return RelKind::shared_strings;
+    return RelKind::other;
+}
+
+// The target of the first relationship of a kind, by id; "" for none.
+std::string first_target(const Relationships& rels, RelKind kind) {
     for (const auto& [id, rel] : rels)
-        if (ends_with(rel.type, type_tail)) return rel.target;
+        if (rel.kind == kind) return rel.target;
     return {};
 }
 
+// The relationships of a part, by id, into `rels`, each charged to the
+// budget; or, for the package's own (`rels` null), only the target of the
+// first office document by id into `office`, which is all that is wanted of
+// them.
+struct RelsState {
+    RelsState(SaxParser& p, const std::string& source, Relationships* rels, ReadBudget& budget,
+              std::string* office = nullptr)
+        : parser(&p), source(source), rels(rels), budget(budget), office(office) {}
+    SaxParser* parser;
+    const std::string& source;
+    Relationships* rels;
+    ReadBudget& budget;
+    std::string* office;
+    std::string office_id;
+    bool office_found = false;
+    std::size_t count = 0;
+    std::string scratch;
+
+    void start(const xmlChar* local, const xmlChar*, int n, const xmlChar** attributes) {
+        if (!is(local, "Relationship")) return;
+        if (++count > max_relationships) return parser->refuse(Reason::damaged);
+        if (attr_named(attributes, n, "TargetMode", scratch) == "External") return;
+        const RelKind kind = kind_of(attr_named(attributes, n, "Type", scratch));
+        std::string id(attr_named(attributes, n, "Id", scratch));
+        const std::string_view target = attr_named(attributes, n, "Target", scratch);
+        if (id.size() > max_relationship_id_bytes || target.size() > max_part_name_bytes)
+            return parser->refuse(Reason::damaged);
+        if (!rels) {
+            if (kind == RelKind::office_document && (!office_found || id < office_id)) {
+                office_found = true;
+                office_id = std::move(id);
+                *office = resolve_target(source, std::string(target));
+            }
+            return;
+        }
+        auto [it, added] = rels->try_emplace(std::move(id));
+        it->second = {kind, resolve_target(source, std::string(target))};
+        if (!budget.take((added ? map_node_bytes + sizeof(Relationships::value_type) + heap_bytes(it->first) : 0) +
+                         heap_bytes(it->second.target)))
+            parser->refuse(Reason::too_large);
+    }
+    void end() {}
+    void text(const char*, std::size_t) {}
+};
 
 // "AB12" -> column 28; 0 when the reference holds no letters.
 std::int32_t column_of(std::string_view ref) {
@@ -737,17 +687,21 @@ void unescape(std::string& s, std::size_t from = 0) {
 // rich-text runs joined, its phonetic runs left out and its escapes
 // decoded. Items wait in UTF-8, each closed by a NUL (which XML text cannot
 // hold), until about a mebibyte of them goes to the table in one GBK
-// conversion. The table's cap is checked as the text arrives, so a part
-// that holds more is given up on as soon as it passes it.
+// conversion, and what the table grows by is taken from the workbook's
+// budget. The table's caps are checked as the text arrives and as each item
+// ends (an empty one costs its place too), so a part that holds more is
+// given up on as soon as it passes them.
 struct StringsState {
-    StringsState(SaxParser& p, SharedStrings& table)
-        : parser(&p), table(table), si(p.intern("si")), t(p.intern("t")), rPh(p.intern("rPh")) {}
+    StringsState(SaxParser& p, SharedStrings& table, ReadBudget& budget)
+        : parser(&p), table(table), budget(budget), charged(table.memory()), si(p.intern("si")), t(p.intern("t")),
+          rPh(p.intern("rPh")) {}
     SaxParser* parser;
     SharedStrings& table;
+    ReadBudget& budget;
+    std::size_t charged; // of the table's memory
     const xmlChar *si, *t, *rPh;
     std::string pending;
     std::size_t pending_items = 0, item_start = 0;
-    bool too_large = false;
     // Depths of the open item, phonetic run and text element; 0 for none.
     int depth = 0, si_depth = 0, rph_depth = 0, t_depth = 0;
 
@@ -772,6 +726,9 @@ struct StringsState {
         } else if (depth == rph_depth) {
             rph_depth = 0;
         } else if (depth == si_depth) {
+            if (table.size() + pending_items >= max_shared_strings ||
+                !table.fits(pending.size() - pending_items, pending_items + 1))
+                return parser->refuse(Reason::too_large);
             unescape(pending, item_start);
             pending += '\0';
             ++pending_items;
@@ -784,10 +741,7 @@ struct StringsState {
         if (!t_depth || depth != t_depth) return;
         if (pending.size() - item_start + n > max_text) return parser->fail();
         // The text in UTF-8 is never shorter than in GBK.
-        if (!table.fits(pending.size() - pending_items + n, pending_items + 1)) {
-            too_large = true;
-            return parser->fail();
-        }
+        if (!table.fits(pending.size() - pending_items + n, pending_items + 1)) return parser->refuse(Reason::too_large);
         pending.append(s, n);
     }
     // The waiting items into the table; they fit, as checked on their way.
@@ -795,17 +749,11 @@ struct StringsState {
         table.add_block(to_gbk(pending));
         pending.clear();
         pending_items = 0;
+        const std::size_t memory = table.memory();
+        if (!budget.take(memory - charged)) parser->refuse(Reason::too_large);
+        charged = memory;
     }
 };
-
-// Caps on what a workbook declares, past what office programs write (at
-// most 64,000 cell styles; sheet names of at most 31 characters, 124 bytes
-// of UTF-8) and past what other generators come near, so that only a
-// damaged or hostile file meets them. 2^20 styles cost the reader about
-// 9 MB of indexes; a name of 1,024 bytes (over 300 Chinese characters)
-// still fits a tab. Past either, the workbook is damaged.
-constexpr std::size_t max_styles = std::size_t{1} << 20;
-constexpr std::size_t max_sheet_name_bytes = 1024;
 
 // The cells of one sheet as they are read: every text one after another in
 // blocks, and where each cell's text lies. The sheet is handed out once
@@ -906,30 +854,11 @@ public:
     XlsxWorkbook(std::unique_ptr<MemoryZip> memory, CellText text)
         : zip_(std::move(memory)), shown_(text == CellText::shown) {}
 
-    bool load(std::string& error) {
-        guard_ = ReadGuard{};
-        if (!zip_.ok()) {
-            error = reason(Reason::not_workbook);
-            return false;
-        }
-        std::map<std::string, Relationship> rels;
-        if (!relationships(zip_, "", rels, guard_)) return damaged(error);
-        workbook_part_ = first_target(rels, office_rel);
-        if (workbook_part_.empty()) workbook_part_ = "xl/workbook.xml";
-        if (!relationships(zip_, workbook_part_, rels, guard_)) return damaged(error);
-        if (!zip_.locate(workbook_part_)) {
-            error = reason(Reason::not_workbook);
-            return false;
-        }
-        if (!read_workbook(rels)) return damaged(error);
-        const std::string styles = first_target(rels, "/styles");
-        if (!styles.empty() && !read_styles(styles)) return damaged(error);
-        // Strings that are named but missing make the workbook damaged only
-        // when a cell names one (cell_text): one of inline strings reads.
-        const std::string strings = first_target(rels, "/sharedStrings");
-        if (!strings.empty() && zip_.locate(strings) && !read_shared_strings(strings, error)) return false;
-        return true;
-    }
+    // Reads what the workbook keeps for its life: its sheets, the parts
+    // they lie in, the styles and the shared strings, each charged to the
+    // budget. Every part it reads takes from one count of elements and one
+    // deadline.
+    bool load(std::string& error);
 
     const std::vector<std::string>& sheet_names() const override { return names_; }
     int active_sheet() const override { return active_; }
@@ -938,97 +867,59 @@ public:
 
 private:
     friend struct SheetState;
+    friend struct WorkbookState;
+    friend struct StylesState;
 
     bool damaged(std::string& error) const {
         error = reason(guard_.too_slow ? Reason::too_slow : Reason::damaged);
         return false;
     }
-
-    bool read_workbook(const std::map<std::string, Relationship>& rels) {
-        PartReader r(zip_, workbook_part_, guard_);
-        if (!r.ok()) return false;
-        bool any = false;
-        std::vector<bool> hidden;
-        while (r.next()) {
-            if (!r.element()) continue;
-            any = true;
-            if (r.is("workbookPr") && r.in_main_namespace()) {
-                const std::string v = r.attr("date1904");
-                date1904_ = v == "1" || v == "true";
-            } else if (r.is("workbookView") && !have_view_) {
-                have_view_ = true;
-                active_ = static_cast<int>(to_long(r.attr("activeTab"), 0));
-            } else if (r.is("sheet")) {
-                std::string name = r.attr("name");
-                if (name.size() > max_sheet_name_bytes) return false;
-                unescape(name);
-                names_.push_back(to_gbk(name));
-                const auto it = rels.find(r.attr("id", true));
-                parts_.push_back(it == rels.end() ? std::string() : it->second.target);
-                const std::string state = r.attr("state");
-                hidden.push_back(state == "hidden" || state == "veryHidden");
-            }
-        }
-        if (!r.sound() || !any) return false;
-        if (active_ < 0 || static_cast<std::size_t>(active_) >= names_.size()) active_ = 0;
-        // A hidden sheet is never the one the user sees: the first visible
-        // one stands in for it.
-        if (!hidden.empty() && hidden[static_cast<std::size_t>(active_)]) {
-            const auto visible = std::find(hidden.begin(), hidden.end(), false);
-            if (visible != hidden.end()) active_ = static_cast<int>(visible - hidden.begin());
-        }
-        return true;
+    // Why a part's parse failed.
+    bool refused(const SaxParser& p, std::string& error) const {
+        error = reason(guard_.too_slow ? Reason::too_slow : p.reason());
+        return false;
     }
 
-    // The formats and cell styles. Codes go to formats_ as written; whether
-    // a style shows dates is asked of its format when a cell needs it.
-    bool read_styles(const std::string& part) {
-        PartReader r(zip_, part, guard_);
-        if (!r.ok()) return true; // a missing part: numbers show as General
-        // Each format the file writes is read once, however many cell
-        // styles use it; a style holds its index in formats_.
-        std::map<long, std::size_t> own;
-        bool in_xfs = false;
-        while (r.next()) {
-            if (r.element() && r.is("numFmt")) {
-                const std::string code = r.attr("formatCode");
-                if (code.size() > max_format_code_bytes) return false;
-                own[to_long(r.attr("numFmtId"), -1)] = formats_.add(format_code_gbk(code));
-            } else if (r.is("cellXfs")) {
-                in_xfs = r.element() && !r.empty();
-            } else if (in_xfs && r.element() && r.is("xf")) {
-                if (style_formats_.size() == max_styles) return false;
-                const long id = to_long(r.attr("numFmtId"), 0);
-                const auto it = own.find(id);
-                if (it != own.end()) {
-                    date_style_.push_back(ask_format);
-                    style_formats_.push_back(it->second);
-                } else {
-                    // Built-in ids are small; any other names no format and shows General.
-                    const int builtin = id > 0 && id < 1000 ? static_cast<int>(id) : 0;
-                    date_style_.push_back(is_date_format(builtin, "") ? 1 : 0);
-                    style_formats_.push_back(formats_.add(builtin_format_code(builtin)));
-                }
-            }
-        }
-        return r.sound();
+    // Parses a small part with a State made of the parser and `args`; a
+    // part the archive lacks is none (`found` false).
+    template <class State, class... Args>
+    bool read_small_part(const std::string& part, bool& found, std::string& error, Args&&... args) {
+        static const xmlSAXHandler handler = handler_for<State>();
+        SaxParser p(zip_, part, handler, guard_, true);
+        found = p.opened();
+        if (!found) return true;
+        if (!p.ok()) return damaged(error);
+        State state(p, std::forward<Args>(args)...);
+        p.set_user(&state);
+        return p.run() || refused(p, error);
     }
 
     bool read_shared_strings(const std::string& part, std::string& error) {
         const xmlSAXHandler handler = handler_for<StringsState>();
         SaxParser p(zip_, part, handler, guard_);
         if (!p.ok()) return damaged(error);
-        StringsState state(p, strings_);
+        StringsState state(p, strings_, budget_);
         p.set_user(&state);
-        const bool ok = p.run();
-        if (state.too_large) {
-            error = reason(Reason::too_large);
-            return false;
-        }
-        if (!ok) return damaged(error);
+        if (!p.run()) return refused(p, error);
         state.flush();
-        strings_read_ = true;
-        return true;
+        if (!p.failed()) {
+            strings_read_ = true;
+            return true;
+        }
+        return refused(p, error);
+    }
+
+    // A format code into formats_, its cost taken from the budget when it is new.
+    bool add_format(const std::string& code, std::size_t& index) {
+        index = formats_.add(code);
+        if (index < formats_kept_) return true;
+        ++formats_kept_;
+        // The table's entry: a hashed node of the code and its index, a
+        // bucket, and the code's place and its format's (read when a cell
+        // asks).
+        constexpr std::size_t entry_bytes = 2 * sizeof(void*) + sizeof(std::string) + sizeof(std::size_t) +
+                                            3 * sizeof(void*);
+        return budget_.take(entry_bytes + (code.size() > std::string().capacity() ? code.size() + 1 : 0));
     }
 
     bool date_style(long s) const {
@@ -1061,6 +952,7 @@ private:
         }
         if (!has_v) return true;
         if (type == "s") {
+            if (v.empty()) return true; // <v/>: some writers leave an empty text cell so
             const long i = to_long(v, -1);
             if (!strings_read_ || i < 0 || static_cast<std::size_t>(i) >= strings_.size()) return false;
             const std::string_view text = strings_[static_cast<std::size_t>(i)];
@@ -1104,17 +996,163 @@ private:
     bool shown_ = false;
     ReadGuard guard_;
     std::string workbook_part_;
+    Relationships rels_; // the workbook part's
     std::vector<std::string> names_;
-    std::vector<std::string> parts_;
+    std::vector<const std::string*> parts_; // of each sheet: a target in rels_, or null for none
     SharedStrings strings_;
     bool strings_read_ = false;
     std::vector<signed char> date_style_; // of each cell style: 1 dates, 0 not, ask_format: ask its format
     FormatTable formats_;
+    std::size_t formats_kept_ = 1; // the codes in formats_, General among them
     std::vector<std::size_t> style_formats_; // of each cell style, its format in formats_
     bool date1904_ = false;
     bool have_view_ = false;
     int active_ = 0;
 };
+
+// The workbook part: the date system, the active tab, and each sheet's name
+// and part, kept and charged to the budget. A sheet's part is a target of
+// the workbook's relationships, held once however many sheets name it.
+struct WorkbookState {
+    WorkbookState(SaxParser& p, XlsxWorkbook& book) : parser(&p), book(book) {}
+    SaxParser* parser;
+    XlsxWorkbook& book;
+    bool any = false;
+    std::vector<bool> hidden;
+    std::string scratch;
+
+    void start(const xmlChar* local, const xmlChar* uri, int n, const xmlChar** attributes) {
+        any = true;
+        if (is(local, "workbookPr") && in_main_namespace(uri)) {
+            const std::string_view v = attr_named(attributes, n, "date1904", scratch);
+            book.date1904_ = v == "1" || v == "true";
+        } else if (is(local, "workbookView") && !book.have_view_) {
+            book.have_view_ = true;
+            book.active_ = static_cast<int>(to_long(attr_named(attributes, n, "activeTab", scratch), 0));
+        } else if (is(local, "sheet")) {
+            sheet(n, attributes);
+        }
+    }
+    void end() {}
+    void text(const char*, std::size_t) {}
+
+    void sheet(int n, const xmlChar** attributes) {
+        std::string name(attr_named(attributes, n, "name", scratch));
+        if (name.size() > max_sheet_name_bytes || book.names_.size() == max_sheets)
+            return parser->refuse(Reason::damaged);
+        unescape(name);
+        const auto it = book.rels_.find(attr_named(attributes, n, "id", scratch, true));
+        const std::string_view state = attr_named(attributes, n, "state", scratch);
+        hidden.push_back(state == "hidden" || state == "veryHidden");
+        ReadBudget& budget = book.budget_;
+        if (!room_for_one_more(book.names_, budget) || !room_for_one_more(book.parts_, budget))
+            return parser->refuse(Reason::too_large);
+        book.names_.push_back(to_gbk(name));
+        book.parts_.push_back(it == book.rels_.end() ? nullptr : &it->second.target);
+        if (!budget.take(heap_bytes(book.names_.back()))) parser->refuse(Reason::too_large);
+    }
+};
+
+// The number formats and the cell styles. Codes go to the workbook's
+// formats as written, each distinct one once, however many cell styles use
+// it; whether a style shows dates is asked of its format when a cell needs
+// it.
+struct StylesState {
+    StylesState(SaxParser& p, XlsxWorkbook& book) : parser(&p), book(book) {}
+    SaxParser* parser;
+    XlsxWorkbook& book;
+    std::map<long, std::size_t> own; // the file's format ids, to their index in the formats
+    std::size_t codes = 0;
+    // Depths of the element and of the open cellXfs; 0 for none.
+    int depth = 0, xfs_depth = 0;
+    std::string scratch;
+
+    void start(const xmlChar* local, const xmlChar*, int n, const xmlChar** attributes) {
+        ++depth;
+        if (is(local, "numFmt")) {
+            const std::string_view code = attr_named(attributes, n, "formatCode", scratch);
+            if (code.size() > max_format_code_bytes || ++codes > max_number_formats)
+                return parser->refuse(Reason::damaged);
+            std::size_t index;
+            if (!book.add_format(format_code_gbk(code), index)) return parser->refuse(Reason::too_large);
+            own[to_long(attr_named(attributes, n, "numFmtId", scratch), -1)] = index;
+        } else if (is(local, "cellXfs")) {
+            if (!xfs_depth) xfs_depth = depth;
+        } else if (xfs_depth && is(local, "xf")) {
+            style(n, attributes);
+        }
+    }
+    void end() {
+        if (depth == xfs_depth) xfs_depth = 0;
+        if (depth > 0) --depth;
+    }
+    void text(const char*, std::size_t) {}
+
+    void style(int n, const xmlChar** attributes) {
+        if (book.style_formats_.size() == max_styles) return parser->refuse(Reason::damaged);
+        if (!room_for_one_more(book.date_style_, book.budget_) || !room_for_one_more(book.style_formats_, book.budget_))
+            return parser->refuse(Reason::too_large);
+        const long id = to_long(attr_named(attributes, n, "numFmtId", scratch), 0);
+        const auto it = own.find(id);
+        if (it != own.end()) {
+            book.date_style_.push_back(XlsxWorkbook::ask_format);
+            book.style_formats_.push_back(it->second);
+            return;
+        }
+        // Built-in ids are small; any other names no format and shows General.
+        const int builtin = id > 0 && id < 1000 ? static_cast<int>(id) : 0;
+        std::size_t index;
+        if (!book.add_format(builtin_format_code(builtin), index)) return parser->refuse(Reason::too_large);
+        book.date_style_.push_back(is_date_format(builtin, "") ? 1 : 0);
+        book.style_formats_.push_back(index);
+    }
+};
+
+bool XlsxWorkbook::load(std::string& error) {
+    guard_ = ReadGuard(max_open_elements);
+    if (!zip_.ok()) {
+        error = reason(Reason::not_workbook);
+        return false;
+    }
+    // The package's relationships name the workbook part; a missing rels
+    // part is no error (the usual name stands), a damaged one is.
+    bool found;
+    const std::string package;
+    std::string office;
+    if (!read_small_part<RelsState>(rels_part_of(package), found, error, package, nullptr, budget_, &office))
+        return false;
+    workbook_part_ = office.empty() ? "xl/workbook.xml" : office;
+    if (!read_small_part<RelsState>(rels_part_of(workbook_part_), found, error, workbook_part_, &rels_, budget_))
+        return false;
+    if (!zip_.locate(workbook_part_)) {
+        error = reason(Reason::not_workbook);
+        return false;
+    }
+    {
+        static const xmlSAXHandler handler = handler_for<WorkbookState>();
+        SaxParser p(zip_, workbook_part_, handler, guard_, true);
+        if (!p.ok()) return damaged(error);
+        WorkbookState state(p, *this);
+        p.set_user(&state);
+        if (!p.run()) return refused(p, error);
+        if (!state.any) return damaged(error);
+        if (active_ < 0 || static_cast<std::size_t>(active_) >= names_.size()) active_ = 0;
+        // A hidden sheet is never the one the user sees: the first visible
+        // one stands in for it.
+        if (!state.hidden.empty() && state.hidden[static_cast<std::size_t>(active_)]) {
+            const auto visible = std::find(state.hidden.begin(), state.hidden.end(), false);
+            if (visible != state.hidden.end()) active_ = static_cast<int>(visible - state.hidden.begin());
+        }
+    }
+    // A missing styles part: numbers show as General.
+    const std::string styles = first_target(rels_, RelKind::styles);
+    if (!styles.empty() && !read_small_part<StylesState>(styles, found, error, *this)) return false;
+    // Strings that are named but missing make the workbook damaged only
+    // when a cell names one (cell_text): one of inline strings reads.
+    const std::string strings = first_target(rels_, RelKind::shared_strings);
+    if (!strings.empty() && zip_.locate(strings) && !read_shared_strings(strings, error)) return false;
+    return true;
+}
 
 // Gathers the cells of the first sheetData into a SheetCells; the part is
 // read to the end of its rows.
@@ -1239,7 +1277,7 @@ struct SheetState {
 };
 
 bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error) {
-    if (sheet < 0 || static_cast<std::size_t>(sheet) >= parts_.size() || parts_[sheet].empty()) {
+    if (sheet < 0 || static_cast<std::size_t>(sheet) >= parts_.size() || !parts_[sheet] || parts_[sheet]->empty()) {
         error = reason(Reason::no_sheet);
         return false;
     }
@@ -1247,7 +1285,7 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
     SheetCells cells(budget_);
     {
         const xmlSAXHandler handler = handler_for<SheetState>();
-        SaxParser p(zip_, parts_[sheet], handler, guard_);
+        SaxParser p(zip_, *parts_[sheet], handler, guard_);
         if (!p.ok()) return damaged(error);
         SheetState state(p, *this, cells);
         p.set_user(&state);

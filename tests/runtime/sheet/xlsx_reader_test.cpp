@@ -213,8 +213,8 @@ TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
         {"relationships in a comment", [&](Parts& p) { replace(p["_rels/.rels"], "<Relationships", "<!--<x" + attributes(300) + "-->" "<Relationships"); }, true},
         {"name of 1,024 bytes", [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1024, 'n') + "\""); }, false},
         {"name of 1,025 bytes", [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1025, 'n') + "\""); }, true},
-        {"2^20 styles", [](Parts& p) { std::string xfs; for (int i = 0; i < (1 << 20); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, false},
-        {"2^20 + 1 styles", [](Parts& p) { std::string xfs; for (int i = 0; i <= (1 << 20); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, true},
+        {"2^18 styles", [](Parts& p) { std::string xfs; for (int i = 0; i < (1 << 18); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, false},
+        {"2^18 + 1 styles", [](Parts& p) { std::string xfs; for (int i = 0; i <= (1 << 18); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,6 +227,142 @@ TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
         } else {
             EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
         }
+    }
+}
+
+// A shared-string cell whose value is empty, as some writers leave an empty
+// text cell, is an empty cell; the rest of its row reads.
+TEST_F(XlsxReader, AnEmptySharedStringValueIsAnEmptyCell) {
+    write("<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c><c r=\"C3\" t=\"s\"><v/></c><c r=\"D3\" t=\"s\"><v></v></c>"
+          "<c r=\"E3\"><v>5</v></c></row>",
+          "<si><t>a</t></si>");
+    for (CellText mode : {CellText::value, CellText::shown})
+        EXPECT_EQ((std::vector<std::string>{"3: 1=a 5=5"}), read(mode).rows);
+}
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// What a workbook's structure makes the reader keep - sheet names and the
+// parts they lie in, relationships, number formats, shared-string items,
+// styles - is taken from the workbook's budget at the open, and each kind
+// stops at its cap: past it the open is refused with its reason. Each row
+// adds to the generated workbook; the budget the open used grows by at
+// least what the added things hold and by no more than their bookkeeping.
+// A target named by every sheet is held once. (The archive finds no entry
+// of a name past 256 bytes.)
+TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
+    const std::string ns = "http://schemas.openxmlformats.org/";
+    const auto sheets = [](std::size_t n, const char* id) {
+        return repeat(std::string("<sheet name=\"S\" r:id=\"") + id + "\"/>", n);
+    };
+    const auto relationships = [ns](std::size_t n) {
+        std::string r;
+        for (std::size_t i = 0; i < n; ++i)
+            r += "<Relationship Id=\"r" + std::to_string(i) + "\" Type=\"" + ns +
+                 "officeDocument/2006/relationships/image\" Target=\"x" + std::to_string(i) + ".xml\"/>";
+        return r;
+    };
+    const auto formats = [](std::size_t n) {
+        std::string f;
+        for (std::size_t i = 0; i < n; ++i)
+            f += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." + std::to_string(i) + "\"/>";
+        return f;
+    };
+    // A sheet part whose name is `bytes` long, named by every sheet.
+    const auto long_target = [](std::size_t bytes) {
+        return [bytes](Parts& p) {
+            const std::string name = "xl/" + std::string(bytes - 4, 'p') + ".xml";
+            p[name] = p["xl/worksheets/sheet1.xml"];
+            p.erase("xl/worksheets/sheet1.xml");
+            replace(p["xl/_rels/workbook.xml.rels"], "/xl/worksheets/sheet1.xml", "/" + name);
+        };
+    };
+    // `filler` in each of the small parts named.
+    const auto filled = [](const std::string& filler, std::vector<std::string> parts) {
+        return [filler, parts](Parts& p) {
+            for (const std::string& part : parts) {
+                std::string& xml = p[part];
+                const std::size_t close = xml.rfind("</");
+                xml.insert(close, filler);
+            }
+        };
+    };
+    const std::vector<std::string> small_parts = {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
+                                                  "xl/styles.xml"};
+    const std::string filler = repeat("<x/>", std::size_t{1} << 20);
+    struct Case {
+        const char* what;
+        std::function<void(Parts&)> change;
+        std::string shared;
+        bool refused;
+        Reason reason;
+        std::size_t least, most; // the growth of the budget used
+    };
+    const Case cases[] = {
+        {"a target of 250 bytes named by 400 sheets",
+         [&](Parts& p) {
+             long_target(250)(p);
+             replace(p["xl/workbook.xml"], "</sheets>", sheets(399, "rId7") + "</sheets>");
+         },
+         "", false, Reason::damaged, 250, 40000},
+        {"a target of 1,025 bytes", long_target(1025), "", true, Reason::damaged, 0, 0},
+        {"2^16 sheets",
+         [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets((1 << 16) - 1, "rId7") + "</sheets>"); },
+         "", false, Reason::damaged, (1 << 16) * 36, (1 << 16) * 100},
+        {"2^16 + 1 sheets",
+         [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets(1 << 16, "rId7") + "</sheets>"); }, "",
+         true, Reason::damaged, 0, 0},
+        {"2^17 relationships",
+         [&](Parts& p) {
+             replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>", relationships((1 << 17) - 3) + "</Relationships>");
+         },
+         "", false, Reason::damaged, (1 << 17) * 64, (1 << 17) * 200},
+        {"2^17 + 1 relationships",
+         [&](Parts& p) {
+             replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>", relationships((1 << 17) - 2) + "</Relationships>");
+         },
+         "", true, Reason::damaged, 0, 0},
+        {"2^16 number formats no style names",
+         [&](Parts& p) { p["xl/styles.xml"] = styles_with(formats(1 << 16), "<xf/><xf/>"); }, "", false,
+         Reason::damaged, (1 << 16) * 64, (1 << 16) * 200},
+        {"2^16 + 1 number formats no style names",
+         [&](Parts& p) { p["xl/styles.xml"] = styles_with(formats((1 << 16) + 1), "<xf/><xf/>"); }, "", true,
+         Reason::damaged, 0, 0},
+        {"100,000 empty shared strings", nullptr, repeat("<si/>", 100000), false, Reason::damaged, 100000 * 5,
+         100000 * 16},
+        {"2^24 + 1 empty shared strings", nullptr, repeat("<si/>", (std::size_t{1} << 24) + 1), true,
+         Reason::too_large, 0, 0},
+        {"styles of 2^22 empty elements", filled(repeat("<x/>", std::size_t{1} << 22), {"xl/styles.xml"}), "", true,
+         Reason::damaged, 0, 0},
+        {"2^20 empty elements in one small part", filled(filler, {"xl/workbook.xml"}), "", false, Reason::damaged, 0,
+         1000},
+        {"2^20 empty elements in each of four small parts", filled(filler, small_parts), "", true, Reason::damaged, 0,
+         0},
+    };
+    write("<row r=\"1\"><c><v>7</v></c></row>");
+    std::string error;
+    const std::size_t plain = Workbook::open(path().string(), error)->budget().used();
+    EXPECT_GT(plain, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("<row r=\"1\"><c><v>7</v></c></row>", c.shared, c.change);
+        error.clear();
+        auto book = Workbook::open(path().string(), error);
+        if (c.refused) {
+            EXPECT_EQ(nullptr, book);
+            EXPECT_EQ(rt::sheet::reason(c.reason), error);
+            continue;
+        }
+        ASSERT_NE(nullptr, book) << error;
+        EXPECT_GE(book->budget().used(), plain + c.least);
+        EXPECT_LE(book->budget().used(), plain + c.most);
+        const Answer a = read();
+        EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
     }
 }
 
