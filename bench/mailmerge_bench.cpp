@@ -190,7 +190,7 @@ void BM_SheetReaderOnly(benchmark::State& state) {
         std::string error;
         auto book = rt::sheet::Workbook::open(path, error);
         cells = 0;
-        if (!book || !book->read(book->active_sheet(), [&cells](std::int32_t, const std::vector<rt::sheet::Cell>& row) {
+        if (!book || !book->read(book->active_sheet(), [&cells](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
                 cells += static_cast<long>(row.size());
                 return true;
             }, error))
