@@ -13,7 +13,7 @@
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
@@ -85,10 +85,37 @@ void reset_peak() {
 
 // The floor of this run, for the ratio the goal is stated in.
 double floor_ms = 0;
+// The SAX walk's best iteration, BM_SheetReaderOnly's floor; 0 when it did
+// not run.
+double sax_floor_best_ms = 0;
+
+// BM_SheetReaderOnly's goals, printed beside what it measured after the
+// run, so that a regression shows in the output: its best iteration at most
+// 1.20 times the SAX walk's best, and its peak at most 36 MiB. The best of
+// a few iterations is what a shared machine lets through most steadily.
+struct ReaderGoal {
+    double most_ratio = 1.20;
+    double most_peak_mib = 36;
+    double ratio = 0; // 0: not measured
+    double peak_mib = 0;
+} reader_goal;
+
+void print_reader_goal() {
+    if (reader_goal.peak_mib == 0) return;
+    if (reader_goal.ratio == 0)
+        std::printf("BM_SheetReaderOnly: no ratio (its floor BM_InflateAndWalkWithSax did not run)");
+    else
+        std::printf("BM_SheetReaderOnly: %.2fx its floor BM_InflateAndWalkWithSax, best iterations (goal at most %.2fx)%s",
+                    reader_goal.ratio, reader_goal.most_ratio, reader_goal.ratio > reader_goal.most_ratio ? " MISSED" : "");
+    std::printf("; peak %.1f MiB (goal at most %.0f MiB)%s\n", reader_goal.peak_mib, reader_goal.most_peak_mib,
+                reader_goal.peak_mib > reader_goal.most_peak_mib ? " MISSED" : "");
+}
 
 double ms_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
+// The lower of a best so far (0: none yet) and a new time.
+double best(double so_far, double ms) { return so_far == 0 ? ms : std::min(so_far, ms); }
 // A walk's time per iteration as a multiple of the floor.
 void set_ratio(benchmark::State& state, std::chrono::steady_clock::time_point start) {
     if (floor_ms > 0) state.counters["x_floor"] = ms_since(start) / static_cast<double>(state.iterations()) / floor_ms;
@@ -118,37 +145,9 @@ void BM_InflateSheetXmlOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_InflateSheetXmlOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What the reader interface itself costs: the same XML inflated and walked
-// node by node, nothing done with the nodes.
-int read_zip(void* ctx, char* buffer, int len) {
-    return unzReadCurrentFile(static_cast<unzFile>(ctx), buffer, static_cast<unsigned>(len));
-}
-
-void BM_InflateAndWalkWithReaderInterface(benchmark::State& state) {
-    const std::string path = workbook().string();
-    long nodes = 0;
-    reset_peak();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        unzFile zip = unzOpen64(path.c_str());
-        unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1);
-        unzOpenCurrentFile(zip);
-        xmlTextReaderPtr reader = xmlReaderForIO(read_zip, nullptr, zip, nullptr, nullptr, XML_PARSE_NONET);
-        nodes = 0;
-        while (xmlTextReaderRead(reader) == 1) ++nodes;
-        xmlFreeTextReader(reader);
-        unzCloseCurrentFile(zip);
-        unzClose(zip);
-        benchmark::DoNotOptimize(nodes);
-    }
-    set_ratio(state, start);
-    state.counters["nodes"] = static_cast<double>(nodes);
-    state.counters["peak_MiB"] = peak_mib();
-}
-BENCHMARK(BM_InflateAndWalkWithReaderInterface)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // The same walk through libxml2's push parser with SAX2 callbacks, which
-// builds no nodes: what a reader on that interface would pay instead.
+// builds no nodes: the floor of any reader on that interface, and the one
+// BM_SheetReaderOnly's goal is stated against.
 void BM_InflateAndWalkWithSax(benchmark::State& state) {
     const std::string path = workbook().string();
     std::vector<char> buffer(1 << 16);
@@ -158,7 +157,9 @@ void BM_InflateAndWalkWithSax(benchmark::State& state) {
     sax.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
                             int, const xmlChar**) { ++*static_cast<long*>(ctx); };
     const auto start = std::chrono::steady_clock::now();
+    sax_floor_best_ms = 0;
     for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
         unzFile zip = unzOpen64(path.c_str());
         unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1);
         unzOpenCurrentFile(zip);
@@ -172,21 +173,24 @@ void BM_InflateAndWalkWithSax(benchmark::State& state) {
         unzCloseCurrentFile(zip);
         unzClose(zip);
         benchmark::DoNotOptimize(elements);
+        sax_floor_best_ms = best(sax_floor_best_ms, ms_since(t));
     }
     set_ratio(state, start);
     state.counters["elements"] = static_cast<double>(elements);
 }
 BENCHMARK(BM_InflateAndWalkWithSax)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The worksheet reader itself (shared strings, then every row's cell texts)
-// with rows handed to a sink that keeps nothing: what reading the sheet
-// adds to the bare walk, and the memory it holds while streaming.
+// The worksheet reader itself (the workbook opened with its shared strings,
+// then every row's cell texts) with rows handed to a sink that keeps
+// nothing: what reading the sheet adds to the bare SAX walk, and the memory
+// it holds while streaming; its goals are in ReaderGoal.
 void BM_SheetReaderOnly(benchmark::State& state) {
     const std::string path = workbook().string();
     long cells = 0;
+    double best_ms = 0;
     reset_peak();
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
         std::string error;
         auto book = rt::sheet::Workbook::open(path, error);
         cells = 0;
@@ -196,10 +200,16 @@ void BM_SheetReaderOnly(benchmark::State& state) {
             }, error))
             state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(cells);
+        best_ms = best(best_ms, ms_since(t));
     }
-    set_ratio(state, start);
     state.counters["cells"] = static_cast<double>(cells);
-    state.counters["peak_MiB"] = peak_mib();
+    reader_goal.peak_mib = peak_mib();
+    state.counters["peak_MiB"] = reader_goal.peak_mib;
+    if (sax_floor_best_ms > 0) {
+        reader_goal.ratio = best_ms / sax_floor_best_ms;
+        state.counters["x_sax_floor"] = reader_goal.ratio;
+        state.counters["goal_x"] = reader_goal.most_ratio;
+    }
 }
 BENCHMARK(BM_SheetReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -255,6 +265,7 @@ int main(int argc, char** argv) {
     workbook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    print_reader_goal();
     benchmark::Shutdown();
     delete gnv_app;
     gnv_app = nullptr;

@@ -4,9 +4,9 @@
 // time, the small parts (relationships, workbook, styles) pushed a piece at
 // a time and read node by node. The shared strings (within a cap,
 // runtime/sheet/shared_strings.h) and the number formats are held for the
-// workbook's life; a sheet's cells are held while it is read, within the
-// workbook's ReadBudget, and handed out in row order once the sheet has been
-// read whole, in whatever order they came. Every part read is checked
+// workbook's life; a sheet's rows go out one at a time as they end, in the
+// order the file gives them, each row's cells viewing their texts where the
+// reader holds them (within the workbook's ReadBudget). Every part read is checked
 // against its checksum, capped in its inflated size, counted for the
 // attributes of its start tags before the parser sees it (rt::XmlAttributeCount)
 // and timed (rt::sheet::ReadDeadline); a DOCTYPE is refused in every part.
