@@ -579,11 +579,13 @@ std::int32_t column_of(std::string_view ref) {
 bool written_as_shown(std::string_view v) {
     if (!v.empty() && v[0] == '-') v.remove_prefix(1);
     if (v.empty() || v.size() > 15 || v[0] < '1' || v[0] > '9') return false;
+    // One test a digit, the point's own only past the digits.
     bool point = false;
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        if (v[i] == '.' && !point) point = true;
-        else if (v[i] < '0' || v[i] > '9') return false;
-    }
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (static_cast<unsigned char>(v[i] - '0') > 9) {
+            if (v[i] != '.' || point) return false;
+            point = true;
+        }
     return !point || (v.back() != '0' && v.back() != '.');
 }
 
@@ -1032,34 +1034,39 @@ private:
         else out = date_style(style) ? date_text(d, date1904_) : number_text(d);
     }
 
-    // The text of a finished cell into out, or "" for none; false when the
-    // cell names a shared string the workbook lacks. A text that is a shared
-    // string as it stands is not copied: `shared` is set to its index.
+    // The text of a finished cell, empty for none; false when the cell names
+    // a shared string the workbook lacks. A text that stands as it is (a
+    // shared string, a number as the file writes it) is viewed where it
+    // lies, not copied; any other is made in `out`, which the answer views.
+    // `lasting` tells a text that stays while the workbook lives (a shared
+    // string) from one that the next cell's read overwrites.
     bool cell_text(std::string_view type, long style, const std::string& v, bool has_v,
-                   const std::string& inline_text, std::string& out, long& shared) const {
-        out.clear();
-        shared = -1;
+                   const std::string& inline_text, std::string& out, std::string_view& text, bool& lasting) const {
+        text = {};
+        lasting = false;
         if (type == "inlineStr") {
             out = to_gbk(inline_text);
             if (shown_) out = format_of(style).text(out);
+            text = out;
             return true;
         }
         if (!has_v) return true;
         if (type == "s") {
             const long i = to_long(v, -1);
             if (!strings_read_ || i < 0 || static_cast<std::size_t>(i) >= strings_.size()) return false;
-            const std::string_view text = strings_[static_cast<std::size_t>(i)];
-            if (!shown_ || format_of(style).general()) shared = i;
-            else out = format_of(style).text(text);
+            text = strings_[static_cast<std::size_t>(i)];
+            lasting = !shown_ || format_of(style).general();
+            if (!lasting) text = out = format_of(style).text(text);
             return true;
         }
         if (type == "str" || type == "e") {
             out = to_gbk(v);
             if (shown_ && type == "str") out = format_of(style).text(out);
+            text = out;
             return true;
         }
         if (type == "b") {
-            out = v == "1" || v == "true" ? "TRUE" : "FALSE";
+            text = v == "1" || v == "true" ? "TRUE" : "FALSE";
             return true;
         }
         if (type == "d") {
@@ -1071,15 +1078,26 @@ private:
             if (date && dated && date1904_) serial -= 1462; // the 1904 system's day 0 is 1904-01-01
             if (!date || serial < 0) out = to_gbk(v);
             else number_cell(serial, style, out);
+            text = out;
             return true;
         }
         // What the cell shows, its format applied (General for none), or
         // its value as copied.
-        if ((shown_ ? format_of(style).general() : !date_style(style)) && plain_number_text(v, out)) return true;
+        if (shown_ ? format_of(style).general() : !date_style(style)) {
+            if (written_as_shown(v)) {
+                text = v;
+                return true;
+            }
+            if (plain_number_text(v, out)) {
+                text = out;
+                return true;
+            }
+        }
         char* end = nullptr;
         const double d = std::strtod(v.c_str(), &end);
         if (end == v.c_str()) out = to_gbk(v);
         else number_cell(d, style, out);
+        text = out;
         return true;
     }
 
@@ -1246,11 +1264,11 @@ struct SheetState {
     void end_cell() {
         if (row_number < 1 || row_number > max_rows || column < 1 || column > max_columns) return;
         if (!inline_text.empty()) unescape(inline_text);
-        long shared = -1;
-        if (!book.cell_text(type, style, value, has_v, inline_text, shown, shared)) return fail();
-        const std::string_view text = shared >= 0 ? book.strings_[static_cast<std::size_t>(shared)] : shown;
+        std::string_view text;
+        bool lasting = false;
+        if (!book.cell_text(type, style, value, has_v, inline_text, shown, text, lasting)) return fail();
         if (text.empty()) return;
-        if (!(shared >= 0 ? cells.view(column, text) : cells.copy(column, text))) {
+        if (!(lasting ? cells.view(column, text) : cells.copy(column, text))) {
             over_budget = true;
             fail();
         }
