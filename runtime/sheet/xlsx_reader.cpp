@@ -560,12 +560,17 @@ std::string first_target(const std::map<std::string, Relationship>& rels, const 
 }
 
 
-// "AB12" -> column 28; 0 when the reference holds no letters.
-std::int32_t column_of(std::string_view ref) {
+// "AB12" -> column 28; 0 when the reference holds no letters. `stop` is
+// the character the letters end at, 0 for the reference's end.
+std::int32_t column_of(std::string_view ref, char& stop) {
     std::int32_t col = 0;
+    stop = 0;
     for (char c : ref) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c < 'A' || c > 'Z') break;
+        if (c < 'A' || c > 'Z') {
+            stop = c;
+            break;
+        }
         col = col * 26 + (c - 'A' + 1);
         if (col > max_columns) return max_columns + 1;
     }
@@ -1119,6 +1124,12 @@ private:
     int active_ = 0;
 };
 
+// An attribute's value as SAX2 hands it over, its references unresolved.
+std::string_view raw_value(const xmlChar** attributes, int i) {
+    const char* start = reinterpret_cast<const char*>(attributes[5 * i + 3]);
+    return std::string_view(start, static_cast<std::size_t>(reinterpret_cast<const char*>(attributes[5 * i + 4]) - start));
+}
+
 // Reads the rows of the first sheetData, each handed to the sink when it
 // ends; the part is read to the end of its rows, or until the sink has had
 // enough. The sink is called from inside the parser, so what it throws (a
@@ -1243,15 +1254,25 @@ struct SheetState {
         std::int32_t next = column + 1;
         type.clear();
         style = -1;
+        // A cell's reference and style are read from their values as they
+        // stand, and resolved (attr_value) only where a reference could have
+        // changed what was read: where the column's letters stop at one, or
+        // where the style is no number. Looking over every value for one is
+        // a cost bench/mailmerge_bench BM_SheetReaderOnly shows.
         for (int i = 0; i < nb_attributes; ++i) {
             const xmlChar* name = attributes[5 * i];
             if (name == r) {
-                const std::string_view ref = attr_value(attributes, i, scratch);
-                if (!ref.empty()) next = column_of(ref);
+                const std::string_view ref = raw_value(attributes, i);
+                char stop = 0;
+                if (!ref.empty()) next = column_of(ref, stop);
+                if (stop == '&') next = column_of(attr_value(attributes, i, scratch), stop);
             } else if (name == t) {
                 type.assign(attr_value(attributes, i, scratch));
             } else if (name == s) {
-                style = to_long(attr_value(attributes, i, scratch), -1);
+                const std::string_view raw = raw_value(attributes, i);
+                style = to_long(raw, -1);
+                if (style < 0 && raw.find('&') != std::string_view::npos)
+                    style = to_long(attr_value(attributes, i, scratch), -1);
             }
         }
         column = next;
