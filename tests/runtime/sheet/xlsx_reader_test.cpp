@@ -113,9 +113,11 @@ void replace(std::string& s, const std::string& from, const std::string& to) {
 } // namespace
 
 // References in attributes read as the characters they stand for, in the
-// sheet's name and in a format code alike, whichever way they are written.
+// sheet's name, a format code and a cell's reference and style alike,
+// whichever way they are written.
 TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
-    write("<row r=\"1\"><c s=\"1\"><v>1234.5</v></c></row>", "", [](Parts& p) {
+    write("<row r=\"1\"><c s=\"1\"><v>1234.5</v></c><c r=\"A&#66;1\" s=\"&#49;\"><v>5</v></c>"
+          "<c r=\"&#x41;C1\" s=\"0\"><v>6</v></c></row>", "", [](Parts& p) {
         replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + fixtures::utf8("研发") + "&amp;&#x6D4B;&#35797;\"");
         p["xl/styles.xml"] = styles_with("<numFmt numFmtId=\"164\" formatCode=\"#,##0.00&quot; R&#38;D&amp;lt;&quot;\"/>",
                                          "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
@@ -123,7 +125,7 @@ TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
     std::vector<std::string> names;
     const Answer a = read(CellText::shown, &names);
     EXPECT_EQ((std::vector<std::string>{"研发&测试"}), names);
-    EXPECT_EQ((std::vector<std::string>{"1: 1=1,234.50 R&D&lt;"}), a.rows) << a.error;
+    EXPECT_EQ((std::vector<std::string>{"1: 1=1,234.50 R&D&lt; 28=5.00 R&D&lt; 29=6"}), a.rows) << a.error;
 }
 
 // Only the spreadsheet's own workbookPr sets the date system; an
