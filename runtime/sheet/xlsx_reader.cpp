@@ -560,17 +560,12 @@ std::string first_target(const std::map<std::string, Relationship>& rels, const 
 }
 
 
-// "AB12" -> column 28; 0 when the reference holds no letters. `stop` is
-// the character the letters end at, 0 for the reference's end.
-std::int32_t column_of(std::string_view ref, char& stop) {
+// "AB12" -> column 28; 0 when the reference holds no letters.
+std::int32_t column_of(std::string_view ref) {
     std::int32_t col = 0;
-    stop = 0;
     for (char c : ref) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c < 'A' || c > 'Z') {
-            stop = c;
-            break;
-        }
+        if (c < 'A' || c > 'Z') break;
         col = col * 26 + (c - 'A' + 1);
         if (col > max_columns) return max_columns + 1;
     }
@@ -1254,25 +1249,21 @@ struct SheetState {
         std::int32_t next = column + 1;
         type.clear();
         style = -1;
-        // A cell's reference and style are read from their values as they
-        // stand, and resolved (attr_value) only where a reference could have
-        // changed what was read: where the column's letters stop at one, or
-        // where the style is no number. Looking over every value for one is
-        // a cost bench/mailmerge_bench BM_SheetReaderOnly shows.
+        // A cell's reference and style are read from their values as the
+        // parser hands them over: the only reference it leaves unresolved is
+        // one to "&" (see attr_value), which ends a column's letters or a
+        // style's digits as the "&" itself would, so resolving them first
+        // changes nothing and costs a look over every value
+        // (bench/mailmerge_bench BM_SheetReaderOnly).
         for (int i = 0; i < nb_attributes; ++i) {
             const xmlChar* name = attributes[5 * i];
             if (name == r) {
                 const std::string_view ref = raw_value(attributes, i);
-                char stop = 0;
-                if (!ref.empty()) next = column_of(ref, stop);
-                if (stop == '&') next = column_of(attr_value(attributes, i, scratch), stop);
+                if (!ref.empty()) next = column_of(ref);
             } else if (name == t) {
                 type.assign(attr_value(attributes, i, scratch));
             } else if (name == s) {
-                const std::string_view raw = raw_value(attributes, i);
-                style = to_long(raw, -1);
-                if (style < 0 && raw.find('&') != std::string_view::npos)
-                    style = to_long(attr_value(attributes, i, scratch), -1);
+                style = to_long(raw_value(attributes, i), -1);
             }
         }
         column = next;
