@@ -85,37 +85,10 @@ void reset_peak() {
 
 // The floor of this run, for the ratio the goal is stated in.
 double floor_ms = 0;
-// The SAX walk's best iteration, BM_SheetReaderOnly's floor; 0 when it did
-// not run.
-double sax_floor_best_ms = 0;
-
-// BM_SheetReaderOnly's goals, printed beside what it measured after the
-// run, so that a regression shows in the output: its best iteration at most
-// 1.20 times the SAX walk's best, and its peak at most 36 MiB. The best of
-// a few iterations is what a shared machine lets through most steadily.
-struct ReaderGoal {
-    double most_ratio = 1.20;
-    double most_peak_mib = 36;
-    double ratio = 0; // 0: not measured
-    double peak_mib = 0;
-} reader_goal;
-
-void print_reader_goal() {
-    if (reader_goal.peak_mib == 0) return;
-    if (reader_goal.ratio == 0)
-        std::printf("BM_SheetReaderOnly: no ratio (its floor BM_InflateAndWalkWithSax did not run)");
-    else
-        std::printf("BM_SheetReaderOnly: %.2fx its floor BM_InflateAndWalkWithSax, best iterations (goal at most %.2fx)%s",
-                    reader_goal.ratio, reader_goal.most_ratio, reader_goal.ratio > reader_goal.most_ratio ? " MISSED" : "");
-    std::printf("; peak %.1f MiB (goal at most %.0f MiB)%s\n", reader_goal.peak_mib, reader_goal.most_peak_mib,
-                reader_goal.peak_mib > reader_goal.most_peak_mib ? " MISSED" : "");
-}
 
 double ms_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
-// The lower of a best so far (0: none yet) and a new time.
-double best(double so_far, double ms) { return so_far == 0 ? ms : std::min(so_far, ms); }
 // A walk's time per iteration as a multiple of the floor.
 void set_ratio(benchmark::State& state, std::chrono::steady_clock::time_point start) {
     if (floor_ms > 0) state.counters["x_floor"] = ms_since(start) / static_cast<double>(state.iterations()) / floor_ms;
@@ -147,71 +120,111 @@ BENCHMARK(BM_InflateSheetXmlOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same walk through libxml2's push parser with SAX2 callbacks, which
 // builds no nodes: the floor of any reader on that interface, and the one
-// BM_SheetReaderOnly's goal is stated against.
-void BM_InflateAndWalkWithSax(benchmark::State& state) {
-    const std::string path = workbook().string();
+// BM_SheetReaderOnly's goal is stated against. The elements it met.
+long walk_with_sax(const std::string& path) {
+    static const xmlSAXHandler sax = [] {
+        xmlSAXHandler h{};
+        h.initialized = XML_SAX2_MAGIC;
+        h.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+                              int, const xmlChar**) { ++*static_cast<long*>(ctx); };
+        return h;
+    }();
     std::vector<char> buffer(1 << 16);
     long elements = 0;
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
-                            int, const xmlChar**) { ++*static_cast<long*>(ctx); };
+    unzFile zip = unzOpen64(path.c_str());
+    unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1);
+    unzOpenCurrentFile(zip);
+    xmlParserCtxtPtr ctxt =
+        xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&sax), &elements, nullptr, 0, nullptr);
+    int n;
+    while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+        xmlParseChunk(ctxt, buffer.data(), n, 0);
+    xmlParseChunk(ctxt, nullptr, 0, 1);
+    xmlFreeParserCtxt(ctxt);
+    unzCloseCurrentFile(zip);
+    unzClose(zip);
+    return elements;
+}
+
+void BM_InflateAndWalkWithSax(benchmark::State& state) {
+    const std::string path = workbook().string();
+    long elements = 0;
     const auto start = std::chrono::steady_clock::now();
-    sax_floor_best_ms = 0;
     for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        unzFile zip = unzOpen64(path.c_str());
-        unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1);
-        unzOpenCurrentFile(zip);
-        elements = 0;
-        xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, &elements, nullptr, 0, nullptr);
-        int n;
-        while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-            xmlParseChunk(ctxt, buffer.data(), n, 0);
-        xmlParseChunk(ctxt, nullptr, 0, 1);
-        xmlFreeParserCtxt(ctxt);
-        unzCloseCurrentFile(zip);
-        unzClose(zip);
+        elements = walk_with_sax(path);
         benchmark::DoNotOptimize(elements);
-        sax_floor_best_ms = best(sax_floor_best_ms, ms_since(t));
     }
     set_ratio(state, start);
     state.counters["elements"] = static_cast<double>(elements);
 }
 BENCHMARK(BM_InflateAndWalkWithSax)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The worksheet reader itself (the workbook opened with its shared strings,
-// then every row's cell texts) with rows handed to a sink that keeps
-// nothing: what reading the sheet adds to the bare SAX walk, and the memory
-// it holds while streaming; its goals are in ReaderGoal.
+// The worksheet reader itself: the workbook opened with its shared strings,
+// then every row's cell texts handed to a sink that keeps nothing. The
+// cells read; -1 when the read failed, with its reason in error.
+long read_with_reader(const std::string& path, std::string& error) {
+    auto book = rt::sheet::Workbook::open(path, error);
+    long cells = 0;
+    if (!book || !book->read(book->active_sheet(), [&cells](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
+            cells += static_cast<long>(row.size());
+            return true;
+        }, error))
+        return -1;
+    return cells;
+}
+
+// BM_SheetReaderOnly's goals: at most 1.20 times the SAX walk's time, and a
+// peak of at most 36 MiB.
+constexpr double reader_most_ratio = 1.20;
+constexpr double reader_most_peak_mib = 36;
+double reader_peak_mib = 0; // 0: BM_SheetReaderOnly did not run
+
+// What reading the sheet adds to the bare SAX walk, and the memory it holds
+// while streaming; the goals are printed after the run
+// (print_reader_goals).
 void BM_SheetReaderOnly(benchmark::State& state) {
     const std::string path = workbook().string();
     long cells = 0;
-    double best_ms = 0;
     reset_peak();
     for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
         std::string error;
-        auto book = rt::sheet::Workbook::open(path, error);
-        cells = 0;
-        if (!book || !book->read(book->active_sheet(), [&cells](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
-                cells += static_cast<long>(row.size());
-                return true;
-            }, error))
-            state.SkipWithError(error.c_str());
+        cells = read_with_reader(path, error);
+        if (cells < 0) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(cells);
-        best_ms = best(best_ms, ms_since(t));
     }
     state.counters["cells"] = static_cast<double>(cells);
-    reader_goal.peak_mib = peak_mib();
-    state.counters["peak_MiB"] = reader_goal.peak_mib;
-    if (sax_floor_best_ms > 0) {
-        reader_goal.ratio = best_ms / sax_floor_best_ms;
-        state.counters["x_sax_floor"] = reader_goal.ratio;
-        state.counters["goal_x"] = reader_goal.most_ratio;
-    }
+    reader_peak_mib = peak_mib();
+    state.counters["peak_MiB"] = reader_peak_mib;
 }
 BENCHMARK(BM_SheetReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// BM_SheetReaderOnly's ratio to its floor and its peak, each beside its
+// goal and marked MISSED past it, so that a regression shows in the output.
+// The ratio is of the best of rounds that time the walk and the reader in
+// turn: on a shared machine two benchmarks run one after the other meet
+// different moments, and their ratio says more about the machine than the
+// reader.
+void print_reader_goals() {
+    if (reader_peak_mib == 0) return;
+    const std::string path = workbook().string();
+    double walk_ms = 0, read_ms = 0;
+    for (int round = 0; round < 7; ++round) {
+        auto t = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(walk_with_sax(path));
+        const double walk = ms_since(t);
+        t = std::chrono::steady_clock::now();
+        std::string error;
+        benchmark::DoNotOptimize(read_with_reader(path, error));
+        const double read = ms_since(t);
+        walk_ms = round == 0 ? walk : std::min(walk_ms, walk);
+        read_ms = round == 0 ? read : std::min(read_ms, read);
+    }
+    const double ratio = read_ms / walk_ms;
+    std::printf("BM_SheetReaderOnly: %.2fx its floor BM_InflateAndWalkWithSax (%.1f / %.1f ms, best of 7 rounds in "
+                "turn; goal at most %.2fx)%s; peak %.1f MiB (goal at most %.0f MiB)%s\n",
+                ratio, read_ms, walk_ms, reader_most_ratio, ratio > reader_most_ratio ? " MISSED" : "",
+                reader_peak_mib, reader_most_peak_mib, reader_peak_mib > reader_most_peak_mib ? " MISSED" : "");
+}
 
 void BM_AutomationLoadAndMerge(benchmark::State& state) {
     const std::string path = rt::program_path(workbook().string());
@@ -265,7 +278,7 @@ int main(int argc, char** argv) {
     workbook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    print_reader_goal();
+    print_reader_goals();
     benchmark::Shutdown();
     delete gnv_app;
     gnv_app = nullptr;

@@ -575,8 +575,8 @@ std::int32_t column_of(std::string_view ref) {
 // Most numbers are written as they show: at most 15 digits, the first not
 // 0, and a fraction, if any, not ending in 0. One pass over the text tells;
 // the general rule below takes several (bench/mailmerge_bench
-// BM_SheetReaderOnly).
-bool written_as_shown(std::string_view v) {
+// BM_SheetReaderOnly, which also shows the call it would cost out of line).
+[[gnu::always_inline]] inline bool written_as_shown(std::string_view v) {
     if (!v.empty() && v[0] == '-') v.remove_prefix(1);
     if (v.empty() || v.size() > 15 || v[0] < '1' || v[0] > '9') return false;
     // One test a digit, the point's own only past the digits.
@@ -864,14 +864,15 @@ public:
 private:
     static constexpr std::size_t block_size = std::size_t{64} << 10;
 
-    void place(std::int32_t column, std::string_view text) {
+    // In line in each cell's way out (bench/mailmerge_bench BM_SheetReaderOnly).
+    [[gnu::always_inline]] void place(std::int32_t column, std::string_view text) {
         if (!cells_.empty() && column <= cells_.back().column) in_order_ = false;
         cells_.push_back({column, text});
         // A row that names its cells again and again holds no more than
         // twice the columns there are.
         if (!in_order_ && cells_.size() >= 2 * static_cast<std::size_t>(max_columns)) put_in_order();
     }
-    void put_in_order() {
+    [[gnu::noinline]] void put_in_order() {
         std::stable_sort(cells_.begin(), cells_.end(),
                          [](const CellView& a, const CellView& b) { return a.column < b.column; });
         std::size_t out = 0;
