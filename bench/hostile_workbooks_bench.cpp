@@ -337,7 +337,7 @@ void through_workbook(benchmark::State& state, const Entry& e) {
         auto book = rt::sheet::Workbook::open(native, error, e.mode);
         bool ok = book != nullptr;
         if (ok)
-            ok = book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::Cell>& row) {
+            ok = book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
                 for (const auto& c : row) bytes += c.text.size();
                 cells += row.size();
                 return true;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -524,15 +525,17 @@ std::int32_t column_of(std::string_view ref) {
 // Most numbers are written as they show: at most 15 digits, the first not
 // 0, and a fraction, if any, not ending in 0. One pass over the text tells;
 // the general rule below takes several (bench/mailmerge_bench
-// BM_SheetReaderOnly).
-bool written_as_shown(std::string_view v) {
+// BM_SheetReaderOnly, which also shows the call it would cost out of line).
+[[gnu::always_inline]] inline bool written_as_shown(std::string_view v) {
     if (!v.empty() && v[0] == '-') v.remove_prefix(1);
     if (v.empty() || v.size() > 15 || v[0] < '1' || v[0] > '9') return false;
+    // One test a digit, the point's own only past the digits.
     bool point = false;
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        if (v[i] == '.' && !point) point = true;
-        else if (v[i] < '0' || v[i] > '9') return false;
-    }
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (static_cast<unsigned char>(v[i] - '0') > 9) {
+            if (v[i] != '.' || point) return false;
+            point = true;
+        }
     return !point || (v.back() != '0' && v.back() != '.');
 }
 
@@ -755,96 +758,81 @@ struct StringsState {
     }
 };
 
-// The cells of one sheet as they are read: every text one after another in
-// blocks, and where each cell's text lies. The sheet is handed out once
-// it has been read whole, so that a damaged one is refused before any row
-// goes out, and cells may come in any order: rows and cells as every known
-// writer writes them, in order, go out as they were read; others are
-// sorted first, the last write of a cell winning. What is held is taken
-// from the workbook's budget.
-class SheetCells {
+// The cells of the row being read, handed out when the row ends, so that
+// a sheet of any length holds one row at a time. A cell views its text
+// where it lies: a shared string shown as it is in the workbook's table,
+// any other text in blocks that are never grown, so that a view stays valid
+// until the row has gone out and no text is ever moved. Every text is taken
+// from the workbook's budget as it comes, so a row cannot hold more than
+// the budget allows. Cells come in column order from every known writer;
+// a row that breaks it is put in order before it goes out, the last write
+// of a cell winning.
+class RowCells {
 public:
-    explicit SheetCells(ReadBudget& budget) : budget_(budget) {}
-    SheetCells(const SheetCells&) = delete;
-    SheetCells& operator=(const SheetCells&) = delete;
+    explicit RowCells(ReadBudget& budget) : budget_(budget) {}
+    RowCells(const RowCells&) = delete;
+    RowCells& operator=(const RowCells&) = delete;
 
-    // False, and nothing kept, when the budget cannot hold the cell.
-    bool add(std::int32_t row, std::int32_t column, std::string_view text) {
-        if (text.size() > max_length || !place(row, column, text.size())) return false;
-        // A text that the last block cannot take starts a block of its own
-        // size or more; blocks are never grown, so no text is ever moved and
-        // the memory held stays what the budget counted.
-        if (blocks_.empty() || blocks_.back().size() + text.size() >= block_size) {
-            if (blocks_.size() > max_block) return false;
+    // A cell whose text is copied here; false, and nothing kept, when the
+    // budget cannot take it.
+    bool copy(std::int32_t column, std::string_view text) {
+        if (!budget_.take(text.size())) return false;
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
             blocks_.emplace_back();
             blocks_.back().reserve(std::max(block_size, text.size()));
         }
         std::string& block = blocks_.back();
-        entries_.back().where = (static_cast<std::uint64_t>(blocks_.size() - 1) << 20 | block.size()) << 24 | text.size();
+        const std::size_t at = block.size();
         block.append(text);
+        place(column, std::string_view(block).substr(at));
         return true;
     }
-    // A cell whose text is the i-th shared string as it is: kept as its
-    // index, the text copied only when it goes out.
-    bool add_shared(std::int32_t row, std::int32_t column, std::size_t i, std::size_t bytes) {
-        if (!place(row, column, bytes)) return false;
-        entries_.back().where = shared | i;
+    // A cell whose text lies where it stays while the row is read (the
+    // shared strings); false when the budget cannot take it.
+    bool view(std::int32_t column, std::string_view text) {
+        if (!budget_.take(text.size())) return false;
+        place(column, text);
         return true;
     }
 
-    // Every row with its cells to the sink, in row order, until it answers false.
-    void hand_out(const RowSink& sink, const SharedStrings& strings) {
-        // The place a text was written at grows with each write, so among
-        // writes of one cell the last sorts last.
-        if (!in_order_)
-            std::sort(entries_.begin(), entries_.end(),
-                      [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.where < b.where; });
-        std::vector<Cell> row;
-        for (std::size_t i = 0; i < entries_.size();) {
-            const std::uint64_t number = entries_[i].key >> 16;
-            row.clear();
-            for (; i < entries_.size() && entries_[i].key >> 16 == number; ++i) {
-                if (i + 1 < entries_.size() && entries_[i + 1].key == entries_[i].key) continue;
-                const Entry& e = entries_[i];
-                row.push_back({static_cast<std::int32_t>(e.key & 0xFFFF), {}});
-                if (e.where & shared) row.back().text = strings[static_cast<std::size_t>(e.where & ~shared)];
-                else
-                    row.back().text.assign(blocks_[static_cast<std::size_t>(e.where >> 44)],
-                                           static_cast<std::size_t>(e.where >> 24 & (block_size - 1)),
-                                           static_cast<std::size_t>(e.where & max_length));
-            }
-            if (!sink(static_cast<std::int32_t>(number), row)) return;
-        }
+    bool empty() const { return cells_.empty(); }
+    // The row's cells, in column order, one for each column.
+    const std::vector<CellView>& cells() {
+        if (!in_order_) put_in_order();
+        return cells_;
+    }
+    // Ready for the next row; a block that one long text took is given back.
+    void clear() {
+        cells_.clear();
+        in_order_ = true;
+        if (blocks_.size() > 1) blocks_.resize(1);
+        if (!blocks_.empty()) blocks_.front().clear();
     }
 
 private:
-    struct Entry {
-        std::uint64_t key;   // row << 16 | column
-        // block << 44 | offset in the block << 24 | length, or shared | the
-        // string's index
-        std::uint64_t where;
-    };
-    // The longest text an entry can place; a cell's text is capped far below.
-    static constexpr std::uint64_t max_length = (std::uint64_t{1} << 24) - 1;
-    // Texts lie in blocks of a mebibyte, a longer one alone in a block of
-    // its own, so an offset within a block takes 20 bits.
-    static constexpr std::size_t block_size = std::size_t{1} << 20;
-    // The blocks 19 bits can name: far past what the budget lets a sheet hold.
-    static constexpr std::size_t max_block = (std::size_t{1} << 19) - 1;
-    static constexpr std::uint64_t shared = std::uint64_t{1} << 63;
+    static constexpr std::size_t block_size = std::size_t{64} << 10;
 
-    // A new entry for the cell, its text's bytes taken from the budget.
-    bool place(std::int32_t row, std::int32_t column, std::size_t bytes) {
-        if (!budget_.take(bytes + sizeof(Entry))) return false;
-        const std::uint64_t key = static_cast<std::uint64_t>(row) << 16 | static_cast<std::uint64_t>(column);
-        if (!entries_.empty() && key <= entries_.back().key) in_order_ = false;
-        entries_.push_back({key, 0});
-        return true;
+    // In line in each cell's way out (bench/mailmerge_bench BM_SheetReaderOnly).
+    [[gnu::always_inline]] void place(std::int32_t column, std::string_view text) {
+        if (!cells_.empty() && column <= cells_.back().column) in_order_ = false;
+        cells_.push_back({column, text});
+        // A row that names its cells again and again holds no more than
+        // twice the columns there are.
+        if (!in_order_ && cells_.size() >= 2 * static_cast<std::size_t>(max_columns)) put_in_order();
+    }
+    [[gnu::noinline]] void put_in_order() {
+        std::stable_sort(cells_.begin(), cells_.end(),
+                         [](const CellView& a, const CellView& b) { return a.column < b.column; });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < cells_.size(); ++i)
+            if (i + 1 == cells_.size() || cells_[i + 1].column != cells_[i].column) cells_[out++] = cells_[i];
+        cells_.resize(out);
+        in_order_ = true;
     }
 
     ReadBudget& budget_;
     std::vector<std::string> blocks_;
-    std::vector<Entry> entries_;
+    std::vector<CellView> cells_;
     bool in_order_ = true;
 };
 
@@ -938,16 +926,20 @@ private:
         else out = date_style(style) ? date_text(d, date1904_) : number_text(d);
     }
 
-    // The text of a finished cell into out, or "" for none; false when the
-    // cell names a shared string the workbook lacks. A text that is a shared
-    // string as it stands is not copied: `shared` is set to its index.
+    // The text of a finished cell, empty for none; false when the cell names
+    // a shared string the workbook lacks. A text that stands as it is (a
+    // shared string, a number as the file writes it) is viewed where it
+    // lies, not copied; any other is made in `out`, which the answer views.
+    // `lasting` tells a text that stays while the workbook lives (a shared
+    // string) from one that the next cell's read overwrites.
     bool cell_text(std::string_view type, long style, const std::string& v, bool has_v,
-                   const std::string& inline_text, std::string& out, long& shared) const {
-        out.clear();
-        shared = -1;
+                   const std::string& inline_text, std::string& out, std::string_view& text, bool& lasting) const {
+        text = {};
+        lasting = false;
         if (type == "inlineStr") {
             out = to_gbk(inline_text);
             if (shown_) out = format_of(style).text(out);
+            text = out;
             return true;
         }
         if (!has_v) return true;
@@ -955,18 +947,19 @@ private:
             if (v.empty()) return true; // <v/>: some writers leave an empty text cell so
             const long i = to_long(v, -1);
             if (!strings_read_ || i < 0 || static_cast<std::size_t>(i) >= strings_.size()) return false;
-            const std::string_view text = strings_[static_cast<std::size_t>(i)];
-            if (!shown_ || format_of(style).general()) shared = i;
-            else out = format_of(style).text(text);
+            text = strings_[static_cast<std::size_t>(i)];
+            lasting = !shown_ || format_of(style).general();
+            if (!lasting) text = out = format_of(style).text(text);
             return true;
         }
         if (type == "str" || type == "e") {
             out = to_gbk(v);
             if (shown_ && type == "str") out = format_of(style).text(out);
+            text = out;
             return true;
         }
         if (type == "b") {
-            out = v == "1" || v == "true" ? "TRUE" : "FALSE";
+            text = v == "1" || v == "true" ? "TRUE" : "FALSE";
             return true;
         }
         if (type == "d") {
@@ -978,15 +971,26 @@ private:
             if (date && dated && date1904_) serial -= 1462; // the 1904 system's day 0 is 1904-01-01
             if (!date || serial < 0) out = to_gbk(v);
             else number_cell(serial, style, out);
+            text = out;
             return true;
         }
         // What the cell shows, its format applied (General for none), or
         // its value as copied.
-        if ((shown_ ? format_of(style).general() : !date_style(style)) && plain_number_text(v, out)) return true;
+        if (shown_ ? format_of(style).general() : !date_style(style)) {
+            if (written_as_shown(v)) {
+                text = v;
+                return true;
+            }
+            if (plain_number_text(v, out)) {
+                text = out;
+                return true;
+            }
+        }
         char* end = nullptr;
         const double d = std::strtod(v.c_str(), &end);
         if (end == v.c_str()) out = to_gbk(v);
         else number_cell(d, style, out);
+        text = out;
         return true;
     }
 
@@ -1154,22 +1158,36 @@ bool XlsxWorkbook::load(std::string& error) {
     return true;
 }
 
-// Gathers the cells of the first sheetData into a SheetCells; the part is
-// read to the end of its rows.
+// An attribute's value as SAX2 hands it over, its references unresolved.
+std::string_view raw_value(const xmlChar** attributes, int i) {
+    const char* start = reinterpret_cast<const char*>(attributes[5 * i + 3]);
+    return std::string_view(start, static_cast<std::size_t>(reinterpret_cast<const char*>(attributes[5 * i + 4]) - start));
+}
+
+// Reads the rows of the first sheetData, each handed to the sink when it
+// ends; the part is read to the end of its rows, or until the sink has had
+// enough. The sink is called from inside the parser, so what it throws (a
+// caller's copy running out of memory) is held and thrown again once the
+// parser has returned, never through it.
 struct SheetState {
-    SheetState(SaxParser& p, const XlsxWorkbook& book, SheetCells& store)
-        : parser(&p), book(book), store(store), sheetData(p.intern("sheetData")), row(p.intern("row")),
+    SheetState(SaxParser& p, const XlsxWorkbook& book, ReadBudget& budget, const RowSink& sink)
+        : parser(&p), book(book), sink(sink), cells(budget), sheetData(p.intern("sheetData")), row(p.intern("row")),
           c(p.intern("c")), v(p.intern("v")), t(p.intern("t")), r(p.intern("r")), s(p.intern("s")),
           rPh(p.intern("rPh")) {}
     SaxParser* parser;
     const XlsxWorkbook& book;
-    SheetCells& store;
+    const RowSink& sink;
+    RowCells cells;
     const xmlChar *sheetData, *row, *c, *v, *t, *r, *s, *rPh;
     // Depths of the open sheetData, row, cell, phonetic run and value or
     // text element; 0 for none.
     int depth = 0, data_depth = 0, row_depth = 0, cell_depth = 0, rph_depth = 0, capture_depth = 0;
     bool data_seen = false;
     bool over_budget = false;
+    // The parse was ended (failed, done, or the sink stopped it): nothing
+    // more goes to the sink, whatever the parser still reports.
+    bool halted = false;
+    std::exception_ptr thrown;
     std::string* capture = nullptr;
     std::int32_t row_number = 0, column = 0;
     long style = -1;
@@ -1178,52 +1196,79 @@ struct SheetState {
     std::string type, value, inline_text, shown, scratch;
 
     void start(const xmlChar* local, const xmlChar*, int nb_attributes, const xmlChar** attributes) {
-        ++depth;
-        if (!data_depth) {
-            if (!data_seen && local == sheetData) {
-                data_depth = depth;
-                data_seen = true;
+        if (halted) return;
+        try {
+            ++depth;
+            if (!data_depth) {
+                if (!data_seen && local == sheetData) {
+                    data_depth = depth;
+                    data_seen = true;
+                }
+            } else if (!row_depth) {
+                if (local == row) begin_row(nb_attributes, attributes);
+            } else if (!cell_depth) {
+                if (depth == row_depth + 1 && local == c) begin_cell(nb_attributes, attributes);
+            } else if (!rph_depth && !capture_depth) {
+                if (local == v) {
+                    has_v = true;
+                    capture = &value;
+                    capture_depth = depth;
+                } else if (local == t) {
+                    capture = &inline_text;
+                    capture_depth = depth;
+                } else if (local == rPh) {
+                    rph_depth = depth;
+                }
             }
-        } else if (!row_depth) {
-            if (local == row) begin_row(nb_attributes, attributes);
-        } else if (!cell_depth) {
-            if (depth == row_depth + 1 && local == c) begin_cell(nb_attributes, attributes);
-        } else if (!rph_depth && !capture_depth) {
-            if (local == v) {
-                has_v = true;
-                capture = &value;
-                capture_depth = depth;
-            } else if (local == t) {
-                capture = &inline_text;
-                capture_depth = depth;
-            } else if (local == rPh) {
-                rph_depth = depth;
-            }
+        } catch (...) {
+            hold_thrown();
         }
     }
 
     void end() {
-        if (depth == 0) return; // after a fatal error the parser may report what it never opened
-        if (depth == capture_depth) {
-            capture_depth = 0;
-        } else if (depth == rph_depth) {
-            rph_depth = 0;
-        } else if (depth == cell_depth) {
-            end_cell();
-            cell_depth = 0;
-        } else if (depth == row_depth) {
-            row_depth = 0;
-        } else if (depth == data_depth) {
-            data_depth = 0;
-            parser->stop(); // what follows the rows is not wanted
+        if (halted || depth == 0) return; // after a fatal error the parser may report what it never opened
+        try {
+            if (depth == capture_depth) {
+                capture_depth = 0;
+            } else if (depth == rph_depth) {
+                rph_depth = 0;
+            } else if (depth == cell_depth) {
+                end_cell();
+                cell_depth = 0;
+            } else if (depth == row_depth) {
+                end_row();
+                row_depth = 0;
+            } else if (depth == data_depth) {
+                data_depth = 0;
+                stop(); // what follows the rows is not wanted
+            }
+            --depth;
+        } catch (...) {
+            hold_thrown();
         }
-        --depth;
     }
 
     void text(const char* ch, std::size_t n) {
-        if (!capture_depth || depth != capture_depth) return;
-        if (capture->size() + n > max_text) return parser->fail();
-        capture->append(ch, n);
+        if (halted || !capture_depth || depth != capture_depth) return;
+        if (capture->size() + n > max_text) return fail();
+        try {
+            capture->append(ch, n);
+        } catch (...) {
+            hold_thrown();
+        }
+    }
+
+    void stop() {
+        halted = true;
+        parser->stop();
+    }
+    void fail() {
+        halted = true;
+        parser->fail();
+    }
+    void hold_thrown() {
+        thrown = std::current_exception();
+        fail();
     }
 
     // The row's number: its r attribute, else the one after the last.
@@ -1234,6 +1279,7 @@ struct SheetState {
             if (attributes[5 * i] == r) rr = to_long(attr_value(attributes, i, scratch), row_number + 1);
         row_number = rr < 1 ? 0 : rr > max_rows ? max_rows + 1 : static_cast<std::int32_t>(rr);
         column = 0;
+        cells.clear();
     }
 
     // The cell's column: its r attribute, else the one after the last.
@@ -1242,15 +1288,21 @@ struct SheetState {
         std::int32_t next = column + 1;
         type.clear();
         style = -1;
+        // A cell's reference and style are read from their values as the
+        // parser hands them over: the only reference it leaves unresolved is
+        // one to "&" (see attr_value), which ends a column's letters or a
+        // style's digits as the "&" itself would, so resolving them first
+        // changes nothing and costs a look over every value
+        // (bench/mailmerge_bench BM_SheetReaderOnly).
         for (int i = 0; i < nb_attributes; ++i) {
             const xmlChar* name = attributes[5 * i];
             if (name == r) {
-                const std::string_view ref = attr_value(attributes, i, scratch);
+                const std::string_view ref = raw_value(attributes, i);
                 if (!ref.empty()) next = column_of(ref);
             } else if (name == t) {
                 type.assign(attr_value(attributes, i, scratch));
             } else if (name == s) {
-                style = to_long(attr_value(attributes, i, scratch), -1);
+                style = to_long(raw_value(attributes, i), -1);
             }
         }
         column = next;
@@ -1259,20 +1311,24 @@ struct SheetState {
         has_v = false;
     }
 
-    // A cell with a text is kept, wherever it stands in the sheet.
+    // A cell with a text joins its row, wherever it stands in it.
     void end_cell() {
         if (row_number < 1 || row_number > max_rows || column < 1 || column > max_columns) return;
         if (!inline_text.empty()) unescape(inline_text);
-        long shared = -1;
-        if (!book.cell_text(type, style, value, has_v, inline_text, shown, shared)) return parser->fail();
-        const bool kept = shared >= 0 ? book.strings_[static_cast<std::size_t>(shared)].empty() ||
-                                            store.add_shared(row_number, column, static_cast<std::size_t>(shared),
-                                                             book.strings_[static_cast<std::size_t>(shared)].size())
-                          : shown.empty() || store.add(row_number, column, shown);
-        if (!kept) {
+        std::string_view text;
+        bool lasting = false;
+        if (!book.cell_text(type, style, value, has_v, inline_text, shown, text, lasting)) return fail();
+        if (text.empty()) return;
+        if (!(lasting ? cells.view(column, text) : cells.copy(column, text))) {
             over_budget = true;
-            parser->fail();
+            fail();
         }
+    }
+
+    void end_row() {
+        if (cells.empty()) return;
+        if (!sink(row_number, cells.cells())) stop();
+        cells.clear();
     }
 };
 
@@ -1282,21 +1338,18 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         return false;
     }
     guard_ = ReadGuard{};
-    SheetCells cells(budget_);
-    {
-        const xmlSAXHandler handler = handler_for<SheetState>();
-        SaxParser p(zip_, *parts_[sheet], handler, guard_);
-        if (!p.ok()) return damaged(error);
-        SheetState state(p, *this, cells);
-        p.set_user(&state);
-        const bool ok = p.run();
-        if (state.over_budget) {
-            error = reason(Reason::too_large);
-            return false;
-        }
-        if (!ok) return damaged(error);
+    const xmlSAXHandler handler = handler_for<SheetState>();
+    SaxParser p(zip_, *parts_[sheet], handler, guard_);
+    if (!p.ok()) return damaged(error);
+    SheetState state(p, *this, budget_, sink);
+    p.set_user(&state);
+    const bool ok = p.run();
+    if (state.thrown) std::rethrow_exception(state.thrown);
+    if (state.over_budget) {
+        error = reason(Reason::too_large);
+        return false;
     }
-    cells.hand_out(sink, strings_);
+    if (!ok) return damaged(error);
     return true;
 }
 

@@ -4,12 +4,12 @@
 // What the open keeps (sheet names and parts, relationships, number formats,
 // cell styles, shared strings within their cap, runtime/sheet/shared_strings.h)
 // is held for the workbook's life and taken from its ReadBudget; a sheet's
-// cells are held while it is read, within the same budget, and handed out in
-// row order once the sheet has been read whole, in whatever order they came.
-// Every part read is checked against its checksum, capped in its inflated
-// size and parsed under rt::XmlGuard (runtime/xml_guard.h); the parts of one
-// open, and of one read, share one element count and one deadline
-// (rt::sheet::ReadDeadline).
+// rows go out one at a time as they end, in the order the file gives them,
+// each row's cells viewing their texts where the reader holds them (within
+// the same budget). Every part read is checked against its checksum, capped
+// in its inflated size and parsed under rt::XmlGuard (runtime/xml_guard.h);
+// the parts of one open, and of one read, share one element count and one
+// deadline (rt::sheet::ReadDeadline).
 #pragma once
 
 #include "runtime/sheet/spreadsheet.h"

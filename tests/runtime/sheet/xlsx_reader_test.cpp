@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,20 +64,38 @@ struct XlsxReader : ::testing::Test {
         zipClose(z, nullptr);
     }
 
-    // Opens the workbook and reads its first sheet; an open that fails
-    // answers with its reason.
+    // Opens the workbook and keeps its first sheet as the mail-merge does
+    // (read_rows); an open that fails answers with its reason.
     Answer read(CellText mode = CellText::value, std::vector<std::string>* names = nullptr) {
         Answer a;
         auto book = Workbook::open(path().string(), a.error, mode);
         if (!book) return a;
         if (names) *names = book->sheet_names();
-        a.ok = book->read(0, [&a](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
-            std::string line = std::to_string(row) + ":";
-            for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + c.text;
-            a.rows.push_back(line);
-            return true;
-        }, a.error);
+        rt::sheet::SheetRows kept;
+        a.ok = rt::sheet::read_rows(*book, 0, kept, a.error);
+        for (const auto& r : kept.rows) a.rows.push_back(line_of(r.number, r.cells));
         return a;
+    }
+
+    // The rows of the first sheet as the reader hands them out.
+    std::vector<std::string> handed_out() {
+        std::string error;
+        auto book = Workbook::open(path().string(), error);
+        EXPECT_NE(nullptr, book) << error;
+        std::vector<std::string> rows;
+        if (!book) return rows;
+        EXPECT_TRUE(book->read(0, [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+            rows.push_back(line_of(row, cells));
+            return true;
+        }, error)) << error;
+        return rows;
+    }
+
+    template <class Cells>
+    static std::string line_of(std::int32_t row, const Cells& cells) {
+        std::string line = std::to_string(row) + ":";
+        for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + std::string(c.text);
+        return line;
     }
 };
 
@@ -94,9 +113,11 @@ void replace(std::string& s, const std::string& from, const std::string& to) {
 } // namespace
 
 // References in attributes read as the characters they stand for, in the
-// sheet's name and in a format code alike, whichever way they are written.
+// sheet's name, a format code and a cell's reference and style alike,
+// whichever way they are written.
 TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
-    write("<row r=\"1\"><c s=\"1\"><v>1234.5</v></c></row>", "", [](Parts& p) {
+    write("<row r=\"1\"><c s=\"1\"><v>1234.5</v></c><c r=\"A&#66;1\" s=\"&#49;\"><v>5</v></c>"
+          "<c r=\"&#x41;C1\" s=\"0\"><v>6</v></c></row>", "", [](Parts& p) {
         replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + fixtures::utf8("研发") + "&amp;&#x6D4B;&#35797;\"");
         p["xl/styles.xml"] = styles_with("<numFmt numFmtId=\"164\" formatCode=\"#,##0.00&quot; R&#38;D&amp;lt;&quot;\"/>",
                                          "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
@@ -104,7 +125,7 @@ TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
     std::vector<std::string> names;
     const Answer a = read(CellText::shown, &names);
     EXPECT_EQ((std::vector<std::string>{"研发&测试"}), names);
-    EXPECT_EQ((std::vector<std::string>{"1: 1=1,234.50 R&D&lt;"}), a.rows) << a.error;
+    EXPECT_EQ((std::vector<std::string>{"1: 1=1,234.50 R&D&lt; 28=5.00 R&D&lt; 29=6"}), a.rows) << a.error;
 }
 
 // Only the spreadsheet's own workbookPr sets the date system; an
@@ -173,15 +194,64 @@ TEST_F(XlsxReader, MissingSharedStringsDamageOnlyCellsThatNameThem) {
     EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
 }
 
-// Rows and cells in any order come out in row and column order, none
-// dropped; a cell written twice keeps its last value.
+// Rows and cells in any order are kept in row and column order, none
+// dropped; a cell written twice keeps its last value. The reader hands rows
+// out as the file gives them, each row's cells already in column order.
 TEST_F(XlsxReader, RowsAndCellsInAnyOrder) {
     write("<row r=\"3\"><c r=\"B3\"><v>32</v></c></row>"
-          "<row r=\"1\"><c r=\"C1\"><v>13</v></c><c r=\"A1\"><v>11</v></c><c r=\"B1\"><v>12</v></c></row>"
+          "<row r=\"1\"><c r=\"C1\"><v>13</v></c><c r=\"A1\"><v>11</v></c><c r=\"B1\"><v>12</v></c>"
+          "<c r=\"A1\"><v>14</v></c></row>"
           "<row r=\"2\"><c r=\"A2\"><v>21</v></c></row>"
           "<row r=\"3\"><c r=\"A3\"><v>31</v></c><c r=\"B3\"><v>33</v></c></row>"
           "<row><c><v>41</v></c></row>"); // the row after the last read: 4
-    EXPECT_EQ((std::vector<std::string>{"1: 1=11 2=12 3=13", "2: 1=21", "3: 1=31 2=33", "4: 1=41"}), read().rows);
+    EXPECT_EQ((std::vector<std::string>{"1: 1=14 2=12 3=13", "2: 1=21", "3: 1=31 2=33", "4: 1=41"}), read().rows);
+    EXPECT_EQ((std::vector<std::string>{"3: 2=32", "1: 1=14 2=12 3=13", "2: 1=21", "3: 1=31 2=33", "4: 1=41"}),
+              handed_out());
+
+    // A row that names its three cells over and over, far more often than a
+    // row has columns, keeps the last of each.
+    std::string row = "<row r=\"5\">";
+    for (int i = 0; i < 12000; ++i)
+        for (const char* column : {"C", "A", "B"})
+            row += std::string("<c r=\"") + column + "5\"><v>" + std::to_string(i) + "</v></c>";
+    write(row + "</row>");
+    EXPECT_EQ((std::vector<std::string>{"5: 1=11999 2=11999 3=11999"}), read().rows);
+}
+
+// Every text of a row stays as it was while the row goes out: long inline
+// texts that fill the reader's buffers several times over, between cells
+// that show shared strings.
+TEST_F(XlsxReader, LongTextsOfOneRowStayWhole) {
+    std::string row = "<row r=\"1\">", expected = "1:";
+    for (int i = 0; i < 8; ++i) {
+        const std::string text(30000 + i, static_cast<char>('a' + i));
+        row += "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c><c t=\"s\"><v>" + std::to_string(i % 2) + "</v></c>";
+        expected += " " + std::to_string(2 * i + 1) + "=" + text + " " + std::to_string(2 * i + 2) + "=" +
+                    (i % 2 ? "second" : "first");
+    }
+    write(row + "</row><row r=\"2\"><c t=\"s\"><v>1</v></c></row>",
+          "<si><t>first</t></si><si><t>second</t></si>");
+    EXPECT_EQ((std::vector<std::string>{expected, "2: 1=second"}), read().rows);
+}
+
+// What a sink throws (a caller's copy running out of memory) leaves the
+// reader through read, as too large, and the workbook reads again after.
+TEST_F(XlsxReader, WhatTheSinkThrowsEndsTheReadCleanly) {
+    write("<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row><row r=\"3\"><c><v>3</v></c></row>");
+    std::string error;
+    auto book = Workbook::open(path().string(), error);
+    ASSERT_NE(nullptr, book) << error;
+    int rows = 0;
+    EXPECT_FALSE(book->read(0, [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>&) {
+        ++rows;
+        if (row == 2) throw std::bad_alloc();
+        return true;
+    }, error));
+    EXPECT_EQ(2, rows);
+    EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
+    rt::sheet::SheetRows kept;
+    ASSERT_TRUE(rt::sheet::read_rows(*book, 0, kept, error)) << error;
+    EXPECT_EQ(3u, kept.rows.size());
 }
 
 // A style's format id is a long: 2^32 + 14 names no format, not the
@@ -367,9 +437,9 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
 }
 
 // Text that would pass the read's budget is refused as too large, and no
-// row of it is handed out: a shared string of 10 MB named by 200 cells of
-// one row, or once in each of 1,000 rows; inline strings of 10 MB on 200
-// cells. Each file is a few megabytes of zip.
+// row of it is kept: a shared string of 10 MB named by 200 cells of one
+// row, or once in each of 1,000 rows; inline strings of 10 MB on 200 cells.
+// Each file is a few megabytes of zip.
 TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
     const std::string big(10000000, 'x');
     using Put = std::function<void(const std::string&)>;
@@ -394,13 +464,10 @@ TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
         std::string error;
         auto book = Workbook::open(path().string(), error);
         ASSERT_NE(nullptr, book) << error;
-        std::size_t handed_out = 0;
-        EXPECT_FALSE(book->read(0, [&handed_out](std::int32_t, const std::vector<rt::sheet::Cell>&) {
-            ++handed_out;
-            return true;
-        }, error));
+        rt::sheet::SheetRows kept;
+        EXPECT_FALSE(rt::sheet::read_rows(*book, 0, kept, error));
         EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
-        EXPECT_EQ(0u, handed_out);
+        EXPECT_TRUE(kept.rows.empty());
         EXPECT_LE(book->budget().used(), book->budget().cap());
     }
 }
