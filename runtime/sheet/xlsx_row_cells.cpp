@@ -2,13 +2,6 @@
 
 namespace rt::sheet::xlsx {
 
-void RowCells::clear() {
-    cells_.clear();
-    in_order_ = true;
-    if (blocks_.size() > 1) blocks_.resize(1);
-    if (!blocks_.empty()) blocks_.front().clear();
-}
-
 void RowCells::put_in_order() {
     std::stable_sort(cells_.begin(), cells_.end(),
                      [](const CellView& a, const CellView& b) { return a.column < b.column; });

@@ -55,7 +55,12 @@ public:
         return cells_;
     }
     // Ready for the next row; a block that one long text took is given back.
-    void clear();
+    void clear() {
+        cells_.clear();
+        in_order_ = true;
+        if (blocks_.size() > 1) blocks_.resize(1);
+        if (!blocks_.empty()) blocks_.front().clear();
+    }
 
 private:
     static constexpr std::size_t block_size = std::size_t{64} << 10;
