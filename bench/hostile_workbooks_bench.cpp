@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,13 @@ std::map<std::string, std::string>& replaced_parts() {
 }
 
 const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string ns = "http://schemas.openxmlformats.org/";
+
+std::string workbook_head() {
+    return "<?xml version=\"1.0\"?><workbook xmlns=\"" + main_ns + "\" xmlns:r=\"" + ns +
+           "officeDocument/2006/relationships\">";
+}
+std::string workbook_of(const std::string& sheets) { return workbook_head() + "<sheets>" + sheets + "</sheets></workbook>"; }
 
 // A workbook of one sheet "Data" whose sheet data, shared strings and any
 // other parts are given; the parts are deflated as office programs store them.
@@ -60,6 +68,58 @@ void write_parts(const fs::path& file, const std::string& data, const std::strin
     fixtures::write_generated_xlsx(file, data, shared, [](std::map<std::string, std::string>& p) {
         for (auto& [name, text] : replaced_parts()) p[name] = text;
     });
+}
+
+std::string repeat(const std::string& s, std::size_t n);
+
+// A part too large to hold, written a piece at a time: its head, `count`
+// pieces (`piece` itself, or what `nth` makes of each index) and its tail.
+struct Streamed {
+    std::string name, head, piece;
+    std::size_t count;
+    std::string tail;
+    std::function<std::string(std::size_t)> nth = nullptr;
+};
+
+// The generated workbook with `streamed` parts in place of its own, and
+// `parts` as write_parts takes them.
+void write_streamed(const fs::path& file, const std::vector<Streamed>& streamed,
+                    std::map<std::string, std::string> parts = {}) {
+    static std::vector<std::string> left_out;
+    left_out.clear();
+    for (const Streamed& s : streamed) left_out.push_back(s.name);
+    replaced_parts() = std::move(parts);
+    fixtures::write_generated_xlsx(file, "<row r=\"1\"><c><v>1</v></c></row>", "", [](std::map<std::string, std::string>& p) {
+        for (auto& [name, text] : replaced_parts()) p[name] = text;
+        for (const std::string& name : left_out) p.erase(name);
+    });
+    zipFile z = zipOpen64(file.c_str(), APPEND_STATUS_ADDINZIP);
+    for (const Streamed& s : streamed) {
+        zipOpenNewFileInZip(z, s.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_BEST_SPEED);
+        const auto put = [z](const std::string& bytes) {
+            zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size()));
+        };
+        put(s.head);
+        std::string block;
+        if (s.nth) {
+            for (std::size_t i = 0; i < s.count; ++i) {
+                block += s.nth(i);
+                if (block.size() >= (1u << 20)) put(block), block.clear();
+            }
+            put(block);
+        } else {
+            const std::size_t per_block = std::max<std::size_t>(1, (1u << 20) / s.piece.size());
+            block = repeat(s.piece, per_block);
+            for (std::size_t left = s.count; left > 0;) {
+                const std::size_t n = std::min(left, per_block);
+                put(n == per_block ? block : repeat(s.piece, n));
+                left -= n;
+            }
+        }
+        put(s.tail);
+        zipCloseFileInZip(z);
+    }
+    zipClose(z, nullptr);
 }
 
 std::string styles(const std::string& numfmts, const std::string& xfs) {
@@ -160,7 +220,6 @@ const std::vector<Entry>& entries() {
                                 row(2, "<c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c>"));
          }, "xlsx"},
         {"20_sheet_names_of_9MB", [](const fs::path& f) {
-             const std::string ns = "http://schemas.openxmlformats.org/";
              std::string sheets;
              for (int i = 0; i < 20; ++i)
                  sheets += "<sheet name=\"" + std::string(9 << 20, static_cast<char>('a' + i)) + "\" sheetId=\"" +
@@ -180,6 +239,61 @@ const std::vector<Entry>& entries() {
          }, "xlsx"},
         {"sheet_of_100MB_of_empty_elements", [](const fs::path& f) {
              write_parts(f, row(1, "<c><v>1</v></c>" + repeat("<x/>", 25 << 20)));
+         }, "xlsx"},
+        // The workbook's structure, each kind at the size that took the
+        // reader's memory or time before it was counted.
+        {"one_9.9MB_target_named_by_1000_sheets", [](const fs::path& f) {
+             write_streamed(f, {{"xl/_rels/workbook.xml.rels",
+                                 "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId7\" "
+                                 "Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" Target=\"/xl/",
+                                 std::string(1 << 20, 'p'), 9, std::string(900000, 'p') + ".xml\"/></Relationships>"}},
+                            {{"xl/workbook.xml", workbook_of(repeat("<sheet name=\"S\" r:id=\"rId7\"/>", 1000))}});
+         }, "xlsx"},
+        {"60M_sheets_in_workbook", [](const fs::path& f) {
+             write_streamed(f, {{"xl/workbook.xml", workbook_head() + "<sheets>", "<sheet/>", 60000000,
+                                 "</sheets></workbook>"}});
+         }, "xlsx"},
+        {"10M_distinct_relationships", [](const fs::path& f) {
+             write_streamed(f, {{"xl/_rels/workbook.xml.rels",
+                                 "<Relationships xmlns=\"" + ns + "package/2006/relationships\">", "", 10000000,
+                                 "</Relationships>", [](std::size_t i) {
+                                     const std::string n = std::to_string(i);
+                                     return "<Relationship Id=\"r" + n + "\" Type=\"t\" Target=\"p" + n + "\"/>";
+                                 }}});
+         }, "xlsx"},
+        {"10M_unnamed_numFmts", [](const fs::path& f) {
+             write_streamed(f, {{"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\"><numFmts>", "", 10000000,
+                                 "</numFmts><cellXfs><xf/></cellXfs></styleSheet>", [](std::size_t i) {
+                                     const std::string n = std::to_string(i);
+                                     return "<numFmt numFmtId=\"" + n + "\" formatCode=\"0." + n + "\"/>";
+                                 }}});
+         }, "xlsx"},
+        {"60M_empty_shared_strings", [](const fs::path& f) {
+             write_streamed(f, {{"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "<si/>", 60000000,
+                                 "</sst>"}});
+         }, "xlsx"},
+        {"styles_of_67M_empty_elements", [](const fs::path& f) {
+             write_streamed(f, {{"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\">", "<x/>", 67000000,
+                                 "</styleSheet>"}});
+         }, "xlsx"},
+        {"67M_empty_elements_in_each_of_five_parts", [](const fs::path& f) {
+             const std::string rels = "<Relationship Id=\"rId7\" Type=\"" + ns +
+                                      "officeDocument/2006/relationships/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/>"
+                                      "<Relationship Id=\"rId8\" Type=\"" + ns +
+                                      "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/>"
+                                      "<Relationship Id=\"rId9\" Type=\"" + ns +
+                                      "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>";
+             const std::string package = "<Relationships xmlns=\"" + ns + "package/2006/relationships\">";
+             write_streamed(f, {
+                 {"_rels/.rels", package + "<Relationship Id=\"rId1\" Type=\"" + ns +
+                                     "officeDocument/2006/relationships/officeDocument\" Target=\"/xl/workbook.xml\"/>",
+                  "<x/>", 67000000, "</Relationships>"},
+                 {"xl/_rels/workbook.xml.rels", package + rels, "<x/>", 67000000, "</Relationships>"},
+                 {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/></sheets>", "<x/>",
+                  67000000, "</workbook>"},
+                 {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\">", "<x/>", 67000000, "</styleSheet>"},
+                 {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "<x/>", 67000000, "</sst>"},
+             });
          }, "xlsx"},
     };
     return list;
@@ -293,7 +407,7 @@ void through_workbook(benchmark::State& state, const Entry& e) {
         auto book = rt::sheet::Workbook::open(native, error, e.mode);
         bool ok = book != nullptr;
         if (ok)
-            ok = book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::Cell>& row) {
+            ok = book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
                 for (const auto& c : row) bytes += c.text.size();
                 cells += row.size();
                 return true;

@@ -14,7 +14,7 @@
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
@@ -112,59 +112,40 @@ void BM_InflateSheetXmlOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_InflateSheetXmlOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What the reader interface itself costs: the same XML inflated and walked
-// node by node, nothing done with the nodes.
-int read_zip(void* ctx, char* buffer, int len) {
-    return unzReadCurrentFile(static_cast<unzFile>(ctx), buffer, static_cast<unsigned>(len));
-}
-
-void BM_InflateAndWalkWithReaderInterface(benchmark::State& state) {
-    const std::string path = workbook().string();
-    long nodes = 0;
-    reset_peak();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        unzFile zip = unzOpen64(path.c_str());
-        unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1);
-        unzOpenCurrentFile(zip);
-        xmlTextReaderPtr reader = xmlReaderForIO(read_zip, nullptr, zip, nullptr, nullptr, XML_PARSE_NONET);
-        nodes = 0;
-        while (xmlTextReaderRead(reader) == 1) ++nodes;
-        xmlFreeTextReader(reader);
-        unzCloseCurrentFile(zip);
-        unzClose(zip);
-        benchmark::DoNotOptimize(nodes);
-    }
-    set_ratio(state, start);
-    state.counters["nodes"] = static_cast<double>(nodes);
-    state.counters["peak_MiB"] = peak_mib();
-}
-BENCHMARK(BM_InflateAndWalkWithReaderInterface)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // The same walk through libxml2's push parser with SAX2 callbacks, which
-// builds no nodes: what a reader on that interface would pay instead.
-void BM_InflateAndWalkWithSax(benchmark::State& state) {
-    const std::string path = workbook().string();
+// builds no nodes: the floor of any reader on that interface, and the one
+// BM_SheetReaderOnly's goal is stated against. The elements it met.
+long walk_with_sax(const std::string& path) {
+    static const xmlSAXHandler sax = [] {
+        xmlSAXHandler h{};
+        h.initialized = XML_SAX2_MAGIC;
+        h.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+                              int, const xmlChar**) { ++*static_cast<long*>(ctx); };
+        return h;
+    }();
     std::vector<char> buffer(1 << 16);
     long elements = 0;
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
-                            int, const xmlChar**) { ++*static_cast<long*>(ctx); };
+    unzFile zip = unzOpen64(path.c_str());
+    unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1);
+    unzOpenCurrentFile(zip);
+    xmlParserCtxtPtr ctxt =
+        xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&sax), &elements, nullptr, 0, nullptr);
+    int n;
+    while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+        xmlParseChunk(ctxt, buffer.data(), n, 0);
+    xmlParseChunk(ctxt, nullptr, 0, 1);
+    xmlFreeParserCtxt(ctxt);
+    unzCloseCurrentFile(zip);
+    unzClose(zip);
+    return elements;
+}
+
+void BM_InflateAndWalkWithSax(benchmark::State& state) {
+    const std::string path = workbook().string();
+    long elements = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        unzFile zip = unzOpen64(path.c_str());
-        unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1);
-        unzOpenCurrentFile(zip);
-        elements = 0;
-        xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, &elements, nullptr, 0, nullptr);
-        int n;
-        while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-            xmlParseChunk(ctxt, buffer.data(), n, 0);
-        xmlParseChunk(ctxt, nullptr, 0, 1);
-        xmlFreeParserCtxt(ctxt);
-        unzCloseCurrentFile(zip);
-        unzClose(zip);
+        elements = walk_with_sax(path);
         benchmark::DoNotOptimize(elements);
     }
     set_ratio(state, start);
@@ -172,30 +153,72 @@ void BM_InflateAndWalkWithSax(benchmark::State& state) {
 }
 BENCHMARK(BM_InflateAndWalkWithSax)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The worksheet reader itself (shared strings, then every row's cell texts)
-// with rows handed to a sink that keeps nothing: what reading the sheet
-// adds to the bare walk, and the memory it holds while streaming.
+// The worksheet reader itself: the workbook opened with its shared strings,
+// then every row's cell texts handed to a sink that keeps nothing. The
+// cells read; -1 when the read failed, with its reason in error.
+long read_with_reader(const std::string& path, std::string& error) {
+    auto book = rt::sheet::Workbook::open(path, error);
+    long cells = 0;
+    if (!book || !book->read(book->active_sheet(), [&cells](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
+            cells += static_cast<long>(row.size());
+            return true;
+        }, error))
+        return -1;
+    return cells;
+}
+
+// BM_SheetReaderOnly's goals: at most 1.20 times the SAX walk's time, and a
+// peak of at most 36 MiB.
+constexpr double reader_most_ratio = 1.20;
+constexpr double reader_most_peak_mib = 36;
+double reader_peak_mib = 0; // 0: BM_SheetReaderOnly did not run
+
+// What reading the sheet adds to the bare SAX walk, and the memory it holds
+// while streaming; the goals are printed after the run
+// (print_reader_goals).
 void BM_SheetReaderOnly(benchmark::State& state) {
     const std::string path = workbook().string();
     long cells = 0;
     reset_peak();
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::string error;
-        auto book = rt::sheet::Workbook::open(path, error);
-        cells = 0;
-        if (!book || !book->read(book->active_sheet(), [&cells](std::int32_t, const std::vector<rt::sheet::Cell>& row) {
-                cells += static_cast<long>(row.size());
-                return true;
-            }, error))
-            state.SkipWithError(error.c_str());
+        cells = read_with_reader(path, error);
+        if (cells < 0) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(cells);
     }
-    set_ratio(state, start);
     state.counters["cells"] = static_cast<double>(cells);
-    state.counters["peak_MiB"] = peak_mib();
+    reader_peak_mib = peak_mib();
+    state.counters["peak_MiB"] = reader_peak_mib;
 }
 BENCHMARK(BM_SheetReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// BM_SheetReaderOnly's ratio to its floor and its peak, each beside its
+// goal and marked MISSED past it, so that a regression shows in the output.
+// The ratio is of the best of rounds that time the walk and the reader in
+// turn: on a shared machine two benchmarks run one after the other meet
+// different moments, and their ratio says more about the machine than the
+// reader.
+void print_reader_goals() {
+    if (reader_peak_mib == 0) return;
+    const std::string path = workbook().string();
+    double walk_ms = 0, read_ms = 0;
+    for (int round = 0; round < 7; ++round) {
+        auto t = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(walk_with_sax(path));
+        const double walk = ms_since(t);
+        t = std::chrono::steady_clock::now();
+        std::string error;
+        benchmark::DoNotOptimize(read_with_reader(path, error));
+        const double read = ms_since(t);
+        walk_ms = round == 0 ? walk : std::min(walk_ms, walk);
+        read_ms = round == 0 ? read : std::min(read_ms, read);
+    }
+    const double ratio = read_ms / walk_ms;
+    std::printf("BM_SheetReaderOnly: %.2fx its floor BM_InflateAndWalkWithSax (%.1f / %.1f ms, best of 7 rounds in "
+                "turn; goal at most %.2fx)%s; peak %.1f MiB (goal at most %.0f MiB)%s\n",
+                ratio, read_ms, walk_ms, reader_most_ratio, ratio > reader_most_ratio ? " MISSED" : "",
+                reader_peak_mib, reader_most_peak_mib, reader_peak_mib > reader_most_peak_mib ? " MISSED" : "");
+}
 
 void BM_AutomationLoadAndMerge(benchmark::State& state) {
     const std::string path = rt::program_path(workbook().string());
@@ -249,6 +272,7 @@ int main(int argc, char** argv) {
     workbook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    print_reader_goals();
     benchmark::Shutdown();
     delete gnv_app;
     gnv_app = nullptr;

@@ -42,7 +42,7 @@ void package(const std::uint8_t* data, std::size_t size) {
         return;
     }
     for (int s = 0; s < static_cast<int>(book->sheet_names().size()) && s < 4; ++s)
-        if (!book->read(s, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error) &&
+        if (!book->read(s, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error) &&
             error.empty())
             std::abort();
 }

@@ -1,11 +1,12 @@
 // A spreadsheet from anyone, for the mail merge: the format judged by its
 // first bytes, the workbook opened, and every sheet streamed, as .xlsx (a
 // zip of XML parts) or .xls (BIFF records in a compound document), in
-// both cell modes. Rows come in order, cells in column order within the
-// sheet's bounds, and no cell is empty; the active sheet is one of the
-// sheets. The active sheet is also read as the mail-merge keeps it. A
-// compound document gives the same streams read from memory as read from a
-// file as asked (how files past a megabyte are read).
+// both cell modes. Rows come within the sheet's bounds (in the order the
+// file gives them), each row's cells in column order, and no cell is empty;
+// the active sheet is one of the sheets. The active sheet is also read as
+// the mail-merge keeps it: in row order, or nothing at all. A compound
+// document gives the same streams read from memory as read from a file as
+// asked (how files past a megabyte are read).
 #include "fuzz/fuzz_support.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/spreadsheet.h"
@@ -48,13 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int sheets = static_cast<int>(book->sheet_names().size());
     if (sheets > 0 && (book->active_sheet() < 0 || book->active_sheet() >= sheets)) std::abort();
     for (int s = 0; s < sheets && s < 8; ++s) {
-        std::int32_t last_row = 0;
         std::int32_t rows = 0;
-        const bool ok = book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
-            if (row <= last_row || row > rt::sheet::max_rows) std::abort(); // out of order or bounds
-            last_row = row;
+        const bool ok = book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+            if (row < 1 || row > rt::sheet::max_rows || cells.empty()) std::abort();
             std::int32_t last_column = 0;
-            for (const rt::sheet::Cell& c : cells) {
+            for (const rt::sheet::CellView& c : cells) {
                 if (c.column <= last_column || c.column > rt::sheet::max_columns || c.text.empty()) std::abort();
                 last_column = c.column;
             }

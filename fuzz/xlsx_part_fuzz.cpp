@@ -2,9 +2,11 @@
 // sound: the first byte chooses the part (the sheet, the shared strings,
 // the styles, the workbook, or the workbook's relationships), the rest is
 // its XML. The workbook is opened and its sheet read in both cell modes, so
-// every byte reaches the attribute count, the SAX2 handlers, the cell texts
-// and the sorting of cells that come out of order. Rows come in order,
-// cells in column order, none empty, and a refusal always says why.
+// every byte reaches the attribute count, the SAX2 handlers and the cell
+// texts, and its first sheet is kept as the mail-merge keeps it, so that
+// rows and cells out of order are sorted. Rows come within bounds, each
+// row's cells in column order, none empty; what is kept is in row order or
+// nothing at all; a refusal always says why.
 #include "fuzz/fuzz_support.h"
 #include "runtime/sheet/spreadsheet.h"
 
@@ -66,18 +68,30 @@ void read_all(const std::string& file, rt::sheet::CellText mode) {
     const int sheets = static_cast<int>(book->sheet_names().size());
     if (sheets > 0 && (book->active_sheet() < 0 || book->active_sheet() >= sheets)) std::abort();
     for (int s = 0; s < sheets && s < 4; ++s) {
-        std::int32_t last_row = 0;
-        const bool ok = book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
-            if (row <= last_row || row > rt::sheet::max_rows || cells.empty()) std::abort();
-            last_row = row;
+        const bool ok = book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+            if (row < 1 || row > rt::sheet::max_rows || cells.empty()) std::abort();
             std::int32_t last_column = 0;
-            for (const rt::sheet::Cell& c : cells) {
+            for (const rt::sheet::CellView& c : cells) {
                 if (c.column <= last_column || c.column > rt::sheet::max_columns || c.text.empty()) std::abort();
                 last_column = c.column;
             }
             return true;
         }, error);
         if (!ok && error.empty()) std::abort();
+    }
+    if (sheets == 0) return;
+    rt::sheet::SheetRows kept;
+    const bool ok = rt::sheet::read_rows(*book, 0, kept, error);
+    if (!ok && (!kept.rows.empty() || error.empty())) std::abort();
+    std::int32_t last_row = 0;
+    for (const auto& r : kept.rows) {
+        if (r.number <= last_row || r.cells.empty()) std::abort();
+        last_row = r.number;
+        std::int32_t last_column = 0;
+        for (const rt::sheet::Cell& c : r.cells) {
+            if (c.column <= last_column || c.text.empty()) std::abort();
+            last_column = c.column;
+        }
     }
 }
 

@@ -1,13 +1,14 @@
 #include "runtime/xml.h"
 
 #include "runtime/gbk.h"
-#include "runtime/xml_attributes.h"
 #include "runtime/xml_document.h"
+#include "runtime/xml_guard.h"
 
 #include <libxml/parser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
-#include <mutex>
+#include <cstdint>
 
 namespace rt {
 
@@ -15,28 +16,17 @@ namespace xml_detail {
 
 namespace {
 
-// Nothing outside the text itself is ever read: no DTD, no external entity.
-xmlParserInputPtr no_external_input(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+// A text of 1 MiB holds at most some 260,000 elements; no gateway answer
+// comes near a tenth of it.
+constexpr std::uint64_t max_answer_elements = std::uint64_t{1} << 17;
 
-void init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(no_external_input);
-    });
-}
-
-struct ParseState {
-    bool doctype = false;
-};
-
-// A DOCTYPE is where entities are declared (an expansion bomb) or named
-// outside the text (an external entity); the gateway never sends one, so
-// the parse stops right there.
-void on_doctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    static_cast<ParseState*>(ctxt->_private)->doctype = true;
-    xmlStopParser(ctxt);
+// The tree builder's start of an element, counted first.
+void counted_start(void* ctxt, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
+                   const xmlChar** namespaces, int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+    XmlGuard* guard = XmlGuard::of_context(ctxt);
+    if (guard && !guard->element_met()) return;
+    xmlSAX2StartElementNs(ctxt, local, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                          attributes);
 }
 
 // Named as the encoding, "UTF-8" makes the parser pass the text through a
@@ -84,11 +74,11 @@ xmlDocPtr read_utf8(xmlParserCtxtPtr ctxt, const std::string& utf8, int options)
 int parse(const std::string& gbk_text, std::shared_ptr<const Document>* out) {
     if (gbk_text.empty()) return xml_empty;
     if (gbk_text.size() > xml_max_bytes) return xml_too_large;
-    init_once();
     const std::string utf8 = gbk_to_utf8(gbk_text);
     // A start tag of too many attributes would hold the parser for minutes;
     // no answer comes near the limit, so it is an answer gone wrong.
-    if (!xml_attributes_within(utf8)) return xml_not_well_formed;
+    XmlGuard guard(max_answer_elements);
+    if (!guard.feed(utf8)) return xml_not_well_formed;
 
     // One parser context per thread, reset by every read: making one costs
     // more than parsing a gateway answer, and the client reads one answer
@@ -96,16 +86,19 @@ int parse(const std::string& gbk_text, std::shared_ptr<const Document>* out) {
     thread_local std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
                                                                                     xmlFreeParserCtxt);
     if (!ctxt) return xml_not_well_formed;
-    ParseState state;
-    ctxt->_private = &state;
-    ctxt->sax->internalSubset = on_doctype;
+    if (ctxt->sax->startElementNs != counted_start) {
+        XmlGuard::install<XmlGuard::of_context>(*ctxt->sax);
+        ctxt->sax->startElementNs = counted_start;
+    }
     // The bytes were GBK and are UTF-8 now, whatever the declaration says.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
+    const int options = XmlGuard::options | XML_PARSE_IGNORE_ENC;
+    guard.attach(ctxt.get(), XML_PARSE_IGNORE_ENC);
     xmlDocPtr doc = read_utf8(ctxt.get(), utf8, options);
     auto owner = doc ? std::make_shared<const Document>(doc) : nullptr;
-    if (state.doctype) return xml_doctype;
-    if (!owner || !ctxt->wellFormed || !xmlDocGetRootElement(doc)) return xml_not_well_formed;
+    const bool failed = guard.failed();
     ctxt->_private = nullptr;
+    if (guard.doctype()) return xml_doctype;
+    if (!owner || failed || !xmlDocGetRootElement(doc)) return xml_not_well_formed;
     if (out) *out = std::move(owner);
     return xml_well_formed;
 }

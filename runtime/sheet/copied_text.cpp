@@ -9,25 +9,6 @@
 
 namespace rt::sheet {
 
-namespace {
-
-// Most numbers are written as they show: at most 15 digits, the first not
-// 0, and a fraction, if any, not ending in 0. One pass over the text tells;
-// the general rule below takes several (bench/mailmerge_bench
-// BM_SheetReaderOnly).
-bool written_as_shown(std::string_view v) {
-    if (!v.empty() && v[0] == '-') v.remove_prefix(1);
-    if (v.empty() || v.size() > 15 || v[0] < '1' || v[0] > '9') return false;
-    bool point = false;
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        if (v[i] == '.' && !point) point = true;
-        else if (v[i] < '0' || v[i] > '9') return false;
-    }
-    return !point || (v.back() != '0' && v.back() != '.');
-}
-
-} // namespace
-
 // A number as the file writes it ("13800138000", "5000.50") copied without
 // going through a double, which is what most cells are: false when it has an
 // exponent or more digits than a double keeps, for number_text to handle.

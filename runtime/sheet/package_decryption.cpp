@@ -5,7 +5,7 @@
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/encryption_header.h"
 #include "runtime/sheet/xlsx_reader.h"
-#include "runtime/xml_attributes.h"
+#include "runtime/xml_guard.h"
 
 #include <libxml/parser.h>
 
@@ -165,53 +165,51 @@ using Attributes = std::map<std::string, std::string>;
 // What the XML says: the data's parameters and the password's key encryptor.
 struct AgileXml {
     Attributes key_data, password_key;
-    bool failed = false;
+};
+
+// The most elements the description may hold: an office program writes a
+// dozen.
+constexpr std::uint64_t max_agile_elements = 4096;
+
+// The parse: its guard, which the context carries, and what it gathers.
+struct AgileParse : XmlGuard {
+    explicit AgileParse(AgileXml& out) : XmlGuard(max_agile_elements), out(out) {}
+    AgileXml& out;
 };
 
 constexpr const char* password_ns = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
 
 void agile_start(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                  int count, int, const xmlChar** attrs) {
-    auto* x = static_cast<AgileXml*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    auto* parse = static_cast<AgileParse*>(XmlGuard::of_context(ctx));
+    if (!parse->element_met()) return;
+    AgileXml& x = parse->out;
     const auto* name = reinterpret_cast<const char*>(local);
     Attributes* into = nullptr;
-    if (std::strcmp(name, "keyData") == 0 && x->key_data.empty())
-        into = &x->key_data;
-    else if (std::strcmp(name, "encryptedKey") == 0 && uri && x->password_key.empty() &&
+    if (std::strcmp(name, "keyData") == 0 && x.key_data.empty())
+        into = &x.key_data;
+    else if (std::strcmp(name, "encryptedKey") == 0 && uri && x.password_key.empty() &&
              std::strcmp(reinterpret_cast<const char*>(uri), password_ns) == 0)
-        into = &x->password_key;
+        into = &x.password_key;
     if (!into) return;
     for (int i = 0; i < count; ++i, attrs += 5)
         (*into)[reinterpret_cast<const char*>(attrs[0])] =
             std::string(reinterpret_cast<const char*>(attrs[3]), static_cast<std::size_t>(attrs[4] - attrs[3]));
 }
 
-// A DOCTYPE, and with it every entity, is refused as in every part a
-// workbook holds; so is a start tag past the attribute count.
+// Parsed under the rules of every XML the program reads (runtime/xml_guard.h).
 bool read_agile_xml(std::string_view xml, AgileXml& out) {
-    XmlAttributeCount count;
-    if (!count.feed(xml)) return false;
+    AgileParse parse(out);
+    if (!parse.feed(xml)) return false;
     xmlSAXHandler h{};
-    h.initialized = XML_SAX2_MAGIC;
-    h.internalSubset = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        static_cast<AgileXml*>(static_cast<xmlParserCtxtPtr>(ctx)->_private)->failed = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-    };
-    h.externalSubset = h.internalSubset;
+    XmlGuard::install<XmlGuard::of_context>(h);
     h.startElementNs = agile_start;
-    h.serror = [](void*, xmlErrorPtr e) {
-        if (!e || e->level < XML_ERR_ERROR || !e->ctxt) return;
-        auto* ctxt = static_cast<xmlParserCtxtPtr>(e->ctxt);
-        if (auto* x = static_cast<AgileXml*>(ctxt->_private)) x->failed = true;
-    };
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&h, nullptr, nullptr, 0, nullptr);
     if (!ctxt) return false;
-    // The callbacks get the context itself, which carries the state.
-    ctxt->_private = &out;
-    ctxt->userData = ctxt;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    parse.attach(ctxt);
+    ctxt->userData = ctxt; // the callbacks get the context, which carries the parse
     const int rc = xmlParseChunk(ctxt, xml.data(), static_cast<int>(xml.size()), 1);
-    const bool ok = rc == 0 && ctxt->wellFormed && !out.failed;
+    const bool ok = rc == 0 && !parse.failed();
     xmlFreeParserCtxt(ctxt);
     return ok;
 }

@@ -36,12 +36,21 @@ bool SharedStrings::add_block(std::string block) {
     const std::size_t items = static_cast<std::size_t>(std::count(block.begin(), block.end(), '\0'));
     if (!fits(block.size() - items, items)) return false;
     block_start_.push_back(static_cast<std::uint32_t>(bytes_));
-    ends_.reserve(ends_.size() + items);
+    // Grown as push_back grows it: reserving each block's items exactly
+    // would copy the whole index again for every block.
+    if (ends_.capacity() - ends_.size() < items) ends_.reserve(std::max(ends_.size() + items, 2 * ends_.capacity()));
     for (std::size_t at = block.find('\0'); at != std::string::npos; at = block.find('\0', at + 1))
         ends_.push_back(static_cast<std::uint32_t>(bytes_ + at + 1));
     bytes_ += block.size();
     blocks_.push_back(std::move(block));
     return true;
+}
+
+std::size_t SharedStrings::memory() const {
+    std::size_t bytes = blocks_.capacity() * sizeof(std::string) +
+                        (block_start_.capacity() + ends_.capacity()) * sizeof(std::uint32_t);
+    for (const std::string& b : blocks_) bytes += b.capacity() + 1;
+    return bytes;
 }
 
 std::string_view SharedStrings::operator[](std::size_t i) const {

@@ -36,6 +36,8 @@ public:
     bool add_block(std::string block);
 
     std::size_t size() const { return ends_.size(); }
+    // The bytes the table holds: its blocks and its indexes as allocated.
+    std::size_t memory() const;
     // The i-th item, valid while the table lives; i below size().
     std::string_view operator[](std::size_t i) const;
 

@@ -65,9 +65,9 @@ std::string to_gbk(const std::string& utf8) { return workbook_text_gbk(utf8, Tex
 namespace {
 
 // What keeping a row costs: its entry, its cells and their text.
-std::size_t kept_bytes(const std::vector<Cell>& cells) {
+std::size_t kept_bytes(const std::vector<CellView>& cells) {
     std::size_t bytes = sizeof(SheetRows::Row);
-    for (const Cell& c : cells) bytes += sizeof(Cell) + c.text.size();
+    for (const CellView& c : cells) bytes += sizeof(Cell) + c.text.size();
     return bytes;
 }
 
@@ -124,12 +124,15 @@ void set_used_range(SheetRows& out) {
 bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
     out = SheetRows{};
     bool in_order = true;
-    bool ok = book.read(sheet, [&](std::int32_t row, const std::vector<Cell>& cells) {
+    bool ok = book.read(sheet, [&](std::int32_t row, const std::vector<CellView>& cells) {
         if (cells.empty()) return true;
         if (!book.budget().take(kept_bytes(cells))) return false;
         if (!out.rows.empty() && row <= out.rows.back().number) in_order = false;
-        out.rows.push_back({row, cells});
-        put_cells_in_order(out.rows.back().cells);
+        SheetRows::Row& kept = out.rows.emplace_back();
+        kept.number = row;
+        kept.cells.reserve(cells.size());
+        for (const CellView& c : cells) kept.cells.push_back({c.column, std::string(c.text)});
+        put_cells_in_order(kept.cells);
         return true;
     }, error);
     if (ok && book.budget().spent()) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rt::sheet {
@@ -37,9 +38,19 @@ struct Cell {
     std::string text;        // GBK, never empty
 };
 
+// A cell as a read hands it out: its text lies in the reader's own buffers
+// and is valid only during the sink's call, so that a sheet's text is not
+// copied once more for a sink that keeps none of it. A sink that keeps a
+// cell copies it into a Cell.
+struct CellView {
+    std::int32_t column = 0; // from 1 (A)
+    std::string_view text;   // GBK, never empty
+};
+
 // One worksheet row that holds at least one cell: its number (from 1) and
-// its cells in column order. Answer false to stop reading.
-using RowSink = std::function<bool(std::int32_t row, const std::vector<Cell>& cells)>;
+// its cells in column order, a cell named twice in the row given once with
+// what was written last. Answer false to stop reading.
+using RowSink = std::function<bool(std::int32_t row, const std::vector<CellView>& cells)>;
 
 // The largest sheet the formats allow; rows and columns past them are passed over.
 inline constexpr std::int32_t max_rows = 1048576;
@@ -90,10 +101,14 @@ public:
     virtual const std::vector<std::string>& sheet_names() const = 0;
     // Index (from 0) of the sheet that was active when the file was saved.
     virtual int active_sheet() const = 0;
-    // Streams the rows of a sheet, in row order. False with the reason in
-    // error when the sheet cannot be read to its end; the rows handed out
-    // before then are not to be kept. A read that passes the budget, or that
-    // runs out of memory, is refused as too large.
+    // Streams the rows of a sheet as they are read: in row order for a sheet
+    // that keeps it, as every known writer does. A sheet that breaks it (an
+    // .xlsx's rows are handed out as the file gives them) may give a row out
+    // of order or more than once, its later cells winning; read_rows puts
+    // that right. False with the reason in error when the sheet cannot be
+    // read to its end; the rows handed out before then are not to be kept,
+    // which read_rows sees to. A read that passes the budget, or that runs
+    // out of memory, is refused as too large.
     [[nodiscard]] bool read(int sheet, const RowSink& sink, std::string& error);
 
     // What the reads of this workbook have handed out; a caller that keeps
@@ -116,7 +131,9 @@ std::string to_gbk(const std::string& utf8);
 // and column order whatever order the file gave them in (a row or cell named
 // twice keeps what was written last). What is kept is taken from the
 // workbook's budget; past it, or out of memory, read_rows answers false with
-// the too-large reason and keeps nothing.
+// the too-large reason and keeps nothing; so it does for a sheet that cannot
+// be read to its end, with the read's reason, so no caller ever holds part
+// of a damaged sheet.
 struct SheetRows {
     struct Row {
         std::int32_t number = 0;

@@ -414,6 +414,7 @@ public:
         const auto by_place = [](const RawCell& a, const RawCell& b) { return a.key < b.key; };
         if (!std::is_sorted(cells.begin(), cells.end(), by_place)) std::stable_sort(cells.begin(), cells.end(), by_place);
         std::vector<Cell> row;
+        std::vector<CellView> views;
         unsigned rows = 0;
         for (std::size_t i = 0; i < cells.size();) {
             if (rows++ % deadline_step == 0 && deadline.passed()) {
@@ -436,7 +437,10 @@ public:
                 if (!budget_.take(text.size())) return false;
                 row.push_back({column, std::move(text)});
             }
-            if (!row.empty() && !sink(static_cast<std::int32_t>(number) + 1, row)) break;
+            if (row.empty()) continue;
+            views.clear();
+            for (const Cell& c : row) views.push_back({c.column, c.text});
+            if (!sink(static_cast<std::int32_t>(number) + 1, views)) break;
         }
         return true;
     }

@@ -1,15 +1,15 @@
 // The .xlsx side of runtime/sheet/spreadsheet.h: a streaming reader over minizip
-// and libxml2. Every part goes through the SAX2 parser with one handler:
-// worksheets and shared strings pulling from the inflater a large piece at a
-// time, the small parts (relationships, workbook, styles) pushed a piece at
-// a time and read node by node. The shared strings (within a cap,
-// runtime/sheet/shared_strings.h) and the number formats are held for the
-// workbook's life; a sheet's cells are held while it is read, within the
-// workbook's ReadBudget, and handed out in row order once the sheet has been
-// read whole, in whatever order they came. Every part read is checked
-// against its checksum, capped in its inflated size, counted for the
-// attributes of its start tags before the parser sees it (rt::XmlAttributeCount)
-// and timed (rt::sheet::ReadDeadline); a DOCTYPE is refused in every part.
+// and libxml2. Every part goes through the SAX2 parser, pulling from the
+// inflater a large piece at a time, with a state of its own on one handler.
+// What the open keeps (sheet names and parts, relationships, number formats,
+// cell styles, shared strings within their cap, runtime/sheet/shared_strings.h)
+// is held for the workbook's life and taken from its ReadBudget; a sheet's
+// rows go out one at a time as they end, in the order the file gives them,
+// each row's cells viewing their texts where the reader holds them (within
+// the same budget). Every part read is checked against its checksum, capped
+// in its inflated size and parsed under rt::XmlGuard (runtime/xml_guard.h);
+// the parts of one open, and of one read, share one element count and one
+// deadline (rt::sheet::ReadDeadline).
 #pragma once
 
 #include "runtime/sheet/spreadsheet.h"

@@ -43,6 +43,12 @@ const std::string bomb =
     "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
     "<r><message>&h;</message></r>";
 
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 } // namespace
 
 TEST(Xml, CheckCodes) {
@@ -69,6 +75,9 @@ TEST(Xml, CheckCodes) {
         {std::string("<r>\0</r>", 8), rt::xml_not_well_formed},
         {"<r/", rt::xml_not_well_formed},
         {"<a>", rt::xml_not_well_formed},
+        // At most 2^17 elements, the root among them.
+        {"<r>" + repeat("<a/>", (1 << 17) - 1) + "</r>", rt::xml_well_formed},
+        {"<r>" + repeat("<a/>", 1 << 17) + "</r>", rt::xml_not_well_formed},
     };
     for (const auto& c : cases) EXPECT_EQ(c.code, rt::XMLParseString(c.text)) << c.text.substr(0, 80);
 }

@@ -127,8 +127,8 @@ TEST(CompoundFile, TablesPastTheHeadersListAreFollowed) {
     ASSERT_TRUE(book) << error;
     std::size_t rows = 0, cells = 0;
     std::string first;
-    ASSERT_TRUE(book->read(0, [&](std::int32_t row, const std::vector<rt::sheet::Cell>& r) {
-        if (row == 1) first = r.front().text;
+    ASSERT_TRUE(book->read(0, [&](std::int32_t row, const std::vector<rt::sheet::CellView>& r) {
+        if (row == 1) first = std::string(r.front().text);
         ++rows;
         cells += r.size();
         return true;

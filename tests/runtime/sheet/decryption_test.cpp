@@ -90,9 +90,9 @@ struct Decryption : ::testing::Test {
         std::vector<std::string> out;
         auto book = Workbook::open(file("book.bin").string(), error);
         if (!book) return out;
-        const bool ok = book->read(book->active_sheet(), [&out](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
+        const bool ok = book->read(book->active_sheet(), [&out](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
             std::string line = std::to_string(row) + ":";
-            for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + c.text;
+            for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + std::string(c.text);
             out.push_back(line);
             return true;
         }, error);

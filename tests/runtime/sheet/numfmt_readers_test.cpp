@@ -82,8 +82,8 @@ struct NumberFormatsThroughReaders : ::testing::Test {
         EXPECT_NE(book, nullptr) << error;
         std::vector<std::string> out;
         if (!book) return out;
-        const bool ok = book->read(0, [&out](std::int32_t, const std::vector<rt::sheet::Cell>& cells) {
-            out.push_back(!cells.empty() && cells.front().column == 1 ? cells.front().text : std::string());
+        const bool ok = book->read(0, [&out](std::int32_t, const std::vector<rt::sheet::CellView>& cells) {
+            out.push_back(!cells.empty() && cells.front().column == 1 ? std::string(cells.front().text) : std::string());
             return true;
         }, error);
         EXPECT_TRUE(ok) << error;

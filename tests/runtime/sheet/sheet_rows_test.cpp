@@ -11,7 +11,8 @@
 namespace {
 
 using rt::sheet::Cell;
-using Handed = std::vector<std::pair<std::int32_t, std::vector<Cell>>>;
+using rt::sheet::CellView;
+using Handed = std::vector<std::pair<std::int32_t, std::vector<CellView>>>;
 
 // A workbook whose one sheet hands out the given rows as they stand,
 // taking their text from the budget as the readers do.
@@ -27,7 +28,7 @@ public:
 protected:
     bool read_sheet(int, const rt::sheet::RowSink& sink, std::string& error) override {
         for (const auto& [row, cells] : rows_) {
-            for (const Cell& c : cells)
+            for (const CellView& c : cells)
                 if (!budget_.take(c.text.size())) return error = "spent", false;
             if (!sink(row, cells)) return true;
         }

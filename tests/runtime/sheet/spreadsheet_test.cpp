@@ -25,9 +25,9 @@ namespace {
 std::vector<std::string> dump(Workbook& book, int sheet) {
     std::vector<std::string> out;
     std::string error;
-    const bool ok = book.read(sheet, [&out](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
+    const bool ok = book.read(sheet, [&out](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
         std::string line = std::to_string(row) + ":";
-        for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + c.text;
+        for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + std::string(c.text);
         out.push_back(line);
         return true;
     }, error);
@@ -190,7 +190,7 @@ TEST_F(Spreadsheet, DamagedSheetXmlIsAnErrorNotAPartialSuccess) {
     auto book = open_ok(file("cut.xlsx"));
     ASSERT_TRUE(book);
     std::string error;
-    EXPECT_FALSE(book->read(0, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error));
+    EXPECT_FALSE(book->read(0, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -381,17 +381,17 @@ TEST_F(Spreadsheet, DamagedXlsIsRefusedNotHalfLoaded) {
     ASSERT_TRUE(book);
     int rows = 0;
     std::string error;
-    EXPECT_FALSE(book->read(0, [&rows](std::int32_t, const std::vector<rt::sheet::Cell>&) { return ++rows, true; }, error));
+    EXPECT_FALSE(book->read(0, [&rows](std::int32_t, const std::vector<rt::sheet::CellView>&) { return ++rows, true; }, error));
     EXPECT_EQ(0, rows);
     EXPECT_EQ(rt::sheet::reason(Reason::damaged), error);
-    EXPECT_FALSE(book->read(1, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error));
+    EXPECT_FALSE(book->read(1, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
     EXPECT_EQ(rt::sheet::reason(Reason::no_sheet), error);
 
     // Whatever this one reads as, it reads without fault.
     dir.write("over_read.xls", bytes_of(regressions() / "freexl_heap_read_workbook_stream.xls"));
     if (auto other = Workbook::open(file("over_read.xls").string(), error)) {
         for (int s = 0; s < static_cast<int>(other->sheet_names().size()); ++s)
-            if (!other->read(s, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error)) {
+            if (!other->read(s, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error)) {
                 EXPECT_FALSE(error.empty());
             }
     } else {
@@ -825,7 +825,7 @@ TEST_F(Spreadsheet, DoctypeInAnyPartIsRefused) {
         auto book = Workbook::open(file("dtd.xlsx").string(), error);
         if (c.at_read) {
             ASSERT_NE(nullptr, book) << error;
-            EXPECT_FALSE(book->read(0, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error));
+            EXPECT_FALSE(book->read(0, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
         } else {
             EXPECT_EQ(nullptr, book);
         }
@@ -912,7 +912,7 @@ TEST_F(Spreadsheet, ReadsPastTheirTimeAreGivenUp) {
         ASSERT_NE(nullptr, book) << error;
         rt::sheet::set_read_time(std::chrono::steady_clock::duration::zero());
         int rows = 0;
-        EXPECT_FALSE(book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::Cell>&) {
+        EXPECT_FALSE(book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::CellView>&) {
             ++rows;
             return true;
         }, error));

@@ -35,10 +35,10 @@ struct Read {
 
 Read read(Workbook& book, int sheet = 0) {
     Read r;
-    r.ok = book.read(sheet, [&r](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
+    r.ok = book.read(sheet, [&r](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
         std::string line = std::to_string(row) + ":";
         for (const auto& c : cells) {
-            line += " " + std::to_string(c.column) + "=" + c.text;
+            line += " " + std::to_string(c.column) + "=" + std::string(c.text);
             r.text_bytes += c.text.size();
         }
         r.rows.push_back(line);

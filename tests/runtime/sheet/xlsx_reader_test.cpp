@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,20 +64,38 @@ struct XlsxReader : ::testing::Test {
         zipClose(z, nullptr);
     }
 
-    // Opens the workbook and reads its first sheet; an open that fails
-    // answers with its reason.
+    // Opens the workbook and keeps its first sheet as the mail-merge does
+    // (read_rows); an open that fails answers with its reason.
     Answer read(CellText mode = CellText::value, std::vector<std::string>* names = nullptr) {
         Answer a;
         auto book = Workbook::open(path().string(), a.error, mode);
         if (!book) return a;
         if (names) *names = book->sheet_names();
-        a.ok = book->read(0, [&a](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
-            std::string line = std::to_string(row) + ":";
-            for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + c.text;
-            a.rows.push_back(line);
-            return true;
-        }, a.error);
+        rt::sheet::SheetRows kept;
+        a.ok = rt::sheet::read_rows(*book, 0, kept, a.error);
+        for (const auto& r : kept.rows) a.rows.push_back(line_of(r.number, r.cells));
         return a;
+    }
+
+    // The rows of the first sheet as the reader hands them out.
+    std::vector<std::string> handed_out() {
+        std::string error;
+        auto book = Workbook::open(path().string(), error);
+        EXPECT_NE(nullptr, book) << error;
+        std::vector<std::string> rows;
+        if (!book) return rows;
+        EXPECT_TRUE(book->read(0, [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+            rows.push_back(line_of(row, cells));
+            return true;
+        }, error)) << error;
+        return rows;
+    }
+
+    template <class Cells>
+    static std::string line_of(std::int32_t row, const Cells& cells) {
+        std::string line = std::to_string(row) + ":";
+        for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + std::string(c.text);
+        return line;
     }
 };
 
@@ -94,9 +113,11 @@ void replace(std::string& s, const std::string& from, const std::string& to) {
 } // namespace
 
 // References in attributes read as the characters they stand for, in the
-// sheet's name and in a format code alike, whichever way they are written.
+// sheet's name, a format code and a cell's reference and style alike,
+// whichever way they are written.
 TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
-    write("<row r=\"1\"><c s=\"1\"><v>1234.5</v></c></row>", "", [](Parts& p) {
+    write("<row r=\"1\"><c s=\"1\"><v>1234.5</v></c><c r=\"A&#66;1\" s=\"&#49;\"><v>5</v></c>"
+          "<c r=\"&#x41;C1\" s=\"0\"><v>6</v></c></row>", "", [](Parts& p) {
         replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + fixtures::utf8("研发") + "&amp;&#x6D4B;&#35797;\"");
         p["xl/styles.xml"] = styles_with("<numFmt numFmtId=\"164\" formatCode=\"#,##0.00&quot; R&#38;D&amp;lt;&quot;\"/>",
                                          "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
@@ -104,7 +125,7 @@ TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
     std::vector<std::string> names;
     const Answer a = read(CellText::shown, &names);
     EXPECT_EQ((std::vector<std::string>{"研发&测试"}), names);
-    EXPECT_EQ((std::vector<std::string>{"1: 1=1,234.50 R&D&lt;"}), a.rows) << a.error;
+    EXPECT_EQ((std::vector<std::string>{"1: 1=1,234.50 R&D&lt; 28=5.00 R&D&lt; 29=6"}), a.rows) << a.error;
 }
 
 // Only the spreadsheet's own workbookPr sets the date system; an
@@ -173,15 +194,64 @@ TEST_F(XlsxReader, MissingSharedStringsDamageOnlyCellsThatNameThem) {
     EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
 }
 
-// Rows and cells in any order come out in row and column order, none
-// dropped; a cell written twice keeps its last value.
+// Rows and cells in any order are kept in row and column order, none
+// dropped; a cell written twice keeps its last value. The reader hands rows
+// out as the file gives them, each row's cells already in column order.
 TEST_F(XlsxReader, RowsAndCellsInAnyOrder) {
     write("<row r=\"3\"><c r=\"B3\"><v>32</v></c></row>"
-          "<row r=\"1\"><c r=\"C1\"><v>13</v></c><c r=\"A1\"><v>11</v></c><c r=\"B1\"><v>12</v></c></row>"
+          "<row r=\"1\"><c r=\"C1\"><v>13</v></c><c r=\"A1\"><v>11</v></c><c r=\"B1\"><v>12</v></c>"
+          "<c r=\"A1\"><v>14</v></c></row>"
           "<row r=\"2\"><c r=\"A2\"><v>21</v></c></row>"
           "<row r=\"3\"><c r=\"A3\"><v>31</v></c><c r=\"B3\"><v>33</v></c></row>"
           "<row><c><v>41</v></c></row>"); // the row after the last read: 4
-    EXPECT_EQ((std::vector<std::string>{"1: 1=11 2=12 3=13", "2: 1=21", "3: 1=31 2=33", "4: 1=41"}), read().rows);
+    EXPECT_EQ((std::vector<std::string>{"1: 1=14 2=12 3=13", "2: 1=21", "3: 1=31 2=33", "4: 1=41"}), read().rows);
+    EXPECT_EQ((std::vector<std::string>{"3: 2=32", "1: 1=14 2=12 3=13", "2: 1=21", "3: 1=31 2=33", "4: 1=41"}),
+              handed_out());
+
+    // A row that names its three cells over and over, far more often than a
+    // row has columns, keeps the last of each.
+    std::string row = "<row r=\"5\">";
+    for (int i = 0; i < 12000; ++i)
+        for (const char* column : {"C", "A", "B"})
+            row += std::string("<c r=\"") + column + "5\"><v>" + std::to_string(i) + "</v></c>";
+    write(row + "</row>");
+    EXPECT_EQ((std::vector<std::string>{"5: 1=11999 2=11999 3=11999"}), read().rows);
+}
+
+// Every text of a row stays as it was while the row goes out: long inline
+// texts that fill the reader's buffers several times over, between cells
+// that show shared strings.
+TEST_F(XlsxReader, LongTextsOfOneRowStayWhole) {
+    std::string row = "<row r=\"1\">", expected = "1:";
+    for (int i = 0; i < 8; ++i) {
+        const std::string text(30000 + i, static_cast<char>('a' + i));
+        row += "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c><c t=\"s\"><v>" + std::to_string(i % 2) + "</v></c>";
+        expected += " " + std::to_string(2 * i + 1) + "=" + text + " " + std::to_string(2 * i + 2) + "=" +
+                    (i % 2 ? "second" : "first");
+    }
+    write(row + "</row><row r=\"2\"><c t=\"s\"><v>1</v></c></row>",
+          "<si><t>first</t></si><si><t>second</t></si>");
+    EXPECT_EQ((std::vector<std::string>{expected, "2: 1=second"}), read().rows);
+}
+
+// What a sink throws (a caller's copy running out of memory) leaves the
+// reader through read, as too large, and the workbook reads again after.
+TEST_F(XlsxReader, WhatTheSinkThrowsEndsTheReadCleanly) {
+    write("<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row><row r=\"3\"><c><v>3</v></c></row>");
+    std::string error;
+    auto book = Workbook::open(path().string(), error);
+    ASSERT_NE(nullptr, book) << error;
+    int rows = 0;
+    EXPECT_FALSE(book->read(0, [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>&) {
+        ++rows;
+        if (row == 2) throw std::bad_alloc();
+        return true;
+    }, error));
+    EXPECT_EQ(2, rows);
+    EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
+    rt::sheet::SheetRows kept;
+    ASSERT_TRUE(rt::sheet::read_rows(*book, 0, kept, error)) << error;
+    EXPECT_EQ(3u, kept.rows.size());
 }
 
 // A style's format id is a long: 2^32 + 14 names no format, not the
@@ -213,8 +283,8 @@ TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
         {"relationships in a comment", [&](Parts& p) { replace(p["_rels/.rels"], "<Relationships", "<!--<x" + attributes(300) + "-->" "<Relationships"); }, true},
         {"name of 1,024 bytes", [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1024, 'n') + "\""); }, false},
         {"name of 1,025 bytes", [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1025, 'n') + "\""); }, true},
-        {"2^20 styles", [](Parts& p) { std::string xfs; for (int i = 0; i < (1 << 20); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, false},
-        {"2^20 + 1 styles", [](Parts& p) { std::string xfs; for (int i = 0; i <= (1 << 20); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, true},
+        {"2^18 styles", [](Parts& p) { std::string xfs; for (int i = 0; i < (1 << 18); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, false},
+        {"2^18 + 1 styles", [](Parts& p) { std::string xfs; for (int i = 0; i <= (1 << 18); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,10 +300,146 @@ TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
     }
 }
 
+// A shared-string cell whose value is empty, as some writers leave an empty
+// text cell, is an empty cell; the rest of its row reads.
+TEST_F(XlsxReader, AnEmptySharedStringValueIsAnEmptyCell) {
+    write("<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c><c r=\"C3\" t=\"s\"><v/></c><c r=\"D3\" t=\"s\"><v></v></c>"
+          "<c r=\"E3\"><v>5</v></c></row>",
+          "<si><t>a</t></si>");
+    for (CellText mode : {CellText::value, CellText::shown})
+        EXPECT_EQ((std::vector<std::string>{"3: 1=a 5=5"}), read(mode).rows);
+}
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// What a workbook's structure makes the reader keep - sheet names and the
+// parts they lie in, relationships, number formats, shared-string items,
+// styles - is taken from the workbook's budget at the open, and each kind
+// stops at its cap: past it the open is refused with its reason. Each row
+// adds to the generated workbook; the budget the open used grows by at
+// least what the added things hold and by no more than their bookkeeping.
+// A target named by every sheet is held once. (The archive finds no entry
+// of a name past 256 bytes.)
+TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
+    const std::string ns = "http://schemas.openxmlformats.org/";
+    const auto sheets = [](std::size_t n, const char* id) {
+        return repeat(std::string("<sheet name=\"S\" r:id=\"") + id + "\"/>", n);
+    };
+    const auto relationships = [ns](std::size_t n) {
+        std::string r;
+        for (std::size_t i = 0; i < n; ++i)
+            r += "<Relationship Id=\"r" + std::to_string(i) + "\" Type=\"" + ns +
+                 "officeDocument/2006/relationships/image\" Target=\"x" + std::to_string(i) + ".xml\"/>";
+        return r;
+    };
+    const auto formats = [](std::size_t n) {
+        std::string f;
+        for (std::size_t i = 0; i < n; ++i)
+            f += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." + std::to_string(i) + "\"/>";
+        return f;
+    };
+    // A sheet part whose name is `bytes` long, named by every sheet.
+    const auto long_target = [](std::size_t bytes) {
+        return [bytes](Parts& p) {
+            const std::string name = "xl/" + std::string(bytes - 4, 'p') + ".xml";
+            p[name] = p["xl/worksheets/sheet1.xml"];
+            p.erase("xl/worksheets/sheet1.xml");
+            replace(p["xl/_rels/workbook.xml.rels"], "/xl/worksheets/sheet1.xml", "/" + name);
+        };
+    };
+    // `filler` in each of the small parts named.
+    const auto filled = [](const std::string& filler, std::vector<std::string> parts) {
+        return [filler, parts](Parts& p) {
+            for (const std::string& part : parts) {
+                std::string& xml = p[part];
+                const std::size_t close = xml.rfind("</");
+                xml.insert(close, filler);
+            }
+        };
+    };
+    const std::vector<std::string> small_parts = {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
+                                                  "xl/styles.xml"};
+    const std::string filler = repeat("<x/>", std::size_t{1} << 20);
+    struct Case {
+        const char* what;
+        std::function<void(Parts&)> change;
+        std::string shared;
+        bool refused;
+        Reason reason;
+        std::size_t least, most; // the growth of the budget used
+    };
+    const Case cases[] = {
+        {"a target of 250 bytes named by 400 sheets",
+         [&](Parts& p) {
+             long_target(250)(p);
+             replace(p["xl/workbook.xml"], "</sheets>", sheets(399, "rId7") + "</sheets>");
+         },
+         "", false, Reason::damaged, 250, 40000},
+        {"a target of 1,025 bytes", long_target(1025), "", true, Reason::damaged, 0, 0},
+        {"2^16 sheets",
+         [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets((1 << 16) - 1, "rId7") + "</sheets>"); },
+         "", false, Reason::damaged, (1 << 16) * 36, (1 << 16) * 100},
+        {"2^16 + 1 sheets",
+         [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets(1 << 16, "rId7") + "</sheets>"); }, "",
+         true, Reason::damaged, 0, 0},
+        {"2^17 relationships",
+         [&](Parts& p) {
+             replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>", relationships((1 << 17) - 3) + "</Relationships>");
+         },
+         "", false, Reason::damaged, (1 << 17) * 64, (1 << 17) * 200},
+        {"2^17 + 1 relationships",
+         [&](Parts& p) {
+             replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>", relationships((1 << 17) - 2) + "</Relationships>");
+         },
+         "", true, Reason::damaged, 0, 0},
+        {"2^16 number formats no style names",
+         [&](Parts& p) { p["xl/styles.xml"] = styles_with(formats(1 << 16), "<xf/><xf/>"); }, "", false,
+         Reason::damaged, (1 << 16) * 64, (1 << 16) * 200},
+        {"2^16 + 1 number formats no style names",
+         [&](Parts& p) { p["xl/styles.xml"] = styles_with(formats((1 << 16) + 1), "<xf/><xf/>"); }, "", true,
+         Reason::damaged, 0, 0},
+        {"100,000 empty shared strings", nullptr, repeat("<si/>", 100000), false, Reason::damaged, 100000 * 5,
+         100000 * 16},
+        {"2^24 + 1 empty shared strings", nullptr, repeat("<si/>", (std::size_t{1} << 24) + 1), true,
+         Reason::too_large, 0, 0},
+        {"styles of 2^22 empty elements", filled(repeat("<x/>", std::size_t{1} << 22), {"xl/styles.xml"}), "", true,
+         Reason::damaged, 0, 0},
+        {"2^20 empty elements in one small part", filled(filler, {"xl/workbook.xml"}), "", false, Reason::damaged, 0,
+         1000},
+        {"2^20 empty elements in each of four small parts", filled(filler, small_parts), "", true, Reason::damaged, 0,
+         0},
+    };
+    write("<row r=\"1\"><c><v>7</v></c></row>");
+    std::string error;
+    const std::size_t plain = Workbook::open(path().string(), error)->budget().used();
+    EXPECT_GT(plain, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("<row r=\"1\"><c><v>7</v></c></row>", c.shared, c.change);
+        error.clear();
+        auto book = Workbook::open(path().string(), error);
+        if (c.refused) {
+            EXPECT_EQ(nullptr, book);
+            EXPECT_EQ(rt::sheet::reason(c.reason), error);
+            continue;
+        }
+        ASSERT_NE(nullptr, book) << error;
+        EXPECT_GE(book->budget().used(), plain + c.least);
+        EXPECT_LE(book->budget().used(), plain + c.most);
+        const Answer a = read();
+        EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
+    }
+}
+
 // Text that would pass the read's budget is refused as too large, and no
-// row of it is handed out: a shared string of 10 MB named by 200 cells of
-// one row, or once in each of 1,000 rows; inline strings of 10 MB on 200
-// cells. Each file is a few megabytes of zip.
+// row of it is kept: a shared string of 10 MB named by 200 cells of one
+// row, or once in each of 1,000 rows; inline strings of 10 MB on 200 cells.
+// Each file is a few megabytes of zip.
 TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
     const std::string big(10000000, 'x');
     using Put = std::function<void(const std::string&)>;
@@ -258,13 +464,10 @@ TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
         std::string error;
         auto book = Workbook::open(path().string(), error);
         ASSERT_NE(nullptr, book) << error;
-        std::size_t handed_out = 0;
-        EXPECT_FALSE(book->read(0, [&handed_out](std::int32_t, const std::vector<rt::sheet::Cell>&) {
-            ++handed_out;
-            return true;
-        }, error));
+        rt::sheet::SheetRows kept;
+        EXPECT_FALSE(rt::sheet::read_rows(*book, 0, kept, error));
         EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
-        EXPECT_EQ(0u, handed_out);
+        EXPECT_TRUE(kept.rows.empty());
         EXPECT_LE(book->budget().used(), book->budget().cap());
     }
 }

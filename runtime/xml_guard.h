@@ -1,0 +1,101 @@
+// The rules every XML from outside the program is parsed under, in one place
+// for the three parsers that read it (the gateway's answers, a workbook's
+// parts, an encrypted package's description), so that the next rule is
+// added once:
+//   - no document type declaration, and with it no entity but the five
+//     predefined ones (an expansion bomb, or a file named outside the text);
+//   - nothing from the network;
+//   - the first error ends the parse: the text is refused whatever follows,
+//     and past a fatal error libxml2 still reports text though no elements;
+//   - the attributes of every start tag are counted before the parser sees
+//     them (rt::XmlAttributeCount: the parser is quadratic in them);
+//   - at most so many elements.
+//
+// A parse sets the guard's callbacks into its SAX2 handler (install), hands
+// the guard its context (attach), feeds it the bytes before the parser gets
+// them, and counts each element with element_met() in its own start-element
+// callback.
+#pragma once
+
+#include "runtime/xml_attributes.h"
+
+#include <libxml/parser.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace rt {
+
+class XmlGuard {
+public:
+    // Parser options of every guarded parse: no network, errors reported to
+    // the handler alone.
+    static constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+    explicit XmlGuard(std::uint64_t max_elements) : max_elements_(max_elements) {}
+    XmlGuard(const XmlGuard&) = delete;
+    XmlGuard& operator=(const XmlGuard&) = delete;
+
+    // The guard's callbacks in `h`; `Of` finds the guard from the user data
+    // the callbacks get. The error callback finds it through the error's
+    // context, whose _private attach() sets, from the parse's first byte.
+    template <XmlGuard* (*Of)(void* user)>
+    static void install(xmlSAXHandler& h) {
+        h.initialized = XML_SAX2_MAGIC;
+        h.internalSubset = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) { Of(user)->refuse_doctype(); };
+        h.externalSubset = h.internalSubset;
+        h.entityDecl = [](void* user, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+            Of(user)->refuse_doctype();
+        };
+        h.serror = &XmlGuard::on_error;
+    }
+    // `Of` for a parse whose user data is its context (libxml2's default).
+    static XmlGuard* of_context(void* ctxt) {
+        return static_cast<XmlGuard*>(static_cast<xmlParserCtxtPtr>(ctxt)->_private);
+    }
+
+    // The parse this guard watches; its options set to `options` and `extra`.
+    void attach(xmlParserCtxtPtr ctxt, int extra = 0);
+    xmlParserCtxtPtr context() const { return ctxt_; }
+
+    // The next bytes the parser will get; false, and the parse failed, once
+    // a start tag holds more attributes than allowed. An input callback
+    // that is refused answers the parser with an error.
+    bool feed(std::string_view bytes);
+    // Counts an element the parser has met; false, and the parse failed,
+    // past the most allowed.
+    bool element_met() {
+        if (elements_ < max_elements_) {
+            ++elements_;
+            return true;
+        }
+        fail();
+        return false;
+    }
+    std::uint64_t elements() const { return elements_; }
+
+    // Ends the parse as failed.
+    void fail();
+    // Ends the parse as done: the rest of the text is not wanted.
+    void stop();
+    // Whether the parse went wrong: a rule or a callback failed it, or the
+    // parser met an error that no stop came before.
+    bool failed() const;
+    // Whether it was refused for a document type declaration.
+    bool doctype() const { return doctype_; }
+
+private:
+    static void on_error(void* user, xmlErrorPtr e);
+    void refuse_doctype() {
+        doctype_ = true;
+        fail();
+    }
+
+    xmlParserCtxtPtr ctxt_ = nullptr;
+    XmlAttributeCount attributes_;
+    std::uint64_t max_elements_;
+    std::uint64_t elements_ = 0;
+    bool stopped_ = false, failed_ = false, doctype_ = false;
+};
+
+} // namespace rt
