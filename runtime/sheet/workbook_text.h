@@ -21,4 +21,8 @@ enum class TextForm {
 // become `unheld`. ASCII passes through untouched, without the converter.
 std::string workbook_text_gbk(std::string_view text, TextForm form, std::string_view unheld = "?");
 
+// The code page a font's character set names (a BIFF5 FONT record's charset
+// byte), 0 for one that names none: the default and symbol sets, OEM, Mac.
+unsigned charset_codepage(unsigned charset);
+
 } // namespace rt::sheet
