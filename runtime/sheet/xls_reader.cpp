@@ -744,15 +744,16 @@ private:
     // Where the sheet a BOUNDSHEET places at `offset` starts: its BOF is
     // there, or some writers point a few bytes past it, into the BOF record
     // or right after it. The records are walked from the stream's start to
-    // find the BOF whose bytes reach that far; the offset is kept when none
-    // does, and the sheet is refused as damaged there.
+    // find the BOF whose bytes reach that far (the globals' own is no
+    // sheet's); the offset is kept when none does, and the sheet is refused
+    // as damaged there.
     std::size_t sheet_start(std::uint32_t offset) const {
         if (stream_.size() - offset >= 4 && le16(reinterpret_cast<const unsigned char*>(stream_.data()) + offset) == rec_bof)
             return offset;
         Records in(stream_, 0);
         Record r;
         for (std::size_t at = 0; at < offset && in.next(r); at = in.at())
-            if (r.type == rec_bof && offset <= in.at()) return at;
+            if (r.type == rec_bof && at > 0 && offset <= in.at()) return at;
         return offset;
     }
 

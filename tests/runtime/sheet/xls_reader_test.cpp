@@ -402,15 +402,14 @@ std::string biff5_fonts(const std::string& raw, std::vector<unsigned> charsets, 
     return xls({{raw, {{0, 0, Kind::text, raw}}}}, o);
 }
 
-// The workbook of name_and_seven whose one BOUNDSHEET points `past` bytes
-// past the sheet's BOF.
-std::string sheet_offset_past(std::uint32_t past) {
+// The workbook of name_and_seven whose one BOUNDSHEET's offset is moved.
+std::string sheet_offset(std::uint32_t (*move)(std::uint32_t)) {
     std::string s = writer::workbook_stream({name_and_seven}, writer::Options{});
     const std::size_t b = find_record(s, 0x0085);
     std::uint32_t offset = 0;
     std::memcpy(&offset, s.data() + b + 4, 4);
     std::string moved;
-    writer::u32(moved, offset + past);
+    writer::u32(moved, move(offset));
     s.replace(b + 4, 4, moved);
     return writer::compound(s);
 }
@@ -519,9 +518,10 @@ TEST_F(XlsReader, LibertiesOtherWritersTakeAreRead) {
         {"BIFF5 without fonts", biff5_fonts(name, {}), name, name + "\r\n"},
         {"BIFF5 CODEPAGE before the fonts", biff5_fonts("Caf\xE9", {134}, true, 1252), "Café", "Café\r\n"},
 
-        {"BOUNDSHEET into the BOF's body", sheet_offset_past(4), "S", "Name\t7\r\n"},
-        {"BOUNDSHEET right after the BOF", sheet_offset_past(20), "S", "Name\t7\r\n"},
-        {"BOUNDSHEET past the BOF's end", sheet_offset_past(24), "S", damaged},
+        {"BOUNDSHEET into the BOF's body", sheet_offset([](std::uint32_t bof) { return bof + 4; }), "S", "Name\t7\r\n"},
+        {"BOUNDSHEET right after the BOF", sheet_offset([](std::uint32_t bof) { return bof + 20; }), "S", "Name\t7\r\n"},
+        {"BOUNDSHEET past the BOF's end", sheet_offset([](std::uint32_t bof) { return bof + 24; }), "S", damaged},
+        {"BOUNDSHEET into the globals' BOF", sheet_offset([](std::uint32_t) { return 4u; }), "S", damaged},
 
         {"SST then an empty CONTINUE",
          three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom") + narrow("Ann"), ""}); }),
