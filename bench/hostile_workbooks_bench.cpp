@@ -12,6 +12,8 @@
 #include "runtime/path.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
+#include "tests/runtime/sheet/encrypted_fixtures.h"
+#include "tests/runtime/sheet/large_compound.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +22,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -189,6 +193,80 @@ const std::vector<Entry>& entries() {
     return list;
 }
 
+// ---- .xls and encrypted packages: files read whole, FILEPASS, password rounds ----
+
+// A zip of `size` bytes or a little more: the salary sheet and a picture of
+// bytes that do not compress, stored, as a workbook with a large photo is.
+void write_large_zip(const fs::path& f, std::size_t size) {
+    static std::string picture;
+    picture.resize(size);
+    std::uint64_t x = 88172645463325252ull;
+    for (std::size_t i = 0; i < size; i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        for (std::size_t b = 0; b < 8 && i + b < size; ++b) picture[i + b] = static_cast<char>(x >> (8 * b));
+    }
+    fixtures::write_generated_xlsx(f, row(1, "<c r=\"A1\"><v>13800138000</v></c>"), "",
+                                   [](std::map<std::string, std::string>& p) { p["xl/media/image1.png"] = std::move(picture); },
+                                   true);
+    picture = std::string();
+}
+
+// That zip as an agile package (SHA-512, the default password), encrypted
+// a segment at a time as the file is written.
+void write_large_package(const fs::path& f, std::size_t size) {
+    const fs::path zip = f.string() + ".zip";
+    write_large_zip(zip, size);
+    const fixtures::crypt::AgileKeys keys = fixtures::crypt::agile_keys({});
+    const std::uint64_t zip_size = fs::file_size(zip);
+    fixtures::biff::LargeStream package;
+    package.name = "EncryptedPackage";
+    package.size = 8 + (zip_size + 15) / 16 * 16;
+    package.write = [&](std::ostream& out) {
+        out << fixtures::crypt::le32(static_cast<std::uint32_t>(zip_size))
+            << fixtures::crypt::le32(static_cast<std::uint32_t>(zip_size >> 32));
+        std::ifstream in(zip, std::ios::binary);
+        std::string segment(4096, '\0');
+        for (std::uint32_t n = 0; in.read(segment.data(), 4096) || in.gcount() > 0; ++n)
+            out << fixtures::crypt::agile_segment(keys, n, segment.substr(0, static_cast<std::size_t>(in.gcount())));
+    };
+    fixtures::biff::write_large_compound(f, package, "EncryptionInfo", keys.info);
+    fs::remove(zip);
+}
+
+// The kinds of the table that an .xls or an encrypted package brings: an
+// honest workbook of 600 MB (past the budget) and one of 200 MB, an
+// encrypted package of 370 MB, encryption that starts inside a sheet, and
+// a package whose password takes the ten million rounds the cap allows.
+const std::vector<Entry>& whole_file_entries() {
+    static const std::vector<Entry> list = {
+        {"xls_600MB_of_text_cells", [](const fs::path& f) {
+             fixtures::biff::write_large_compound(f, fixtures::biff::large_workbook_stream(600'000'000));
+         }, "xls"},
+        {"xls_200MB_of_text_cells", [](const fs::path& f) {
+             fixtures::biff::write_large_compound(f, fixtures::biff::large_workbook_stream(200'000'000));
+         }, "xls"},
+        {"encrypted_package_370MB", [](const fs::path& f) { write_large_package(f, 370'000'000); }, "xlsx"},
+        {"xls_filepass_inside_a_sheet", [](const fs::path& f) {
+             std::ofstream(f, std::ios::binary) << fixtures::biff::compound(fixtures::crypt::with_sheet_filepass(
+                 fixtures::biff::workbook_stream({fixtures::salary_sheet()}, false), true));
+         }, "xls"},
+        {"agile_sha512_10M_rounds_wrong_password", [](const fs::path& f) {
+             const fs::path zip = f.string() + ".zip";
+             fixtures::write_xlsx(zip, {fixtures::salary_sheet()});
+             std::ifstream in(zip, std::ios::binary);
+             const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+             fixtures::crypt::PackageOptions o;
+             o.password = "not the default";
+             o.spin_count = "10000000";
+             std::ofstream(f, std::ios::binary) << fixtures::crypt::agile_package(bytes, o);
+             fs::remove(zip);
+         }, "xlsx"},
+    };
+    return list;
+}
+
 const fs::path& file_of(const Entry& e) {
     static std::map<std::string, fs::path> made;
     auto it = made.find(e.name);
@@ -264,16 +342,17 @@ void through_stand_in(benchmark::State& state, const Entry& e) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv); // the conversions stand on Qt Core
-    for (const Entry& e : entries()) {
-        benchmark::RegisterBenchmark((std::string("Workbook/") + e.name).c_str(),
-                                     [&e](benchmark::State& s) { through_workbook(s, e); })
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2);
-        benchmark::RegisterBenchmark((std::string("StandIn/") + e.name).c_str(),
-                                     [&e](benchmark::State& s) { through_stand_in(s, e); })
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2);
-    }
+    for (const auto* list : {&entries(), &whole_file_entries()})
+        for (const Entry& e : *list) {
+            benchmark::RegisterBenchmark((std::string("Workbook/") + e.name).c_str(),
+                                         [&e](benchmark::State& s) { through_workbook(s, e); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+            benchmark::RegisterBenchmark((std::string("StandIn/") + e.name).c_str(),
+                                         [&e](benchmark::State& s) { through_stand_in(s, e); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

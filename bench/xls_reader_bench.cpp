@@ -55,7 +55,7 @@ std::size_t bare(const std::filesystem::path& file) {
     std::string data(static_cast<std::size_t>(in.tellg()), '\0');
     in.seekg(0);
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    rt::CompoundFile doc;
+    rt::sheet::CompoundFile doc;
     std::string stream;
     if (!doc.parse(std::move(data)) || !doc.stream("Workbook", stream)) return 0;
     std::size_t records = 0;

@@ -28,8 +28,10 @@ void package(const std::uint8_t* data, std::size_t size) {
     const std::string body(reinterpret_cast<const char*>(data + 2 + info_size), size - 2 - info_size);
     std::string zip;
     rt::sheet::Reason why = rt::sheet::Reason::no_sheet;
-    if (!rt::sheet::decrypt_package(info, body, zip, why, fuzz_spin_cap)) {
-        if (!zip.empty() || (why != rt::sheet::Reason::damaged && why != rt::sheet::Reason::protected_)) std::abort();
+    if (!rt::sheet::decrypt_package(info, body, zip, why, rt::sheet::ReadDeadline(), fuzz_spin_cap)) {
+        if (!zip.empty() || (why != rt::sheet::Reason::damaged && why != rt::sheet::Reason::protected_ &&
+                             why != rt::sheet::Reason::too_slow))
+            std::abort();
         return;
     }
     if (zip.size() + 8 > body.size()) std::abort();
@@ -40,14 +42,18 @@ void package(const std::uint8_t* data, std::size_t size) {
         return;
     }
     for (int s = 0; s < static_cast<int>(book->sheet_names().size()) && s < 4; ++s)
-        book->read(s, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error);
+        if (!book->read(s, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error) &&
+            error.empty())
+            std::abort();
 }
 
 void stream(const std::uint8_t* data, std::size_t size) {
     std::string s(reinterpret_cast<const char*>(data), size);
     rt::sheet::Reason why = rt::sheet::Reason::no_sheet;
-    const rt::sheet::StreamCipher c = rt::sheet::decrypt_workbook_stream(s, why);
+    std::size_t filepass_at = size;
+    const rt::sheet::StreamCipher c = rt::sheet::decrypt_workbook_stream(s, why, filepass_at);
     if (s.size() != size) std::abort();
+    if (c == rt::sheet::StreamCipher::decrypted && (filepass_at + 4 > size || s[filepass_at] != 0x2F)) std::abort();
     if (c == rt::sheet::StreamCipher::refused && why != rt::sheet::Reason::damaged && why != rt::sheet::Reason::protected_)
         std::abort();
 }

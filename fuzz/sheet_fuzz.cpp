@@ -3,17 +3,38 @@
 // zip of XML parts) or .xls (BIFF records in a compound document), in
 // both cell modes. Rows come in order, cells in column order within the
 // sheet's bounds, and no cell is empty; the active sheet is one of the
-// sheets. The active sheet is also read as the mail-merge keeps it.
+// sheets. The active sheet is also read as the mail-merge keeps it. A
+// compound document gives the same streams read from memory as read from a
+// file as asked (how files past a megabyte are read).
 #include "fuzz/fuzz_support.h"
+#include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/spreadsheet.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+namespace {
+
+void compound_both_ways(const std::string& bytes) {
+    rt::sheet::CompoundFile in_memory, as_asked;
+    const bool parsed = in_memory.parse(bytes);
+    if (parsed != as_asked.parse(std::make_unique<std::istringstream>(bytes), 0)) std::abort();
+    if (!parsed) return;
+    for (const char* name : {"Workbook", "Book", "EncryptionInfo", "EncryptedPackage"}) {
+        std::string a, b;
+        if (in_memory.stream(name, a) != as_asked.stream(name, b) || a != b) std::abort();
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    compound_both_ways(std::string(reinterpret_cast<const char*>(data), size));
     static const std::string file = (fuzzing::scratch() / "numbers.xls").string();
     fuzzing::write_file(file, std::string(reinterpret_cast<const char*>(data), size));
     // The last byte chooses the mode, so both are tried on every shape.
@@ -29,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int s = 0; s < sheets && s < 8; ++s) {
         std::int32_t last_row = 0;
         std::int32_t rows = 0;
-        book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
+        const bool ok = book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
             if (row <= last_row || row > rt::sheet::max_rows) std::abort(); // out of order or bounds
             last_row = row;
             std::int32_t last_column = 0;
@@ -39,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return ++rows < 100000;
         }, error);
+        // A read refused says why; one the sink stopped may say nothing.
+        if (!ok && error.empty() && rows < 100000) std::abort();
     }
     // What the mail-merge keeps of the active sheet: rows and cells in order,
     // inside the used range, or nothing at all.

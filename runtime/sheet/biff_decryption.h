@@ -8,6 +8,7 @@
 
 #include "runtime/sheet/sheet_reason.h"
 
+#include <cstddef>
 #include <string>
 
 namespace rt::sheet {
@@ -23,6 +24,8 @@ enum class StreamCipher {
 // stream. The records that stay in clear (BOF, FILEPASS, INTERFACEHDR,
 // FILELOCK, USREXCL, RRDINFO, RRDHEAD), every record header and the
 // stream offset at the head of each BOUNDSHEET are left as they are.
-StreamCipher decrypt_workbook_stream(std::string& stream, Reason& why);
+// `filepass_at` is set to where the FILEPASS record that was read begins:
+// the reader takes any other FILEPASS as a part it cannot read.
+StreamCipher decrypt_workbook_stream(std::string& stream, Reason& why, std::size_t& filepass_at);
 
 } // namespace rt::sheet

@@ -78,26 +78,30 @@ std::string digest(Hash h, std::initializer_list<std::string_view> parts) {
     return out;
 }
 
-std::string spin(Hash h, std::string start, std::uint32_t count) {
+bool spin(Hash h, std::string start, std::uint32_t count, const ReadDeadline& deadline, std::string& out) {
     const int a = algo(h);
     const std::size_t n = hash_size(h);
     std::string buf(4 + n, '\0');
     start.resize(n);
     buf.replace(4, n, start);
     for (std::uint32_t i = 0; i < count; ++i) {
+        if (i % spin_step == 0 && deadline.passed()) return false;
         buf.replace(0, 4, le32_bytes(i));
         gcry_md_hash_buffer(a, buf.data() + 4, buf.data(), buf.size());
     }
-    return buf.substr(4);
+    out = buf.substr(4);
+    return true;
 }
 
-std::string rc4_keystream(std::string_view key, std::size_t size) {
-    std::string out(size, '\0');
+bool rc4_keystream(std::string_view key, std::size_t size, std::string& out) {
+    out.assign(size, '\0');
     Handle c(GCRY_CIPHER_ARCFOUR, GCRY_CIPHER_MODE_STREAM);
     if (!c.get() || gcry_cipher_setkey(c.get(), key.data(), key.size()) != 0 ||
-        gcry_cipher_encrypt(c.get(), out.data(), out.size(), nullptr, 0) != 0)
-        return {};
-    return out;
+        gcry_cipher_encrypt(c.get(), out.data(), out.size(), nullptr, 0) != 0) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 bool aes_decrypt(std::string_view key, std::string_view iv, char* data, std::size_t size) {

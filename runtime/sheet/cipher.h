@@ -2,6 +2,8 @@
 // libgcrypt: nothing of the cryptography is our own.
 #pragma once
 
+#include "runtime/sheet/limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -22,16 +24,20 @@ std::string le32_bytes(std::uint32_t v);
 std::size_t hash_size(Hash h);
 // The digest of the parts one after another.
 std::string digest(Hash h, std::initializer_list<std::string_view> parts);
-// `count` rounds of H(LE32(round) + previous), from `start`: how office
-// documents stretch a password hash.
-std::string spin(Hash h, std::string start, std::uint32_t count);
+// `count` rounds of H(LE32(round) + previous), from `start`, into `out`:
+// how office documents stretch a password hash. A file may ask for ten
+// million rounds, seconds of hashing, so the deadline is asked every
+// `spin_step` rounds from the first; false when it has passed.
+inline constexpr std::uint32_t spin_step = 1u << 14;
+[[nodiscard]] bool spin(Hash h, std::string start, std::uint32_t count, const ReadDeadline& deadline,
+                        std::string& out);
 
-// The RC4 keystream of `key` over `size` bytes: what a block's bytes are
-// XORed with.
-std::string rc4_keystream(std::string_view key, std::size_t size);
+// The RC4 keystream of `key` over `size` bytes, into `out`: what a block's
+// bytes are XORed with. False when the key is not one RC4 takes.
+[[nodiscard]] bool rc4_keystream(std::string_view key, std::size_t size, std::string& out);
 
 // AES over whole 16-byte blocks in place, ECB or (with an IV) CBC; false when
 // the key or IV length is not one AES takes or the data is not whole blocks.
-bool aes_decrypt(std::string_view key, std::string_view iv, char* data, std::size_t size);
+[[nodiscard]] bool aes_decrypt(std::string_view key, std::string_view iv, char* data, std::size_t size);
 
 } // namespace rt::sheet::cipher

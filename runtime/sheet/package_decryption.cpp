@@ -3,10 +3,13 @@
 #include "runtime/sheet/biff_records.h"
 #include "runtime/sheet/cipher.h"
 #include "runtime/sheet/compound_file.h"
+#include "runtime/sheet/encryption_header.h"
 #include "runtime/sheet/xlsx_reader.h"
 #include "runtime/xml_attributes.h"
 
 #include <libxml/parser.h>
+
+#include <QByteArray>
 
 #include <algorithm>
 #include <cstring>
@@ -18,100 +21,143 @@ namespace rt::sheet {
 namespace {
 
 using cipher::Hash;
+namespace enc = encryption;
+
+// EncryptionInfo: its version, major then minor, and then the flags; the
+// agile scheme's XML follows its flags, the standard scheme's header size,
+// header and verifier follow them.
+namespace info_at {
+constexpr std::size_t major = 0, minor = 2, flags = 4, header_size = 8, header = 12, agile_xml = 8;
+}
+constexpr std::size_t version_and_flags_bytes = 8;
+constexpr unsigned agile_major = 4, agile_minor = 4, standard_minor = 2;
+constexpr unsigned min_standard_major = 2, max_standard_major = 4;
+// The flags word of the agile version: reserved, always this.
+constexpr std::uint32_t agile_flags = 0x40;
 
 constexpr std::uint32_t standard_spin_count = 50000;
+// The agile scheme's IV for the package changes with every segment.
 constexpr std::size_t segment_size = 4096;
 // Salts of office files are 16 bytes; the format allows up to 65,536.
 constexpr std::size_t max_salt_bytes = 65536;
+// What EncryptedPackage holds before the encrypted bytes: the zip's size.
+constexpr std::size_t package_size_bytes = 8;
+constexpr std::size_t aes_block = 16;
+
+// The agile scheme derives a key for each of the three values the key
+// encryptor holds from the spun hash and a block key of its own.
+constexpr std::string_view verifier_input_block("\xfe\xa7\xd2\x76\x3b\x4b\x9e\x79", 8);
+constexpr std::string_view verifier_hash_block("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e", 8);
+constexpr std::string_view key_value_block("\x14\x6e\x0b\xe7\xab\xac\xd0\xd6", 8);
 
 const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // ---- the package's data -----------------------------------------------------
 
-// The 8-byte size of the zip, then the encrypted bytes; false when the
-// stream holds fewer whole blocks than the size needs.
-bool package_body(const std::string& package, std::string& body, std::size_t& size) {
-    if (package.size() < 8) return false;
+// The package's bytes after its 8-byte size, cut to the whole blocks the
+// size needs, and the size; false when the stream holds fewer. The bytes are
+// decrypted where they lie and become the zip (take_zip), so the package is
+// never held twice.
+bool package_body(std::string& package, std::size_t& size) {
+    if (package.size() < package_size_bytes) return false;
     const std::uint64_t declared = le32(bytes(package)) | std::uint64_t{le32(bytes(package) + 4)} << 32;
-    const std::size_t held = package.size() - 8;
+    const std::size_t held = package.size() - package_size_bytes;
     if (declared > held) return false;
     size = static_cast<std::size_t>(declared);
-    const std::size_t whole = (size + 15) / 16 * 16;
+    const std::size_t whole = (size + aes_block - 1) / aes_block * aes_block;
     if (whole > held) return false;
-    body = package.substr(8, whole);
+    package.resize(package_size_bytes + whole);
     return true;
+}
+
+char* body_of(std::string& package) { return package.data() + package_size_bytes; }
+std::size_t body_size(const std::string& package) { return package.size() - package_size_bytes; }
+
+void take_zip(std::string& package, std::size_t size, std::string& zip) {
+    package.erase(0, package_size_bytes);
+    package.resize(size);
+    zip = std::move(package);
 }
 
 // ---- standard encryption ----------------------------------------------------
 
-std::string standard_key(std::string_view salt, std::size_t key_bytes) {
-    const std::string h = cipher::spin(Hash::sha1, cipher::digest(Hash::sha1, {salt, cipher::default_password_utf16()}),
-                                       standard_spin_count);
+bool standard_key(std::string_view salt, std::size_t key_bytes, const ReadDeadline& deadline, std::string& key) {
+    std::string h;
+    if (!cipher::spin(Hash::sha1, cipher::digest(Hash::sha1, {salt, cipher::default_password_utf16()}),
+                      standard_spin_count, deadline, h))
+        return false;
     const std::string final_hash = cipher::digest(Hash::sha1, {h, cipher::le32_bytes(0)});
     std::string x1(64, '\x36'), x2(64, '\x5C');
     for (std::size_t i = 0; i < final_hash.size(); ++i) {
         x1[i] = static_cast<char>(x1[i] ^ final_hash[i]);
         x2[i] = static_cast<char>(x2[i] ^ final_hash[i]);
     }
-    std::string key = cipher::digest(Hash::sha1, {x1}) + cipher::digest(Hash::sha1, {x2});
+    key = cipher::digest(Hash::sha1, {x1}) + cipher::digest(Hash::sha1, {x2});
     key.resize(key_bytes);
-    return key;
+    return true;
 }
 
-bool standard(const std::string& info, const std::string& package, std::string& zip, Reason& why) {
+// Whether the header names AES with SHA-1 at a key size AES takes; the
+// RC4 variant and the extensible scheme are not read here.
+bool standard_aes(std::uint32_t flags, std::uint32_t alg, std::uint32_t alg_hash, std::uint32_t key_bits) {
+    const bool aes = (flags & (enc::flag_cryptoapi | enc::flag_aes)) == (enc::flag_cryptoapi | enc::flag_aes) &&
+                     (flags & enc::flag_external) == 0;
+    // An id, when given, names the key size too: 128, 192 or 256 bits.
+    const bool named = alg == 0 || (alg >= enc::alg_aes128 && alg <= enc::alg_aes256 &&
+                                    key_bits == 128 + 64 * (alg - enc::alg_aes128));
+    return aes && named && (alg_hash == 0 || alg_hash == enc::alg_sha1) &&
+           (key_bits == 128 || key_bits == 192 || key_bits == 256);
+}
+
+bool standard(const std::string& info, std::string& package, std::string& zip, Reason& why,
+              const ReadDeadline& deadline) {
     why = Reason::damaged;
     const unsigned char* p = bytes(info);
-    if (info.size() < 12) return false;
-    const std::uint32_t flags = le32(p + 4), header_size = le32(p + 8);
-    if (header_size < 32 || header_size > info.size() - 12) return false;
-    const unsigned char* h = p + 12;
-    const std::uint32_t alg = le32(h + 8), alg_hash = le32(h + 12), key_bits = le32(h + 16);
-    const std::size_t at = 12 + header_size;
-    if (info.size() - at < 4 + 16 + 16 + 4 + 32 || le32(p + at) != 16 || le32(p + at + 36) != 20) return false;
-    why = Reason::protected_;
-    // AES only (the RC4 variant and the extensible scheme are not read here).
-    const bool aes = (flags & 0x24) == 0x24 && (flags & 0x10) == 0;
-    const bool named = alg == 0 || (alg >= 0x660E && alg <= 0x6610 && key_bits == 128 + 64 * (alg - 0x660E));
-    if (!aes || !named || (alg_hash != 0 && alg_hash != 0x8004) || (key_bits != 128 && key_bits != 192 && key_bits != 256))
+    if (info.size() < info_at::header) return false;
+    const std::uint32_t flags = le32(p + info_at::flags), header_size = le32(p + info_at::header_size);
+    if (header_size < enc::min_header_bytes || header_size > info.size() - info_at::header) return false;
+    const unsigned char* h = p + info_at::header;
+    const std::uint32_t alg = le32(h + enc::header_at::alg_id), alg_hash = le32(h + enc::header_at::alg_id_hash);
+    const std::uint32_t key_bits = le32(h + enc::header_at::key_bits);
+    const std::size_t at = info_at::header + header_size; // the verifier
+    if (info.size() - at < enc::verifier_at::hash + enc::aes_hash_bytes ||
+        le32(p + at + enc::verifier_at::salt_size) != enc::salt_bytes ||
+        le32(p + at + enc::verifier_at::hash_size) != enc::sha1_bytes)
         return false;
-    const std::string_view salt(info.data() + at + 4, 16);
-    const std::string key = standard_key(salt, key_bits / 8);
-    std::string verifier = info.substr(at + 20, 16), hash = info.substr(at + 40, 32);
+    why = Reason::protected_;
+    if (!standard_aes(flags, alg, alg_hash, key_bits)) return false;
+    const std::string_view salt(info.data() + at + enc::verifier_at::salt, enc::salt_bytes);
+    std::string key;
+    if (!standard_key(salt, key_bits / 8, deadline, key)) {
+        why = Reason::too_slow;
+        return false;
+    }
+    std::string verifier = info.substr(at + enc::verifier_at::verifier, enc::verifier_bytes);
+    std::string hash = info.substr(at + enc::verifier_at::hash, enc::aes_hash_bytes);
     if (!cipher::aes_decrypt(key, {}, verifier.data(), verifier.size()) ||
         !cipher::aes_decrypt(key, {}, hash.data(), hash.size()) ||
-        hash.compare(0, 20, cipher::digest(Hash::sha1, {verifier})) != 0)
+        hash.compare(0, enc::sha1_bytes, cipher::digest(Hash::sha1, {verifier})) != 0)
         return false;
     std::size_t size = 0;
     why = Reason::damaged;
-    if (!package_body(package, zip, size) || !cipher::aes_decrypt(key, {}, zip.data(), zip.size())) return false;
-    zip.resize(size);
+    if (!package_body(package, size) || !cipher::aes_decrypt(key, {}, body_of(package), body_size(package)))
+        return false;
+    take_zip(package, size, zip);
     return true;
 }
 
 // ---- agile encryption -------------------------------------------------------
 
+// Base64 as the XML gives it, white space (a wrapped value) passed over.
 bool base64(std::string_view in, std::string& out) {
-    static const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.clear();
-    std::uint32_t acc = 0;
-    int bits = 0;
-    std::size_t pad = 0;
-    for (char c : in) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        if (c == '=') {
-            ++pad;
-            continue;
-        }
-        const std::size_t v = alphabet.find(c);
-        if (v == std::string_view::npos || pad > 0) return false;
-        acc = (acc << 6 | static_cast<std::uint32_t>(v)) & 0xFFFFFF;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>(acc >> bits & 0xFF);
-        }
-    }
-    return pad <= 2;
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(in.size()));
+    for (char c : in)
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') text += c;
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return false;
+    out.assign(decoded.decoded.constData(), static_cast<std::size_t>(decoded.decoded.size()));
+    return true;
 }
 
 using Attributes = std::map<std::string, std::string>;
@@ -237,8 +283,8 @@ bool cbc(const std::string& key, const std::string& iv, std::string data, std::s
 
 // The package's secret key, when the default password opens the key
 // encryptor; false with the reason.
-bool agile_secret(const Attributes& a, const Params& data, std::uint32_t spin_cap, std::string& secret,
-                  Reason& why) {
+bool agile_secret(const Attributes& a, const Params& data, std::uint32_t spin_cap, const ReadDeadline& deadline,
+                  std::string& secret, Reason& why) {
     Params p;
     if (!params(a, p, why)) return false;
     why = Reason::damaged;
@@ -247,13 +293,17 @@ bool agile_secret(const Attributes& a, const Params& data, std::uint32_t spin_ca
     if (!number(a, "spinCount", spins) || spins > spin_cap || !binary(a, "encryptedVerifierHashInput", hash_input) ||
         !binary(a, "encryptedVerifierHashValue", hash_value) || !binary(a, "encryptedKeyValue", key_value))
         return false;
-    const std::string h = cipher::spin(p.hash, cipher::digest(p.hash, {p.salt, cipher::default_password_utf16()}), spins);
-    auto key = [&](const char* block) { return fit(cipher::digest(p.hash, {h, std::string_view(block, 8)}), p.key_bytes); };
-    const std::string iv = fit(p.salt, 16);
+    std::string h;
+    if (!cipher::spin(p.hash, cipher::digest(p.hash, {p.salt, cipher::default_password_utf16()}), spins, deadline, h)) {
+        why = Reason::too_slow;
+        return false;
+    }
+    auto key = [&](std::string_view block) { return fit(cipher::digest(p.hash, {h, block}), p.key_bytes); };
+    const std::string iv = fit(p.salt, aes_block);
     std::string input, value;
-    if (!cbc(key("\xfe\xa7\xd2\x76\x3b\x4b\x9e\x79"), iv, hash_input, input) ||
-        !cbc(key("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e"), iv, hash_value, value) ||
-        !cbc(key("\x14\x6e\x0b\xe7\xab\xac\xd0\xd6"), iv, key_value, secret) || secret.size() < data.key_bytes)
+    if (!cbc(key(verifier_input_block), iv, hash_input, input) ||
+        !cbc(key(verifier_hash_block), iv, hash_value, value) ||
+        !cbc(key(key_value_block), iv, key_value, secret) || secret.size() < data.key_bytes)
         return false;
     input.resize(std::min(input.size(), p.salt.size()));
     const std::string expect = cipher::digest(p.hash, {input});
@@ -263,11 +313,12 @@ bool agile_secret(const Attributes& a, const Params& data, std::uint32_t spin_ca
     return true;
 }
 
-bool agile(const std::string& info, const std::string& package, std::string& zip, Reason& why,
+bool agile(const std::string& info, std::string& package, std::string& zip, Reason& why, const ReadDeadline& deadline,
            std::uint32_t spin_cap) {
     why = Reason::damaged;
     AgileXml x;
-    if (info.size() < 8 || le32(bytes(info) + 4) != 0x40 || !read_agile_xml(std::string_view(info).substr(8), x))
+    if (info.size() < info_at::agile_xml || le32(bytes(info) + info_at::flags) != agile_flags ||
+        !read_agile_xml(std::string_view(info).substr(info_at::agile_xml), x))
         return false;
     Params data;
     if (!params(x.key_data, data, why)) return false;
@@ -276,48 +327,50 @@ bool agile(const std::string& info, const std::string& package, std::string& zip
         why = Reason::protected_; // a certificate alone opens it
         return false;
     }
-    if (!agile_secret(x.password_key, data, spin_cap, secret, why)) return false;
+    if (!agile_secret(x.password_key, data, spin_cap, deadline, secret, why)) return false;
     std::size_t size = 0;
     why = Reason::damaged;
-    if (!package_body(package, zip, size)) return false;
-    for (std::size_t at = 0, segment = 0; at < zip.size(); at += segment_size, ++segment) {
-        const std::string iv =
-            fit(cipher::digest(data.hash, {data.salt, cipher::le32_bytes(static_cast<std::uint32_t>(segment))}), 16);
-        if (!cipher::aes_decrypt(secret, iv, zip.data() + at, std::min(segment_size, zip.size() - at))) return false;
+    if (!package_body(package, size)) return false;
+    char* body = body_of(package);
+    const std::size_t held = body_size(package);
+    for (std::size_t at = 0, segment = 0; at < held; at += segment_size, ++segment) {
+        const std::string iv = fit(
+            cipher::digest(data.hash, {data.salt, cipher::le32_bytes(static_cast<std::uint32_t>(segment))}), aes_block);
+        if (!cipher::aes_decrypt(secret, iv, body + at, std::min(segment_size, held - at))) return false;
     }
-    zip.resize(size);
+    take_zip(package, size, zip);
     return true;
 }
 
 } // namespace
 
-bool decrypt_package(const std::string& info, const std::string& package, std::string& zip, Reason& why,
-                     std::uint32_t spin_cap) {
+bool decrypt_package(const std::string& info, std::string package, std::string& zip, Reason& why,
+                     const ReadDeadline& deadline, std::uint32_t spin_cap) {
     zip.clear();
     why = Reason::damaged;
-    if (info.size() < 8 || info.size() > max_encryption_info_bytes) return false;
-    const unsigned major = le16(bytes(info)), minor = le16(bytes(info) + 2);
+    if (info.size() < version_and_flags_bytes || info.size() > max_encryption_info_bytes) return false;
+    const unsigned major = le16(bytes(info) + info_at::major), minor = le16(bytes(info) + info_at::minor);
     bool ok = false;
-    if (major == 4 && minor == 4)
-        ok = agile(info, package, zip, why, spin_cap);
-    else if (major >= 2 && major <= 4 && minor == 2)
-        ok = standard(info, package, zip, why);
+    if (major == agile_major && minor == agile_minor)
+        ok = agile(info, package, zip, why, deadline, spin_cap);
+    else if (major >= min_standard_major && major <= max_standard_major && minor == standard_minor)
+        ok = standard(info, package, zip, why, deadline);
     else
         why = Reason::protected_;
     if (!ok) zip.clear();
     return ok;
 }
 
-std::unique_ptr<Workbook> open_encrypted_package(const CompoundFile& file, std::string& error, CellText text) {
+std::unique_ptr<Workbook> open_encrypted_package(const CompoundFile& file, const ReadDeadline& deadline,
+                                                 std::string& error, CellText text) {
     std::string info, package, zip;
     Reason why = Reason::damaged;
-    if (!file.stream("EncryptionInfo", info) || !file.stream("EncryptedPackage", package) ||
-        !decrypt_package(info, package, zip, why)) {
+    // The description is small; one past its cap is refused unread.
+    if (file.stream_size("EncryptionInfo") > max_encryption_info_bytes || !file.stream("EncryptionInfo", info) ||
+        !file.stream("EncryptedPackage", package) || !decrypt_package(info, std::move(package), zip, why, deadline)) {
         error = reason(why);
         return nullptr;
     }
-    package.clear();
-    package.shrink_to_fit();
     return open_xlsx_bytes(std::move(zip), error, text);
 }
 

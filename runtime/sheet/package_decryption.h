@@ -7,6 +7,7 @@
 // another password stays refused, told by the verifier.
 #pragma once
 
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
 
@@ -14,11 +15,9 @@
 #include <memory>
 #include <string>
 
-namespace rt {
-class CompoundFile;
-}
-
 namespace rt::sheet {
+
+class CompoundFile;
 
 // The most rounds of password hashing a file may ask for; the published
 // format allows no more, and its own writers ask for 100,000. Past it the
@@ -33,10 +32,15 @@ inline constexpr std::size_t max_encryption_info_bytes = 1u << 20;
 // the hash its XML names, an IV for every 4,096-byte segment). False with
 // the reason: protected for another password or a scheme not read here,
 // damaged for a stream cut short or parameters past their bounds.
-bool decrypt_package(const std::string& info, const std::string& package, std::string& zip, Reason& why,
-                     std::uint32_t spin_cap = max_spin_count);
+// The package's bytes are decrypted where they lie and handed on as the
+// zip, so a package is held once. Too slow when the deadline passes while
+// the password is hashed.
+[[nodiscard]] bool decrypt_package(const std::string& info, std::string package, std::string& zip, Reason& why,
+                                   const ReadDeadline& deadline, std::uint32_t spin_cap = max_spin_count);
 
-// The workbook inside such a compound document; null with the reason.
-std::unique_ptr<Workbook> open_encrypted_package(const CompoundFile& file, std::string& error, CellText text);
+// The workbook inside such a compound document, the package read only once
+// its description is; null with the reason.
+std::unique_ptr<Workbook> open_encrypted_package(const CompoundFile& file, const ReadDeadline& deadline,
+                                                 std::string& error, CellText text);
 
 } // namespace rt::sheet

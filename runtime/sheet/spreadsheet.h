@@ -94,7 +94,7 @@ public:
     // error when the sheet cannot be read to its end; the rows handed out
     // before then are not to be kept. A read that passes the budget, or that
     // runs out of memory, is refused as too large.
-    bool read(int sheet, const RowSink& sink, std::string& error);
+    [[nodiscard]] bool read(int sheet, const RowSink& sink, std::string& error);
 
     // What the reads of this workbook have handed out; a caller that keeps
     // copies of the cells takes them from it too.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -380,30 +381,28 @@ public:
 
     bool load(const std::string& path, std::string& error) {
         const ReadDeadline deadline;
-        std::string data;
-        {
-            std::ifstream in(path, std::ios::binary | std::ios::ate);
-            const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-            if (size < 0) {
-                error = reason(Reason::cannot_open);
-                return false;
-            }
-            data.resize(static_cast<std::size_t>(size));
-            in.seekg(0);
-            if (!in.read(data.data(), size)) {
-                error = reason(Reason::cannot_open);
-                return false;
-            }
+        auto in = std::make_unique<std::ifstream>(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = *in ? static_cast<std::streamoff>(in->tellg()) : -1;
+        if (size < 0) {
+            error = reason(Reason::cannot_open);
+            return false;
+        }
+        // The workbook stream is held whole for the workbook's life, and
+        // nearly all of a file is that stream: a file past the budget is
+        // refused before a byte of it is read.
+        if (static_cast<std::uint64_t>(size) > budget_.cap()) {
+            error = reason(Reason::too_large);
+            return false;
         }
         CompoundFile file;
-        if (!file.parse(std::move(data))) {
+        if (!file.parse(std::move(in))) {
             error = reason(Reason::damaged);
             return false;
         }
         // An encrypted office package is a compound document too, holding
         // the encrypted zip in place of a workbook.
         if (file.has_stream("EncryptedPackage") || file.has_stream("EncryptionInfo")) {
-            package_ = open_encrypted_package(file, error, mode_);
+            package_ = open_encrypted_package(file, deadline, error, mode_);
             return package_ != nullptr;
         }
         // BIFF8 lives in "Workbook", BIFF5 in "Book".
@@ -412,12 +411,16 @@ public:
             error = reason(Reason::not_workbook);
             return false;
         }
+        if (!budget_.take(static_cast<std::size_t>(file.stream_size(name)))) {
+            error = reason(Reason::too_large);
+            return false;
+        }
         if (!file.stream(name, stream_)) {
             error = reason(Reason::damaged);
             return false;
         }
         Reason why = Reason::protected_;
-        const StreamCipher cipher = decrypt_workbook_stream(stream_, why);
+        const StreamCipher cipher = decrypt_workbook_stream(stream_, why, filepass_at_);
         if (cipher == StreamCipher::refused) {
             error = reason(why);
             return false;
@@ -479,6 +482,15 @@ public:
 
 private:
     bool biff8() const { return biff8_; }
+
+    std::size_t offset_of(const Record& r) const {
+        return static_cast<std::size_t>(r.body - reinterpret_cast<const unsigned char*>(stream_.data())) - 4;
+    }
+    // A FILEPASS other than the one the decryption started at: the records
+    // after it are encrypted where nothing decrypted them. Without a
+    // decryption that is a workbook with a password; after one, a damaged
+    // stream.
+    Reason stray_filepass() const { return decrypted_ ? Reason::damaged : Reason::protected_; }
 
     // An 8-bit-length name: BIFF8 unicode, BIFF5 in the code page.
     bool short_string(const unsigned char* p, std::size_t size, std::string& out) const {
@@ -556,8 +568,8 @@ private:
             }
             switch (r.type) {
             case rec_filepass:
-                if (decrypted_) break;
-                error = reason(Reason::protected_);
+                if (decrypted_ && offset_of(r) == filepass_at_) break;
+                error = reason(stray_filepass());
                 return false;
             case rec_codepage:
                 if (r.size >= 2) {
@@ -804,6 +816,12 @@ private:
                 why = Reason::too_large;
                 return false;
             }
+            // Encryption that starts inside a sheet leaves the rest of it
+            // unreadable: no cell of it is told.
+            if (r.type == rec_filepass) {
+                why = stray_filepass();
+                return false;
+            }
             if (r.type == rec_bof) {
                 ++depth;
                 continue;
@@ -907,7 +925,8 @@ private:
     std::vector<SheetEntry> sheets_;
     std::vector<std::string> names_;
     int active_ = -1;
-    bool decrypted_ = false; // the stream was decrypted: its FILEPASS is read past
+    bool decrypted_ = false;      // the stream was decrypted: its FILEPASS is read past
+    std::size_t filepass_at_ = 0; // where that FILEPASS begins
 };
 
 } // namespace

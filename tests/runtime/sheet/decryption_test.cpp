@@ -1,4 +1,5 @@
 #include "runtime/sheet/compound_file.h"
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
 #include "tests/runtime/sheet/encrypted_fixtures.h"
@@ -148,7 +149,7 @@ TEST_F(Decryption, AnIndependentDecrypterAgreesWithTheFixtures) {
         ASSERT_EQ(0, std::system(command.c_str()));
         std::string out = read_file(file("out.bin"));
         if (is_xls(s)) {
-            rt::CompoundFile cf;
+            rt::sheet::CompoundFile cf;
             ASSERT_TRUE(cf.parse(out));
             ASSERT_TRUE(cf.stream("Workbook", out));
             // It blanks the FILEPASS record after the BOF, all but its length.
@@ -225,5 +226,57 @@ TEST_F(Decryption, FilepassSchemesNotReadAreRefused) {
         std::string error;
         EXPECT_TRUE(rows(fixtures::biff::compound(crypt::with_filepass(plain_stream(), c.body)), error).empty()) << c.what;
         EXPECT_EQ(rt::sheet::reason(c.why), error) << c.what;
+    }
+}
+
+// A FILEPASS anywhere but where the decryption started leaves encrypted
+// bytes behind it: the workbook is refused, never read into cells. In a
+// workbook not decrypted that is a password of its own (protected); in one
+// that was, a damaged stream.
+TEST_F(Decryption, FilepassWhereNoDecryptionStartedIsNeverReadAsCells) {
+    crypt::BiffOptions o; // the default password, RC4
+    const std::string salary = plain_stream();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Reason why;
+    };
+    const Case cases[] = {
+        {"in a sheet of a clear workbook, the rest of it encrypted",
+         fixtures::biff::compound(crypt::with_sheet_filepass(salary, true)), Reason::protected_},
+        {"in a sheet of a clear workbook, the rest of it clear",
+         fixtures::biff::compound(crypt::with_sheet_filepass(salary, false)), Reason::protected_},
+        {"in a sheet of a decrypted workbook",
+         fixtures::biff::compound(crypt::encrypt_stream(crypt::with_sheet_filepass(salary, false), o)), Reason::damaged},
+        {"a second one in the globals of a decrypted workbook",
+         fixtures::biff::compound(crypt::encrypt_stream(crypt::with_filepass(salary, crypt::filepass_body(o, crypt::salt16('t'))), o)),
+         Reason::damaged},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_TRUE(rows(c.bytes, error).empty()) << c.what;
+        EXPECT_EQ(rt::sheet::reason(c.why), error) << c.what;
+    }
+}
+
+// The password's hashing rounds count against the read deadline: a
+// description asking for the ten million rounds the cap allows (SHA-512,
+// seconds of hashing, and a wrong key at the end) gives up with the
+// deadline, as the standard scheme's 50,000 rounds do. A zero deadline shows
+// it whatever the machine's speed: without the check the rounds ran to
+// their end and answered protected.
+TEST_F(Decryption, PasswordRoundsEndAtTheReadDeadline) {
+    struct Restore {
+        ~Restore() { rt::sheet::set_read_time(rt::sheet::max_read_time); }
+    } restore;
+    crypt::PackageOptions ten_million;
+    ten_million.spin_count = "10000000";
+    const std::string zip = plain_zip();
+    const std::string agile = crypt::agile_package(zip, ten_million), standard = crypt::standard_package(zip, {});
+    rt::sheet::set_read_time(std::chrono::steady_clock::duration::zero());
+    for (const std::string* bytes : {&agile, &standard}) {
+        std::string error;
+        EXPECT_TRUE(rows(*bytes, error).empty());
+        EXPECT_EQ(rt::sheet::reason(Reason::too_slow), error);
     }
 }

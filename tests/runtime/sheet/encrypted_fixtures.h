@@ -119,6 +119,31 @@ inline std::string with_filepass(const std::string& plain, const std::string& fi
     return s;
 }
 
+inline std::uint32_t le16_at(const std::string& s, std::size_t at) {
+    return static_cast<unsigned char>(s[at]) | static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
+}
+
+// The stream with a FILEPASS record (RC4, of no password in particular)
+// after the BOF of its first sheet, where no writer puts one, and, when
+// `garble`, every record body after it but a BOF's changed, as bytes
+// encrypted under a key nobody decrypts.
+inline std::string with_sheet_filepass(const std::string& stream, bool garble) {
+    std::size_t sheet = 0;
+    for (std::size_t at = 0; at + 4 <= stream.size(); at += 4 + le16_at(stream, at + 2))
+        if (le16_at(stream, at) == 0x0085) {
+            sheet = le16_at(stream, at + 4) | le16_at(stream, at + 6) << 16;
+            break;
+        }
+    const std::size_t after_bof = sheet + 4 + le16_at(stream, sheet + 2);
+    std::string fp;
+    biff::record(fp, 0x002F, std::string("\1\0\1\0\1\0", 6) + std::string(48, 'x'));
+    std::string s = stream.substr(0, after_bof) + fp + stream.substr(after_bof);
+    for (std::size_t at = after_bof + fp.size(); garble && at + 4 <= s.size(); at += 4 + le16_at(s, at + 2))
+        if (le16_at(s, at) != 0x0809)
+            for (std::size_t i = at + 4; i < at + 4 + le16_at(s, at + 2); ++i) s[i] = static_cast<char>(s[i] ^ 0xA5);
+    return s;
+}
+
 // The RC4 key of one 1024-byte block.
 inline std::string block_key(const BiffOptions& o, const std::string& salt, std::uint32_t block) {
     if (o.scheme == Rc4::md5) {
@@ -272,17 +297,29 @@ inline std::string standard_package(const std::string& zip, const PackageOptions
 }
 
 // Agile encryption: AES-256 in CBC with SHA-512, as office programs write it
-// (or AES-128 with SHA-1).
-inline std::string agile_package(const std::string& zip, const PackageOptions& o) {
-    const int md = o.sha1 ? GCRY_MD_SHA1 : GCRY_MD_SHA512;
+// (or AES-128 with SHA-1). The description (EncryptionInfo) does not depend on
+// the zip, which is encrypted 4,096 bytes at a time: a large package can be
+// written a segment at a time (agile_segment).
+struct AgileKeys {
+    std::string info; // the EncryptionInfo stream
+    std::string secret, data_salt;
+    int md = GCRY_MD_SHA512;
+};
+
+// A hash cut, or padded with 0x36, to the length asked for.
+inline std::string fit(std::string h, std::size_t n) {
+    h.resize(n, '\x36');
+    return h;
+}
+
+inline AgileKeys agile_keys(const PackageOptions& o) {
+    AgileKeys k;
+    k.md = o.sha1 ? GCRY_MD_SHA1 : GCRY_MD_SHA512;
+    const int md = k.md;
     const std::size_t key_bytes = o.sha1 ? 16 : 32;
-    // A hash cut, or padded with 0x36, to the length asked for.
-    auto fit = [](std::string h, std::size_t n) {
-        h.resize(n, '\x36');
-        return h;
-    };
-    const std::string key_salt = salt16('k'), data_salt = salt16('d');
-    const std::string secret = hash(GCRY_MD_SHA256, "the package's own key").substr(0, key_bytes);
+    const std::string key_salt = salt16('k');
+    k.data_salt = salt16('d');
+    k.secret = hash(GCRY_MD_SHA256, "the package's own key").substr(0, key_bytes);
     std::string h = hash(md, key_salt + utf16(o.password));
     // A file that asks for more rounds than a reader takes is never decrypted.
     const std::uint32_t spins = std::stoul(o.spin_count) > 200000 ? 0 : static_cast<std::uint32_t>(std::stoul(o.spin_count));
@@ -292,12 +329,8 @@ inline std::string agile_package(const std::string& zip, const PackageOptions& o
     std::string hash_input = aes(key("\xfe\xa7\xd2\x76\x3b\x4b\x9e\x79"), key_salt, verifier);
     if (o.damage_verifier) hash_input[2] = static_cast<char>(hash_input[2] ^ 1);
     const std::string hash_value = aes(key("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e"), key_salt, hash(md, verifier));
-    const std::string key_value = aes(key("\x14\x6e\x0b\xe7\xab\xac\xd0\xd6"), key_salt, secret);
+    const std::string key_value = aes(key("\x14\x6e\x0b\xe7\xab\xac\xd0\xd6"), key_salt, k.secret);
 
-    std::string data = sized(zip);
-    for (std::size_t at = 0, seg = 0; at < zip.size(); at += 4096, ++seg)
-        data += aes(secret, fit(hash(md, data_salt + le32(static_cast<std::uint32_t>(seg))), 16),
-                    zip.substr(at, 4096));
     const std::string common = std::string(" blockSize=\"16\" keyBits=\"") + (o.sha1 ? "128" : "256") + "\" hashSize=\"" +
                                (o.sha1 ? "20" : "64") +
                                "\" cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"" +
@@ -306,7 +339,7 @@ inline std::string agile_package(const std::string& zip, const PackageOptions& o
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + o.xml_head +
         "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
         "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
-        "<keyData saltSize=\"16\"" + common + "saltValue=\"" + base64(data_salt) + "\"" + o.key_extra + "/>"
+        "<keyData saltSize=\"16\"" + common + "saltValue=\"" + base64(k.data_salt) + "\"" + o.key_extra + "/>"
         "<dataIntegrity encryptedHmacKey=\"" + base64(std::string(64, 'h')) + "\" encryptedHmacValue=\"" +
         base64(std::string(64, 'v')) + "\"/>"
         "<keyEncryptors><keyEncryptor uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
@@ -314,12 +347,25 @@ inline std::string agile_package(const std::string& zip, const PackageOptions& o
         base64(key_salt) + "\" encryptedVerifierHashInput=\"" + base64(hash_input) +
         "\" encryptedVerifierHashValue=\"" + base64(hash_value) + "\" encryptedKeyValue=\"" + base64(key_value) +
         "\"/></keyEncryptor></keyEncryptors></encryption>";
-    std::string info;
-    biff::u16(info, 4);
-    biff::u16(info, 4);
-    biff::u32(info, 0x40);
+    biff::u16(k.info, 4);
+    biff::u16(k.info, 4);
+    biff::u32(k.info, 0x40);
+    k.info += xml;
+    return k;
+}
+
+// One 4,096-byte segment of the zip (the last may be shorter), encrypted.
+inline std::string agile_segment(const AgileKeys& k, std::uint32_t segment, const std::string& plain) {
+    return aes(k.secret, fit(hash(k.md, k.data_salt + le32(segment)), 16), plain);
+}
+
+inline std::string agile_package(const std::string& zip, const PackageOptions& o) {
+    const AgileKeys k = agile_keys(o);
+    std::string data = sized(zip);
+    for (std::size_t at = 0, seg = 0; at < zip.size(); at += 4096, ++seg)
+        data += agile_segment(k, static_cast<std::uint32_t>(seg), zip.substr(at, 4096));
     data.resize(data.size() - o.cut);
-    return compound_package(info + xml, data);
+    return compound_package(k.info, data);
 }
 
 } // namespace fixtures::crypt

@@ -387,11 +387,14 @@ TEST_F(Spreadsheet, DamagedXlsIsRefusedNotHalfLoaded) {
 
     // Whatever this one reads as, it reads without fault.
     dir.write("over_read.xls", bytes_of(regressions() / "freexl_heap_read_workbook_stream.xls"));
-    if (auto other = Workbook::open(file("over_read.xls").string(), error))
+    if (auto other = Workbook::open(file("over_read.xls").string(), error)) {
         for (int s = 0; s < static_cast<int>(other->sheet_names().size()); ++s)
-            other->read(s, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error);
-    else
+            if (!other->read(s, [](std::int32_t, const std::vector<rt::sheet::Cell>&) { return true; }, error)) {
+                EXPECT_FALSE(error.empty());
+            }
+    } else {
         EXPECT_FALSE(error.empty());
+    }
 }
 
 // A workbook under 4096 bytes, whose stream lies in the compound document's

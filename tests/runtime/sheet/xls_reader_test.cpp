@@ -3,6 +3,7 @@
 // id, and what hostile workbooks may make a read hold. The yen sign rule is
 // shared with .xlsx, so its table runs for both readers.
 #include "runtime/oleobject.h"
+#include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
@@ -303,19 +304,51 @@ TEST_F(XlsReader, SheetsPastWhatATabIndexCanNameAreDamaged) {
     }
 }
 
+// The workbook stream is held whole for the workbook's life: it is taken
+// from the budget at the open, and a file past the budget is refused as too
+// large before any of it is read. Sparse files stand in for large ones: the
+// salary workbook with nothing after it up to the size, which a reader that
+// looked would find sound.
+TEST_F(XlsReader, FileIsWeighedAgainstTheBudgetBeforeItIsRead) {
+    const std::string bytes = fixtures::biff::compound(fixtures::biff::workbook_stream({fixtures::salary_sheet()}, biff(8)));
+    rt::sheet::CompoundFile cf;
+    ASSERT_TRUE(cf.parse(bytes));
+    const std::uint64_t stream = cf.stream_size("Workbook");
+    ASSERT_GT(stream, 0u);
+    const std::size_t cap = rt::sheet::ReadBudget::default_cap;
+    for (const auto& [size, readable] : {std::pair{bytes.size(), true}, std::pair{cap, true}, std::pair{cap + 1, false}}) {
+        SCOPED_TRACE(size);
+        std::ofstream(file("sized.xls"), std::ios::binary) << bytes;
+        std::filesystem::resize_file(file("sized.xls"), size);
+        std::string error;
+        auto book = Workbook::open(file("sized.xls").string(), error);
+        if (readable) {
+            ASSERT_TRUE(book) << error;
+            EXPECT_EQ(stream, book->budget().used());
+            EXPECT_TRUE(read(*book).ok);
+        } else {
+            EXPECT_FALSE(book);
+            EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
+        }
+    }
+}
+
 // ---- what other programs write --------------------------------------------------------
 
 namespace {
 
 namespace writer = fixtures::biff;
 
+// Where the record after the one at `at` starts.
+std::size_t next_record(const std::string& s, std::size_t at) {
+    return at + 4 + (static_cast<unsigned char>(s[at + 2]) | static_cast<unsigned char>(s[at + 3]) << 8);
+}
+
 // Where the first record of `type` starts, walking the records from `from`.
 std::size_t find_record(const std::string& s, unsigned type, std::size_t from = 0) {
-    for (std::size_t at = from; at + 4 <= s.size();) {
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
-        if ((p[0] | p[1] << 8) == static_cast<int>(type)) return at;
-        at += 4 + (p[2] | p[3] << 8);
-    }
+    for (std::size_t at = from; at + 4 <= s.size(); at = next_record(s, at))
+        if ((static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8) == static_cast<int>(type))
+            return at;
     return std::string::npos;
 }
 
@@ -324,7 +357,7 @@ std::size_t find_record(const std::string& s, unsigned type, std::size_t from = 
 void splice(std::string& s, std::size_t at, std::size_t erase, const std::string& insert) {
     s.replace(at, erase, insert);
     const std::size_t eof = find_record(s, 0x000A);
-    for (std::size_t b = find_record(s, 0x0085); b < eof; b = find_record(s, 0x0085, b + 1)) {
+    for (std::size_t b = find_record(s, 0x0085); b < eof; b = find_record(s, 0x0085, next_record(s, b))) {
         std::uint32_t offset = 0;
         std::memcpy(&offset, s.data() + b + 4, 4);
         if (offset <= at) continue;
@@ -336,10 +369,9 @@ void splice(std::string& s, std::size_t at, std::size_t erase, const std::string
 
 // The record at `at` given a new body.
 void set_body(std::string& s, std::size_t at, const std::string& body) {
-    const std::size_t size = static_cast<unsigned char>(s[at + 2]) | static_cast<unsigned char>(s[at + 3]) << 8;
     std::string r;
     writer::record(r, static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8, body);
-    splice(s, at, 4 + size, r);
+    splice(s, at, next_record(s, at) - at, r);
 }
 
 // Records put in just before the last sheet's EOF.
@@ -419,6 +451,20 @@ std::string with_body(unsigned type, const std::string& body, const fixtures::FS
     std::string s = writer::workbook_stream({sheet}, writer::Options{});
     set_body(s, find_record(s, type), body);
     return writer::compound(s);
+}
+
+// A small workbook in the mini stream whose Root Entry, the mini stream, is
+// `more` bytes longer than the workbook stream in it (shorter when below 0).
+std::string mini_stream_root(std::int64_t more) {
+    writer::Options o;
+    o.small = true;
+    const std::string stream = writer::workbook_stream({name_and_seven}, o);
+    std::string file = writer::compound_small(stream);
+    const std::size_t root = file.find(std::string("R\0o\0o\0t\0 \0E", 11));
+    std::string size;
+    writer::u32(size, static_cast<std::uint32_t>(static_cast<std::int64_t>(stream.size()) + more));
+    file.replace(root + 0x78, 4, size);
+    return file;
 }
 
 // What a sheet gives as the stand-in copies it: rows 1 to the last, CR LF
@@ -540,6 +586,9 @@ TEST_F(XlsReader, LibertiesOtherWritersTakeAreRead) {
          three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom").substr(0, 5)}); }),
          "", damaged},
 
+        {"Root Entry ending inside its last mini sector", mini_stream_root(0), "S", "Name\t7\r\n"},
+        {"Root Entry ending before the stream does", mini_stream_root(-1), "", damaged},
+
         {"MULRK without its last column", mulrk(""), "S", "Name\t7\r\n7\t7\r\n"},
         {"MULRK a byte long", mulrk(std::string("\1\0\0", 3)), "S", "Name\t7\r\n7\t7\r\n"},
         {"MULRK cut inside a number", mulrk(std::string("\1\0\0\0", 4)), "", damaged},
@@ -558,4 +607,8 @@ TEST_F(XlsReader, LibertiesOtherWritersTakeAreRead) {
         }
         EXPECT_EQ(c.copied, through_stand_in(dir.program() + "\\" + name));
     }
+    // The Root Entry cases end inside a mini sector only if the stream does.
+    writer::Options small;
+    small.small = true;
+    EXPECT_NE(0u, writer::workbook_stream({name_and_seven}, small).size() % 64);
 }
