@@ -422,8 +422,8 @@ std::string three_names_in(std::string (*sst)(const std::vector<std::string>&)) 
     return xls({three_names}, o);
 }
 
-// A BIFF5 workbook of one cell, "姓名" in the code page its fonts or its
-// CODEPAGE name.
+// A BIFF5 workbook whose sheet name and one cell are `raw`, bytes of the
+// code page its fonts (or its CODEPAGE) name.
 std::string biff5_fonts(const std::string& raw, std::vector<unsigned> charsets, bool codepage_record = false,
                         unsigned codepage = 1252) {
     writer::Options o;
@@ -447,8 +447,8 @@ std::string sheet_offset(std::uint32_t (*move)(std::uint32_t)) {
 }
 
 // name_and_seven's workbook whose first record of `type` gets `body`.
-std::string with_body(unsigned type, const std::string& body, const fixtures::FSheet& sheet = name_and_seven) {
-    std::string s = writer::workbook_stream({sheet}, writer::Options{});
+std::string with_body(unsigned type, const std::string& body) {
+    std::string s = writer::workbook_stream({name_and_seven}, writer::Options{});
     set_body(s, find_record(s, type), body);
     return writer::compound(s);
 }
