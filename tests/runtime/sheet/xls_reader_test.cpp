@@ -1,7 +1,8 @@
 // Reading .xls workbooks: every outside text through the one conversion to
 // GBK, BIFF5 texts in their own code page, formulas under the older record
-// id, and what hostile workbooks may make a read hold. The yen sign rule is
-// shared with .xlsx, so its table runs for both readers.
+// id, what hostile workbooks may make a read hold, and the liberties other
+// writers take that the office program reads. The yen sign rule is shared
+// with .xlsx, so its table runs for both readers.
 #include "runtime/oleobject.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/limits.h"
