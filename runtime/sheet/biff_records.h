@@ -13,6 +13,7 @@ enum BiffRecord : unsigned {
     rec_eof = 0x000A,
     rec_datemode = 0x0022,
     rec_filepass = 0x002F,
+    rec_font = 0x0031,
     rec_continue = 0x003C,
     rec_window1 = 0x003D,
     rec_codepage = 0x0042,

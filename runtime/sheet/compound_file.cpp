@@ -211,7 +211,10 @@ bool CompoundFile::parse_structure() {
                                          fat_, mini_sectors_))
             return false;
         mini_size_ = root.size;
-        if (mini_fat_.size() > mini_size_ / mini_sector) mini_fat_.resize(static_cast<std::size_t>(mini_size_ / mini_sector));
+        // Some writers give the root the mini stream's exact length, not
+        // whole mini sectors: its last sector is there, only short.
+        const std::uint64_t minis = (mini_size_ + mini_sector - 1) / mini_sector;
+        if (mini_fat_.size() > minis) mini_fat_.resize(static_cast<std::size_t>(minis));
     }
     return true;
 }
@@ -244,6 +247,8 @@ bool CompoundFile::read_entry(const Entry& e, std::string& out) const {
         const std::uint64_t at = std::uint64_t{sectors[i]} * mini_sector;
         const std::uint32_t s = mini_sectors_[static_cast<std::size_t>(at / sector_size_)];
         const std::size_t bytes = std::min(mini_sector, out.size() - i * mini_sector);
+        // A stream's bytes lie inside the mini stream, even in its short last sector.
+        if (at + bytes > mini_size_) return false;
         if (!read_at((std::uint64_t{s} + 1) * sector_size_ + at % sector_size_, bytes, out.data() + i * mini_sector))
             return false;
     }

@@ -121,4 +121,25 @@ std::string format_code_gbk(std::string_view utf8) {
     return code;
 }
 
+unsigned charset_codepage(unsigned charset) {
+    switch (charset) {
+    case 0: return 1252;   // ANSI
+    case 128: return 932;  // Shift JIS
+    case 129: return 949;  // Hangul
+    case 130: return 1361; // Johab
+    case 134: return 936;  // GB2312
+    case 136: return 950;  // Big5
+    case 161: return 1253; // Greek
+    case 162: return 1254; // Turkish
+    case 163: return 1258; // Vietnamese
+    case 177: return 1255; // Hebrew
+    case 178: return 1256; // Arabic
+    case 186: return 1257; // Baltic
+    case 204: return 1251; // Cyrillic
+    case 222: return 874;  // Thai
+    case 238: return 1250; // Central European
+    default: return 0;
+    }
+}
+
 } // namespace rt::sheet

@@ -29,4 +29,8 @@ std::string workbook_text_gbk(std::string_view text, TextForm form, std::string_
 // placeholder. One pass over the code, however long.
 std::string format_code_gbk(std::string_view utf8);
 
+// The code page a font's character set names (a BIFF5 FONT record's charset
+// byte), 0 for one that names none: the default and symbol sets, OEM, Mac.
+unsigned charset_codepage(unsigned charset);
+
 } // namespace rt::sheet

@@ -169,8 +169,13 @@ public:
     bool chars(std::size_t count, bool wide, Utf16Text& out) {
         while (count > 0) {
             if (at_ == parts_[part_].size()) {
-                // The characters go on in the next piece, after its option byte.
-                if (++part_ >= parts_.size() || parts_[part_].empty()) return false;
+                // The characters go on in the next piece, after its option
+                // byte. A CONTINUE some writers leave empty carries nothing,
+                // not even that byte: the characters are in the one after it.
+                std::size_t next = part_ + 1;
+                while (next < parts_.size() && parts_[next].empty()) ++next;
+                if (next == parts_.size()) return false;
+                part_ = next;
                 at_ = 0;
                 wide = (static_cast<unsigned char>(parts_[part_][at_++]) & 1) != 0;
                 continue;
@@ -201,6 +206,14 @@ public:
     bool at_end() {
         return !next_byte();
     }
+    // At a string's start: a piece too short to hold a string's header (3
+    // bytes) holds no string, since office programs never split a header
+    // across records. Writers leave such slivers behind a table, a lone
+    // option byte for characters that never came, or nothing at all; they
+    // are passed over.
+    void pass_slivers() {
+        while (next_byte() && at_ == 0 && parts_[part_].size() < 3) at_ = parts_[part_].size();
+    }
 
 private:
     std::size_t left() const { return parts_[part_].size() - at_; }
@@ -228,7 +241,12 @@ private:
 // runs and phonetic block stepped over.
 bool read_unicode(Pieces& in, Utf16Text& text) {
     unsigned count, flags;
-    if (!in.u16(count) || !in.u8(flags)) return false;
+    if (!in.u16(count)) return false;
+    // A text of no characters whose record ends at its length, without the
+    // option byte, as some writers give an empty cell: the office program
+    // reads it as empty.
+    if (count == 0 && in.at_end()) return true;
+    if (!in.u8(flags)) return false;
     unsigned runs = 0;
     std::uint32_t extended = 0;
     if ((flags & 0x08) && !in.u16(runs)) return false;
@@ -280,6 +298,8 @@ public:
         return le16(reinterpret_cast<const unsigned char*>(s_.data()) + at_);
     }
     bool damaged() const { return damaged_; }
+    // Where the next record starts.
+    std::size_t at() const { return at_; }
 
 private:
     const std::string& s_;
@@ -294,6 +314,26 @@ Pieces with_continues(const Record& first, Records& in) {
     while (in.peek() == rec_continue && in.next(r)) parts.emplace_back(reinterpret_cast<const char*>(r.body), r.size);
     return Pieces(std::move(parts));
 }
+
+// The code page of a BIFF5 workbook that names none (no CODEPAGE record),
+// as its fonts' character sets name it: writers that leave out CODEPAGE
+// still give each FONT the charset its texts were typed in. The first font
+// of a national set decides, since a Chinese workbook's ASCII fonts stay in
+// the Western set; with only Western fonts it is Windows-1252, and with no
+// set named at all it is GBK, the code page of the clerk's own system.
+class FontCodePage {
+public:
+    void see(unsigned charset) {
+        const unsigned cp = charset_codepage(charset);
+        if (cp == 1252) western_ = true;
+        else if (cp != 0 && national_ == 0) national_ = cp;
+    }
+    unsigned codepage() const { return national_ ? national_ : western_ ? 1252 : 936; }
+
+private:
+    unsigned national_ = 0;
+    bool western_ = false;
+};
 
 // A BOUNDSHEET record, its name still in the bytes of the code page.
 struct RawSheet {
@@ -466,7 +506,11 @@ private:
             out = codepage_text(std::string_view(reinterpret_cast<const char*>(p + 1), count), codepage_);
             return true;
         }
-        if (size < 2) return false;
+        if (size < 2) {
+            // No characters, and no option byte for them.
+            out.clear();
+            return count == 0;
+        }
         const bool wide = p[1] & 1;
         if (size - 2 < count * (wide ? 2 : 1)) return false;
         Utf16Text text;
@@ -520,7 +564,8 @@ private:
         std::vector<RawSheet> raw_sheets;
         std::vector<std::pair<unsigned, std::string>> raw_formats;
         unsigned active_tab = 0;
-        bool window_seen = false, ended = false;
+        bool window_seen = false, ended = false, codepage_named = false;
+        FontCodePage fonts;
         for (unsigned records = 0; !ended && in.next(r); ++records) {
             if (records % deadline_step == 0 && deadline.passed()) {
                 error = reason(Reason::too_slow);
@@ -532,7 +577,13 @@ private:
                 error = reason(stray_filepass());
                 return false;
             case rec_codepage:
-                if (r.size >= 2) codepage_ = le16(r.body);
+                if (r.size >= 2) {
+                    codepage_ = le16(r.body);
+                    codepage_named = true;
+                }
+                break;
+            case rec_font:
+                if (!biff8() && r.size >= 13) fonts.see(r.body[12]);
                 break;
             case rec_datemode:
                 if (r.size >= 2) date1904_ = le16(r.body) == 1;
@@ -542,8 +593,9 @@ private:
                 window_seen = true;
                 break;
             case rec_boundsheet:
-                if (r.size < 6) break;
-                if (raw_sheets.size() == max_sheets) {
+                // One without its offset would shift the tabs after it, and
+                // WINDOW1 names the active one by its place.
+                if (r.size < 6 || raw_sheets.size() == max_sheets) {
                     error = reason(Reason::damaged);
                     return false;
                 }
@@ -555,12 +607,13 @@ private:
                     raw_formats.emplace_back(le16(r.body), std::string(reinterpret_cast<const char*>(r.body + 2), r.size - 2));
                 break;
             case rec_xf:
-                if (r.size < 4) break;
                 if (xf_formats_.size() == max_styles) {
                     error = reason(Reason::damaged);
                     return false;
                 }
-                xf_formats_.push_back(le16(r.body + 2));
+                // Cells name an XF by its place: one too short to name a
+                // format still takes its place, showing General.
+                xf_formats_.push_back(r.size >= 4 ? le16(r.body + 2) : 0);
                 break;
             case rec_sst:
                 if (biff8() && !read_sst(r, in, deadline, error)) return false;
@@ -577,6 +630,7 @@ private:
             return false;
         }
 
+        if (!codepage_named) codepage_ = fonts.codepage();
         // Names are decoded last: a BIFF5 code page may come after them.
         std::map<unsigned, std::string> formats;
         for (const auto& [id, bytes] : raw_formats) {
@@ -652,11 +706,13 @@ private:
             error = reason(Reason::damaged);
             return false;
         }
-        for (std::uint32_t i = 0; i < unique && !p.at_end(); ++i) {
+        for (std::uint32_t i = 0; i < unique; ++i) {
             if (i % deadline_step == 0 && deadline.passed()) {
                 error = reason(Reason::too_slow);
                 return false;
             }
+            p.pass_slivers();
+            if (p.at_end()) break;
             std::string s;
             if (!read_unicode(p, s)) {
                 error = reason(Reason::damaged);
@@ -702,6 +758,22 @@ private:
         return number_text(value);
     }
 
+    // Where the sheet a BOUNDSHEET places at `offset` starts: its BOF is
+    // there, or some writers point a few bytes past it, into the BOF record
+    // or right after it. The records are walked from the stream's start to
+    // find the BOF whose bytes reach that far (the globals' own is no
+    // sheet's); the offset is kept when none does, and the sheet is refused
+    // as damaged there.
+    std::size_t sheet_start(std::uint32_t offset) const {
+        if (stream_.size() - offset >= 4 && le16(reinterpret_cast<const unsigned char*>(stream_.data()) + offset) == rec_bof)
+            return offset;
+        Records in(stream_, 0);
+        Record r;
+        for (std::size_t at = 0; at < offset && in.next(r); at = in.at())
+            if (r.type == rec_bof && at > 0 && offset <= in.at()) return at;
+        return offset;
+    }
+
     // Every cell of the sheet whose BOF is at `offset`; false with `why`
     // when its records are damaged, the deadline passes or what the cells
     // hold passes the budget: a sheet is gathered whole before its rows go
@@ -711,7 +783,7 @@ private:
     // over.
     bool read_cells(std::uint32_t offset, const ReadDeadline& deadline, SheetCells& out, Reason& why) {
         why = Reason::damaged;
-        Records in(stream_, offset);
+        Records in(stream_, sheet_start(offset));
         Record r;
         if (!in.next(r) || r.type != rec_bof) return false;
         std::size_t text_bytes = 0, charged = 0;
@@ -776,10 +848,15 @@ private:
                 add_number(key, rk_value(le32(b + 6)), le16(b + 4));
                 break;
             case rec_mulrk: {
-                if (r.size < 6 || (r.size - 6) % 6 != 0) return false;
+                // The numbers, six bytes each, after the row and first
+                // column; the last column that closes the record is not
+                // needed, and writers leave it out or a byte short or long.
+                // Anything longer left after the last whole number is part
+                // of a number cut off.
+                if (r.size < 4 || (r.size - 4) % 6 > 3) return false;
                 const std::uint32_t row = le16(b);
                 const std::uint32_t first = le16(b + 2);
-                const std::size_t count = (r.size - 6) / 6;
+                const std::size_t count = (r.size - 4) / 6;
                 if (first + count > 0x10000) return false;
                 for (std::size_t i = 0; i < count; ++i) {
                     const unsigned char* item = b + 4 + 6 * i;

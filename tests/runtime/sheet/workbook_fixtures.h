@@ -297,6 +297,11 @@ struct Options {
     bool small = false;    // no filler: a stream under 4096 bytes goes into the mini stream
     int extra_xfs = 0;     // more XFs after the cells' own, all on the first own format code
     unsigned formula_id = 0x0006; // FORMULA's record id; some writers give BIFF8 formulas the older 0x0406
+    bool codepage_record = true;  // a CODEPAGE record (BIFF5 writers that leave it out name the fonts' charset)
+    std::vector<unsigned> font_charsets = {0, 0, 0, 0, 0}; // the FONT records, by their charset byte
+    // The SST and its CONTINUE records in place of sst_records(), given the
+    // strings in the order cells name them.
+    std::string (*sst)(const std::vector<std::string>& strings) = nullptr;
 };
 
 // A string as the version writes it: BIFF8 UTF-16 with an 8- or 16-bit
@@ -543,7 +548,7 @@ inline std::string workbook_stream(const std::vector<FSheet>& sheets, const Opti
     if (o.filepass) record(head, 0x002F, std::string("\1\0\1\0\1\0", 6) + std::string(48, '\x5A'));
     std::string cp;
     u16(cp, v == 5 ? o.codepage : 0x04B0);
-    record(head, 0x0042, cp);
+    if (o.codepage_record) record(head, 0x0042, cp);
     if (o.active >= 0) {
         std::string w;
         for (unsigned x : {0x0168u, 0x001Eu, 0x3A5Cu, 0x2328u, 0x0038u}) u16(w, x);
@@ -556,18 +561,20 @@ inline std::string workbook_stream(const std::vector<FSheet>& sheets, const Opti
     std::string dm;
     u16(dm, o.date1904 ? 1 : 0);
     record(head, 0x0022, dm);
-    std::string font;
-    u16(font, 200);
-    u16(font, 0);
-    u16(font, 0x7FFF);
-    u16(font, 400);
-    u16(font, 0);
-    u8(font, 0);
-    u8(font, 0);
-    u8(font, 0);
-    u8(font, 0);
-    text(font, "Arial", true, v);
-    for (int i = 0; i < 5; ++i) record(head, 0x0031, font);
+    for (unsigned charset : o.font_charsets) {
+        std::string font;
+        u16(font, 200);
+        u16(font, 0);
+        u16(font, 0x7FFF);
+        u16(font, 400);
+        u16(font, 0);
+        u8(font, 0);
+        u8(font, 0);
+        u8(font, charset);
+        u8(font, 0);
+        text(font, "Arial", true, v);
+        record(head, 0x0031, font);
+    }
     for (std::size_t i = 0; i < codes.size(); ++i) {
         std::string f;
         u16(f, 164 + static_cast<unsigned>(i));
@@ -585,7 +592,7 @@ inline std::string workbook_stream(const std::vector<FSheet>& sheets, const Opti
     if (!o.small)
         for (int i = 0; i < 41; ++i) record(head, 0x005C, std::string(112, ' '));
 
-    const std::string sst = v == 8 ? sst_records(strings) : std::string();
+    const std::string sst = v != 8 ? std::string() : o.sst ? o.sst(strings) : sst_records(strings);
 
     // BOUNDSHEET records point at the sheets' BOF: their size is known first.
     std::vector<std::string> names;

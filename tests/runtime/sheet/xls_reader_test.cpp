@@ -1,7 +1,9 @@
 // Reading .xls workbooks: every outside text through the one conversion to
 // GBK, BIFF5 texts in their own code page, formulas under the older record
-// id, and what hostile workbooks may make a read hold. The yen sign rule is
-// shared with .xlsx, so its table runs for both readers.
+// id, what hostile workbooks may make a read hold, and the liberties other
+// writers take that the office program reads. The yen sign rule is shared
+// with .xlsx, so its table runs for both readers.
+#include "runtime/oleobject.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -329,4 +332,284 @@ TEST_F(XlsReader, FileIsWeighedAgainstTheBudgetBeforeItIsRead) {
             EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
         }
     }
+}
+
+// ---- what other programs write --------------------------------------------------------
+
+namespace {
+
+namespace writer = fixtures::biff;
+
+// Where the record after the one at `at` starts.
+std::size_t next_record(const std::string& s, std::size_t at) {
+    return at + 4 + (static_cast<unsigned char>(s[at + 2]) | static_cast<unsigned char>(s[at + 3]) << 8);
+}
+
+// Where the first record of `type` starts, walking the records from `from`.
+std::size_t find_record(const std::string& s, unsigned type, std::size_t from = 0) {
+    for (std::size_t at = from; at + 4 <= s.size(); at = next_record(s, at))
+        if ((static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8) == static_cast<int>(type))
+            return at;
+    return std::string::npos;
+}
+
+// `erase` bytes at `at` replaced by `insert`, the BOUNDSHEET offsets of the
+// sheets after that place moved with them.
+void splice(std::string& s, std::size_t at, std::size_t erase, const std::string& insert) {
+    s.replace(at, erase, insert);
+    const std::size_t eof = find_record(s, 0x000A);
+    for (std::size_t b = find_record(s, 0x0085); b < eof; b = find_record(s, 0x0085, next_record(s, b))) {
+        std::uint32_t offset = 0;
+        std::memcpy(&offset, s.data() + b + 4, 4);
+        if (offset <= at) continue;
+        std::string moved;
+        writer::u32(moved, static_cast<std::uint32_t>(offset + insert.size() - erase));
+        s.replace(b + 4, 4, moved);
+    }
+}
+
+// The record at `at` given a new body.
+void set_body(std::string& s, std::size_t at, const std::string& body) {
+    std::string r;
+    writer::record(r, static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8, body);
+    splice(s, at, next_record(s, at) - at, r);
+}
+
+// Records put in just before the last sheet's EOF.
+std::string with_cells(std::string stream, const std::string& records) {
+    splice(stream, stream.size() - 4, 0, records);
+    return stream;
+}
+
+std::string cell(unsigned type, unsigned row, unsigned col, const std::string& rest) {
+    std::string b, r;
+    writer::u16(b, row);
+    writer::u16(b, col);
+    writer::u16(b, 15);
+    writer::record(r, type, b + rest);
+    return r;
+}
+
+// A string of the shared-string table, one byte a character.
+std::string narrow(const std::string& ascii) {
+    std::string b;
+    writer::u16(b, static_cast<unsigned>(ascii.size()));
+    writer::u8(b, 0);
+    return b + ascii;
+}
+
+// The table of "Name", "Tom" and "Ann" in the pieces given: the first the
+// SST after its counts, the rest CONTINUE records.
+std::string sst_pieces(std::vector<std::string> bodies) {
+    std::string counts, out;
+    writer::u32(counts, 3);
+    writer::u32(counts, 3);
+    bodies[0] = counts + bodies[0];
+    for (std::size_t i = 0; i < bodies.size(); ++i) writer::record(out, i == 0 ? 0x00FC : 0x003C, bodies[i]);
+    return out;
+}
+
+std::string xls(const std::vector<fixtures::FSheet>& sheets, const writer::Options& o = {}) {
+    return writer::compound(writer::workbook_stream(sheets, o), o.version == 5 ? "Book" : "Workbook");
+}
+
+const fixtures::FSheet name_and_seven{"S", {{0, 0, Kind::text, "Name"}, {0, 1, Kind::number, "", 7}}};
+const fixtures::FSheet three_names{"S", {{0, 0, Kind::text, "Name"}, {0, 1, Kind::text, "Tom"}, {0, 2, Kind::text, "Ann"}}};
+
+// The BIFF8 workbook of three_names with its shared strings in these records.
+std::string three_names_in(std::string (*sst)(const std::vector<std::string>&)) {
+    writer::Options o;
+    o.sst = sst;
+    return xls({three_names}, o);
+}
+
+// A BIFF5 workbook whose sheet name and one cell are `raw`, bytes of the
+// code page its fonts (or its CODEPAGE) name.
+std::string biff5_fonts(const std::string& raw, std::vector<unsigned> charsets, bool codepage_record = false,
+                        unsigned codepage = 1252) {
+    writer::Options o;
+    o.version = 5;
+    o.codepage = codepage;
+    o.codepage_record = codepage_record;
+    o.font_charsets = std::move(charsets);
+    return xls({{raw, {{0, 0, Kind::text, raw}}}}, o);
+}
+
+// The workbook of name_and_seven whose one BOUNDSHEET's offset is moved.
+std::string sheet_offset(std::uint32_t (*move)(std::uint32_t)) {
+    std::string s = writer::workbook_stream({name_and_seven}, writer::Options{});
+    const std::size_t b = find_record(s, 0x0085);
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, s.data() + b + 4, 4);
+    std::string moved;
+    writer::u32(moved, move(offset));
+    s.replace(b + 4, 4, moved);
+    return writer::compound(s);
+}
+
+// name_and_seven's workbook whose first record of `type` gets `body`.
+std::string with_body(unsigned type, const std::string& body) {
+    std::string s = writer::workbook_stream({name_and_seven}, writer::Options{});
+    set_body(s, find_record(s, type), body);
+    return writer::compound(s);
+}
+
+// A small workbook in the mini stream whose Root Entry, the mini stream, is
+// `more` bytes longer than the workbook stream in it (shorter when below 0).
+std::string mini_stream_root(std::int64_t more) {
+    writer::Options o;
+    o.small = true;
+    const std::string stream = writer::workbook_stream({name_and_seven}, o);
+    std::string file = writer::compound_small(stream);
+    const std::size_t root = file.find(std::string("R\0o\0o\0t\0 \0E", 11));
+    std::string size;
+    writer::u32(size, static_cast<std::uint32_t>(static_cast<std::int64_t>(stream.size()) + more));
+    file.replace(root + 0x78, 4, size);
+    return file;
+}
+
+// What a sheet gives as the stand-in copies it: rows 1 to the last, CR LF
+// after each, cells apart by tabs from column A.
+std::string as_copied(const std::vector<std::pair<std::int32_t, std::vector<rt::sheet::Cell>>>& rows) {
+    std::string out;
+    std::int32_t row = 1;
+    for (const auto& [number, cells] : rows) {
+        for (; row < number; ++row) out += "\r\n";
+        std::int32_t column = 1;
+        for (const auto& c : cells) {
+            for (; column < c.column; ++column) out += '\t';
+            out += c.text;
+        }
+        out += "\r\n";
+        ++row;
+    }
+    return out;
+}
+
+// The active sheet through the reader: its name and rows, or the reason it
+// was refused.
+std::string through_reader(const std::filesystem::path& file, std::string& name) {
+    std::string error;
+    auto book = Workbook::open(file.string(), error);
+    if (!book) return error;
+    name = book->sheet_names().at(static_cast<std::size_t>(book->active_sheet()));
+    std::vector<std::pair<std::int32_t, std::vector<rt::sheet::Cell>>> rows;
+    const bool ok = book->read(book->active_sheet(), [&rows](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
+        rows.emplace_back(row, cells);
+        return true;
+    }, error);
+    return ok ? as_copied(rows) : error;
+}
+
+// The same sheet copied by the mail-merge's automation stand-in.
+std::string through_stand_in(const std::string& program_path) {
+    rt::OleObject ole;
+    if (ole.ConnectToNewObject("excel.application") != 0) return "no server";
+    rt::ExcelApplication& app = ole.application();
+    try {
+        app.workbooks().open(program_path);
+        const auto used = app.activesheet().usedrange();
+        app.activesheet().range("1:" + std::to_string(used.row() + used.rows().count() - 1)).cells().copy();
+        return app.clipboard();
+    } catch (const rt::OleError& e) {
+        return e.what();
+    }
+}
+
+} // namespace
+
+// Liberties other writers take that the office program accepts: each read
+// the same by the reader and by the mail-merge's stand-in, while the damage
+// next to each liberty is still refused.
+TEST_F(XlsReader, LibertiesOtherWritersTakeAreRead) {
+    const std::string damaged = rt::sheet::reason(Reason::damaged);
+    const std::string plain = writer::workbook_stream({name_and_seven}, writer::Options{});
+    std::string empty_text, after, cut_off, row2_sevens;
+    writer::u16(empty_text, 0);
+    after = narrow("after");
+    cut_off = narrow("after").substr(0, 6);
+    writer::u16(row2_sevens, 1);
+    writer::u16(row2_sevens, 0);
+    for (int col = 0; col < 2; ++col) {
+        writer::u16(row2_sevens, 15);
+        writer::u32(row2_sevens, (7u << 2) | 2);
+    }
+    const auto mulrk = [&](const std::string& tail) {
+        std::string r;
+        writer::record(r, 0x00BD, row2_sevens + tail);
+        return writer::compound(with_cells(plain, r));
+    };
+    std::string unnamed = writer::workbook_stream({{"", name_and_seven.cells}}, writer::Options{});
+    const std::size_t bound = find_record(unnamed, 0x0085);
+    set_body(unnamed, bound, unnamed.substr(bound + 4, 7)); // offset, state, type, no characters, no option byte
+
+    const std::string name = "姓名";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string name;   // the sheet's name
+        std::string copied; // the rows as copied, or the reason the workbook is refused
+    };
+    const Case cases[] = {
+        {"empty LABEL without its option byte",
+         writer::compound(with_cells(plain, cell(0x0204, 1, 0, empty_text) + cell(0x0204, 1, 1, after))), "S",
+         "Name\t7\r\n\tafter\r\n"},
+        {"LABEL cut off", writer::compound(with_cells(plain, cell(0x0204, 1, 0, cut_off))), "", damaged},
+        {"sheet name of no characters without its option byte", writer::compound(unnamed), "", "Name\t7\r\n"},
+
+        {"BIFF5 fonts in GB2312", biff5_fonts(name, {0, 134, 0, 0, 0}), name, name + "\r\n"},
+        {"BIFF5 fonts in Big5", biff5_fonts("\xA9\x6D\xA6\x57", {136, 136}), name, name + "\r\n"},
+        {"BIFF5 fonts in Cyrillic", biff5_fonts("\xD1\xF3\xEC\xEC\xE0", {0, 204}), "Сумма", "Сумма\r\n"},
+        {"BIFF5 Western fonts", biff5_fonts("Caf\xE9", {0, 0}), "Café", "Café\r\n"},
+        {"BIFF5 fonts naming no set", biff5_fonts(name, {1, 2, 255}), name, name + "\r\n"},
+        {"BIFF5 without fonts", biff5_fonts(name, {}), name, name + "\r\n"},
+        {"BIFF5 CODEPAGE before the fonts", biff5_fonts("Caf\xE9", {134}, true, 1252), "Café", "Café\r\n"},
+
+        {"BOUNDSHEET into the BOF's body", sheet_offset([](std::uint32_t bof) { return bof + 4; }), "S", "Name\t7\r\n"},
+        {"BOUNDSHEET right after the BOF", sheet_offset([](std::uint32_t bof) { return bof + 20; }), "S", "Name\t7\r\n"},
+        {"BOUNDSHEET past the BOF's end", sheet_offset([](std::uint32_t bof) { return bof + 24; }), "S", damaged},
+        {"BOUNDSHEET into the globals' BOF", sheet_offset([](std::uint32_t) { return 4u; }), "S", damaged},
+
+        {"SST then an empty CONTINUE",
+         three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom") + narrow("Ann"), ""}); }),
+         "S", "Name\tTom\tAnn\r\n"},
+        {"empty CONTINUE inside a string",
+         three_names_in([](const std::vector<std::string>&) {
+             return sst_pieces({narrow("Name").substr(0, 5), "", std::string(1, '\0') + "me" + narrow("Tom") + narrow("Ann")});
+         }),
+         "S", "Name\tTom\tAnn\r\n"},
+        {"CONTINUE of a stray byte between strings",
+         three_names_in([](const std::vector<std::string>&) {
+             return sst_pieces({narrow("Name"), std::string(1, '\0'), narrow("Tom") + narrow("Ann")});
+         }),
+         "S", "Name\tTom\tAnn\r\n"},
+        {"SST ending inside a string",
+         three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom").substr(0, 5)}); }),
+         "", damaged},
+
+        {"Root Entry ending inside its last mini sector", mini_stream_root(0), "S", "Name\t7\r\n"},
+        {"Root Entry ending before the stream does", mini_stream_root(-1), "", damaged},
+
+        {"MULRK without its last column", mulrk(""), "S", "Name\t7\r\n7\t7\r\n"},
+        {"MULRK a byte long", mulrk(std::string("\1\0\0", 3)), "S", "Name\t7\r\n7\t7\r\n"},
+        {"MULRK cut inside a number", mulrk(std::string("\1\0\0\0", 4)), "", damaged},
+        {"XF too short to name its format", with_body(0x00E0, std::string(2, '\0')), "S", "Name\t7\r\n"},
+        {"BOUNDSHEET without its offset", with_body(0x0085, std::string(3, '\0')), "", damaged},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string name = "case" + std::to_string(i) + ".xls";
+        std::ofstream(file(name), std::ios::binary) << c.file;
+        std::string sheet;
+        EXPECT_EQ(c.copied, through_reader(file(name), sheet));
+        if (c.copied != damaged) {
+            EXPECT_EQ(c.name, sheet);
+        }
+        EXPECT_EQ(c.copied, through_stand_in(dir.program() + "\\" + name));
+    }
+    // The Root Entry cases end inside a mini sector only if the stream does.
+    writer::Options small;
+    small.small = true;
+    EXPECT_NE(0u, writer::workbook_stream({name_and_seven}, small).size() % 64);
 }
