@@ -494,8 +494,10 @@ std::string through_reader(const std::filesystem::path& file, std::string& name)
     if (!book) return error;
     name = book->sheet_names().at(static_cast<std::size_t>(book->active_sheet()));
     std::vector<std::pair<std::int32_t, std::vector<rt::sheet::Cell>>> rows;
-    const bool ok = book->read(book->active_sheet(), [&rows](std::int32_t row, const std::vector<rt::sheet::Cell>& cells) {
-        rows.emplace_back(row, cells);
+    const bool ok = book->read(book->active_sheet(), [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+        std::vector<rt::sheet::Cell> kept;
+        for (const rt::sheet::CellView& c : cells) kept.push_back({c.column, std::string(c.text)});
+        rows.emplace_back(row, std::move(kept));
         return true;
     }, error);
     return ok ? as_copied(rows) : error;
