@@ -44,11 +44,14 @@ suite() {
     QT_QPA_PLATFORM=offscreen ctest --test-dir "${VELOTRA_BUILD_DIR:-build}" --output-on-failure -j "$jobs" "$@"
 }
 
+# intercept_tls_get_addr=0: the leak check otherwise walks a freed block of a
+# library's thread-local storage at exit and crashes there (seen after a frame
+# with a sheet had opened), reporting no leak at all.
 sanitizer_suite() {
   local asan=${VELOTRA_SANITIZE_BUILD_DIR:-build-asan}
   VELOTRA_BUILD_DIR=$asan VELOTRA_CMAKE_ARGS="${VELOTRA_CMAKE_ARGS:-} -DVELOTRA_SANITIZE=ON" ./scripts/build.sh &&
     QT_QPA_PLATFORM=offscreen \
-    ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+    ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:intercept_tls_get_addr=0 \
     LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$asan" --output-on-failure -j "$jobs" -E "_under_xvfb$" "$@"
