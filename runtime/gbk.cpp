@@ -1,6 +1,8 @@
 #include "runtime/gbk.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 #include <memory>
 #include <string>
@@ -79,8 +81,109 @@ public:
         return out;
     }
 
+    // One character alone into `out`, which has room for four bytes; its
+    // length, or 0 when the converter refuses it.
+    std::size_t one(std::string_view in, char* out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        std::size_t left = in.size(), room = 4;
+        char* dst = out;
+        if (iconv(cd_, &src, &left, &dst, &room) == static_cast<std::size_t>(-1) || left != 0) return 0;
+        return static_cast<std::size_t>(dst - out);
+    }
+
 private:
     iconv_t cd_;
+};
+
+// UTF-8 into GBK through a table of what the converter gives each character
+// of the Basic Multilingual Plane, filled a page of 256 characters at a time
+// as text needs them. iconv takes tens of nanoseconds a character, which a
+// workbook's shared strings feel (bench/mailmerge_bench BM_SheetReaderOnly);
+// a look-up takes a few. Whatever the table does not hold (a broken
+// sequence, a character GBK lacks, one outside the plane) goes to the
+// converter, which marks it as it always has.
+class Utf8ToGbk {
+public:
+    explicit Utf8ToGbk(Converter& converter) : converter_(converter) {}
+
+    // Converts `in` from its start while each character is ASCII or in the
+    // table, appending to `out`; the bytes taken. GBK is never longer than
+    // UTF-8, so `out` is grown once.
+    std::size_t convert(std::string_view in, std::string& out) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+        const auto follows = [&](std::size_t i) { return i < in.size() && (byte(i) & 0xC0) == 0x80; };
+        const std::size_t base = out.size();
+        out.resize(base + in.size());
+        char* w = out.data() + base;
+        std::size_t i = 0;
+        while (i < in.size()) {
+            const unsigned char c = byte(i);
+            if (c < 0x80) {
+                *w++ = static_cast<char>(c);
+                ++i;
+                continue;
+            }
+            unsigned u;
+            std::size_t n;
+            if (c >= 0xC2 && c <= 0xDF && follows(i + 1)) {
+                u = (c & 0x1Fu) << 6 | (byte(i + 1) & 0x3Fu);
+                n = 2;
+            } else if (c >= 0xE0 && c <= 0xEF && follows(i + 1) && follows(i + 2)) {
+                u = (c & 0x0Fu) << 12 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
+                n = 3;
+                if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) break; // overlong, or a surrogate
+            } else {
+                break;
+            }
+            const std::uint16_t code = page_of(u >> 8)[u & 0xFF];
+            if (code == 0) break;
+            if (code > 0xFF) *w++ = static_cast<char>(code >> 8);
+            *w++ = static_cast<char>(code & 0xFF);
+            i += n;
+        }
+        out.resize(static_cast<std::size_t>(w - out.data()));
+        return i;
+    }
+
+private:
+    // Each character's GBK bytes (the first in the high byte when there are
+    // two), or 0 for the converter to answer.
+    using Page = std::array<std::uint16_t, 256>;
+
+    const Page& page_of(unsigned high) {
+        std::unique_ptr<Page>& page = pages_[high];
+        if (!page) {
+            page = std::make_unique<Page>();
+            for (unsigned low = 0; low < 256; ++low) (*page)[low] = code_of(high << 8 | low);
+        }
+        return *page;
+    }
+
+    std::uint16_t code_of(unsigned u) {
+        if (u < 0x80 || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+        char utf8[3];
+        std::size_t n;
+        if (u < 0x800) {
+            utf8[0] = static_cast<char>(0xC0 | u >> 6);
+            utf8[1] = static_cast<char>(0x80 | (u & 0x3F));
+            n = 2;
+        } else {
+            utf8[0] = static_cast<char>(0xE0 | u >> 12);
+            utf8[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            utf8[2] = static_cast<char>(0x80 | (u & 0x3F));
+            n = 3;
+        }
+        char gbk[4];
+        const std::size_t m = converter_.one(std::string_view(utf8, n), gbk);
+        const auto b = [&](int i) { return static_cast<std::uint16_t>(static_cast<unsigned char>(gbk[i])); };
+        if (m == 1 && b(0) != 0) return b(0);
+        if (m == 2 && b(0) != 0) return static_cast<std::uint16_t>(b(0) << 8 | b(1));
+        return 0;
+    }
+
+    Converter& converter_;
+    std::array<std::unique_ptr<Page>, 256> pages_;
 };
 
 } // namespace
@@ -103,7 +206,19 @@ std::string utf8_to_gbk(std::string_view utf8, std::string_view unheld) {
         if (c >= 0x80) { ascii = false; break; }
     if (ascii) return std::string(utf8);
     thread_local Converter c("CP936", "UTF-8");
-    return c.run(utf8, unheld, Input::utf8);
+    thread_local Utf8ToGbk table(c);
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t at = 0;
+    while ((at += table.convert(utf8.substr(at), out)) < utf8.size()) {
+        // What the table lacks goes to the converter up to the next ASCII
+        // byte, which always starts a character of its own.
+        std::size_t end = at + 1;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
+        out += c.run(utf8.substr(at, end - at), unheld, Input::utf8);
+        at = end;
+    }
+    return out;
 }
 
 std::string utf16_to_gbk(std::string_view utf16, ByteOrder order, std::string_view unheld) {

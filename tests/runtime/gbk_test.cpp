@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iconv.h>
 
 TEST(Gbk, RoundTripsChineseAndAscii) {
     const std::string gbk = "澄渊达 abc 【签名】"; // compiled to GBK bytes
@@ -71,4 +72,65 @@ TEST(Gbk, UnicodeTextMarksWhatGbkCannotHoldAndKeepsWhatFollows) {
     // A broken character never swallows the tab or line break after it.
     EXPECT_EQ("#\t#\n", rt::utf8_to_gbk("\xE4\xB8\t\x80\n", mark));
     EXPECT_EQ("?\t", rt::utf8_to_gbk("\xF0\x9F\t"));
+}
+
+namespace {
+
+// A code point in UTF-8.
+std::string utf8_of(unsigned u) {
+    std::string s;
+    if (u < 0x80) {
+        s += static_cast<char>(u);
+    } else if (u < 0x800) {
+        s += static_cast<char>(0xC0 | u >> 6);
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | u >> 12);
+        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return s;
+}
+
+// What the system's converter itself makes of one character: its GBK
+// bytes, or "#" when it refuses it.
+std::string converter_answer(iconv_t cd, const std::string& utf8) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char out[8];
+    char* src = const_cast<char*>(utf8.data());
+    char* dst = out;
+    std::size_t left = utf8.size(), room = sizeof out;
+    if (iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1)) return "#";
+    return std::string(out, static_cast<std::size_t>(dst - out));
+}
+
+} // namespace
+
+// The conversion keeps a table of what the converter answers, page by page:
+// every character of the plane, between ASCII and beside a broken sequence,
+// must come out as the converter alone makes it.
+TEST(Gbk, EveryCharacterOfThePlaneAsTheConverterMakesIt) {
+    const iconv_t cd = iconv_open("CP936", "UTF-8");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    int wrong = 0;
+    for (unsigned u = 0x80; u < 0x10000 && wrong < 5; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF) continue;
+        const std::string c = utf8_of(u);
+        const std::string expected = "a" + converter_answer(cd, c) + converter_answer(cd, c) + "#\n";
+        const std::string got = rt::utf8_to_gbk("a" + c + c + "\xE4\xB8\n", "#");
+        if (got != expected) {
+            ADD_FAILURE() << "U+" << std::hex << u;
+            ++wrong;
+        }
+    }
+    iconv_close(cd);
+    // Sequences no character is: an overlong form, a surrogate, a lone
+    // continuation byte, a four-byte character; each marked once, and the
+    // held characters around them kept.
+    const std::string zhang = "\xE5\xBC\xA0"; // 张
+    EXPECT_EQ("张#张", rt::utf8_to_gbk(zhang + "\xC0\xAF" + zhang, "#"));
+    EXPECT_EQ("张#张", rt::utf8_to_gbk(zhang + "\xED\xA0\x80" + zhang, "#"));
+    EXPECT_EQ("张#张", rt::utf8_to_gbk(zhang + "\x80" + zhang, "#"));
+    EXPECT_EQ("张#张", rt::utf8_to_gbk(zhang + "\xF0\x9F\x98\x80" + zhang, "#"));
+    EXPECT_EQ("张#", rt::utf8_to_gbk(zhang + "\xE5\xBC", "#"));
 }
