@@ -8,11 +8,15 @@ namespace rt::sheet {
 static_assert(SharedStrings::default_cap < std::numeric_limits<std::uint32_t>::max(),
               "offsets over all blocks are 32-bit");
 
+// Asked twice for every item of a workbook's strings: no division.
 bool SharedStrings::fits(std::size_t bytes, std::size_t items) const {
     const std::size_t cap = std::min<std::size_t>(cap_, std::numeric_limits<std::uint32_t>::max());
     const std::size_t used = bytes_ + ends_.size() * sizeof(std::uint32_t);
-    if (used > cap || items > (cap - used) / (1 + sizeof(std::uint32_t))) return false;
-    return bytes <= cap - used - items * (1 + sizeof(std::uint32_t));
+    std::size_t needed;
+    if (used > cap || __builtin_mul_overflow(items, 1 + sizeof(std::uint32_t), &needed) ||
+        __builtin_add_overflow(needed, bytes, &needed))
+        return false;
+    return needed <= cap - used;
 }
 
 bool SharedStrings::add(std::string_view text) {
@@ -39,8 +43,10 @@ bool SharedStrings::add_block(std::string block) {
     // Grown as push_back grows it: reserving each block's items exactly
     // would copy the whole index again for every block.
     if (ends_.capacity() - ends_.size() < items) ends_.reserve(std::max(ends_.size() + items, 2 * ends_.capacity()));
-    for (std::size_t at = block.find('\0'); at != std::string::npos; at = block.find('\0', at + 1))
-        ends_.push_back(static_cast<std::uint32_t>(bytes_ + at + 1));
+    // One pass over the block, not a search from each item's start: items
+    // are mostly a few bytes.
+    for (std::size_t at = 0; at < block.size(); ++at)
+        if (block[at] == '\0') ends_.push_back(static_cast<std::uint32_t>(bytes_ + at + 1));
     bytes_ += block.size();
     blocks_.push_back(std::move(block));
     return true;
