@@ -2,6 +2,13 @@
 
 namespace rt::sheet::xlsx {
 
+void RowCells::new_block(std::size_t size) {
+    size = std::max(block_size, size);
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+    end_ = blocks_.back().bytes.get();
+    room_ = size;
+}
+
 void RowCells::put_in_order() {
     std::stable_sort(cells_.begin(), cells_.end(),
                      [](const CellView& a, const CellView& b) { return a.column < b.column; });

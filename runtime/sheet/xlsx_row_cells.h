@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,14 +32,12 @@ public:
     // budget cannot take it.
     bool copy(std::int32_t column, std::string_view text) {
         if (!budget_.take(text.size())) return false;
-        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
-            blocks_.emplace_back();
-            blocks_.back().reserve(std::max(block_size, text.size()));
-        }
-        std::string& block = blocks_.back();
-        const std::size_t at = block.size();
-        block.append(text);
-        place(column, std::string_view(block).substr(at));
+        if (room_ < text.size()) new_block(text.size());
+        char* at = end_;
+        std::memcpy(at, text.data(), text.size());
+        end_ += text.size();
+        room_ -= text.size();
+        place(column, std::string_view(at, text.size()));
         return true;
     }
     // A cell whose text lies where it stays while the row is read (the
@@ -54,12 +54,15 @@ public:
         if (!in_order_) put_in_order();
         return cells_;
     }
-    // Ready for the next row; a block that one long text took is given back.
+    // Ready for the next row; the blocks past the first are given back.
     void clear() {
         cells_.clear();
         in_order_ = true;
         if (blocks_.size() > 1) blocks_.resize(1);
-        if (!blocks_.empty()) blocks_.front().clear();
+        if (!blocks_.empty()) {
+            end_ = blocks_.front().bytes.get();
+            room_ = blocks_.front().size;
+        }
     }
 
 private:
@@ -68,15 +71,34 @@ private:
     // In line in each cell's way out (bench/mailmerge_bench BM_SheetReaderOnly).
     [[gnu::always_inline]] void place(std::int32_t column, std::string_view text) {
         if (!cells_.empty() && column <= cells_.back().column) in_order_ = false;
-        cells_.push_back({column, text});
+        add(column, text);
         // A row that names its cells again and again holds no more than
         // twice the columns there are.
         if (!in_order_ && cells_.size() >= 2 * static_cast<std::size_t>(max_columns)) put_in_order();
     }
     void put_in_order();
 
+    // A block for texts of at least `size` bytes, made current.
+    void new_block(std::size_t size);
+    // Sets the new cell's parts in place: a cell made first and copied in
+    // is read back in one piece that spans the two stores that made it,
+    // which the processor cannot forward.
+    [[gnu::noinline]] void add(std::int32_t column, std::string_view text) {
+        CellView& cell = cells_.emplace_back();
+        cell.column = column;
+        cell.text = text;
+    }
+
+    // Texts are copied into blocks of their own, never grown, so that a
+    // cell's view stays where it is until the row has gone out.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size;
+    };
     ReadBudget& budget_;
-    std::vector<std::string> blocks_;
+    std::vector<Block> blocks_;
+    char* end_ = nullptr;   // where the current block's next text goes
+    std::size_t room_ = 0;  // what the current block has left
     std::vector<CellView> cells_;
     bool in_order_ = true;
 };

@@ -13,16 +13,10 @@ void SheetState::start(const xmlChar* local, const xmlChar*, int nb_attributes, 
     if (halted) return;
     try {
         ++depth;
-        if (!data_depth) {
-            if (!data_seen && local == sheetData) {
-                data_depth = depth;
-                data_seen = true;
-            }
-        } else if (!row_depth) {
-            if (local == row) begin_row(nb_attributes, attributes);
-        } else if (!cell_depth) {
-            if (depth == row_depth + 1 && local == c) begin_cell(nb_attributes, attributes);
-        } else if (!rph_depth && !capture_depth) {
+        // Innermost first: most elements are a cell's value and the cell.
+        // A cell is open only inside a row, and a row only inside the rows.
+        if (cell_depth) {
+            if (rph_depth || capture_depth) return;
             if (local == v) {
                 has_v = true;
                 capture = &value;
@@ -33,6 +27,13 @@ void SheetState::start(const xmlChar* local, const xmlChar*, int nb_attributes, 
             } else if (local == rPh) {
                 rph_depth = depth;
             }
+        } else if (row_depth) {
+            if (depth == row_depth + 1 && local == c) begin_cell(nb_attributes, attributes);
+        } else if (data_depth) {
+            if (local == row) begin_row(nb_attributes, attributes);
+        } else if (!data_seen && local == sheetData) {
+            data_depth = depth;
+            data_seen = true;
         }
     } catch (...) {
         hold_thrown();
