@@ -80,6 +80,9 @@ struct XlsxBook {
     // Whether a cell of style s shows a date, and its style's format.
     bool date_style(long s) const;
     const NumberFormat& format_of(long s) const;
+    // Whether a number of style s shows as the file writes it when it is
+    // written as it shows: General, or in the copied text no date.
+    bool number_as_written(long s) const { return shown ? format_of(s).general() : !date_style(s); }
     // A number (or date serial) of a cell of this style into out.
     void number_cell(double d, long style, std::string& out) const;
     // The text of a finished cell, empty for none; false when the cell names
@@ -168,7 +171,7 @@ inline bool XlsxBook::cell_text(std::string_view type, long style, const std::st
     }
     // What the cell shows, its format applied (General for none), or
     // its value as copied.
-    if (shown ? format_of(style).general() : !date_style(style)) {
+    if (number_as_written(style)) {
         if (written_as_shown(v)) {
             text = v;
             return true;

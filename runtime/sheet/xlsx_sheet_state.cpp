@@ -128,6 +128,16 @@ void SheetState::begin_cell(int nb_attributes, const xmlChar** attributes) {
 
 void SheetState::end_cell() {
     if (row_number < 1 || row_number > max_rows || column < 1 || column > max_columns) return;
+    // Most cells are a number written as it shows: copied as it stands,
+    // without the whole of the cell's rules (bench/mailmerge_bench
+    // BM_SheetReaderOnly).
+    if (type.empty() && has_v && written_as_shown(value) && book.number_as_written(style)) {
+        if (!cells.copy(column, value)) {
+            over_budget = true;
+            fail();
+        }
+        return;
+    }
     if (!inline_text.empty()) unescape(inline_text);
     std::string_view text;
     bool lasting = false;
