@@ -229,9 +229,15 @@ TEST_F(XlsxReader, LongTextsOfOneRowStayWhole) {
         expected += " " + std::to_string(2 * i + 1) + "=" + text + " " + std::to_string(2 * i + 2) + "=" +
                     (i % 2 ? "second" : "first");
     }
-    write(row + "</row><row r=\"2\"><c t=\"s\"><v>1</v></c></row>",
+    // The rows after it start their texts afresh, one of them longer than
+    // any block the reader makes beforehand.
+    const std::string longer(70000, 'z');
+    write(row + "</row><row r=\"2\"><c t=\"s\"><v>1</v></c><c><v>7</v></c></row>" +
+              "<row r=\"3\"><c><v>8</v></c><c t=\"inlineStr\"><is><t>" + longer + "</t></is></c><c><v>9</v></c></row>" +
+              "<row r=\"4\"><c><v>10</v></c></row>",
           "<si><t>first</t></si><si><t>second</t></si>");
-    EXPECT_EQ((std::vector<std::string>{expected, "2: 1=second"}), read().rows);
+    EXPECT_EQ((std::vector<std::string>{expected, "2: 1=second 2=7", "3: 1=8 2=" + longer + " 3=9", "4: 1=10"}),
+              read().rows);
 }
 
 // What a sink throws (a caller's copy running out of memory) leaves the
