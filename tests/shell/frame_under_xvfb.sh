@@ -8,13 +8,7 @@
 #   frame_under_xvfb.sh <bin folder>
 set -euo pipefail
 . "$(dirname "$0")/../support/xsession.sh"
-begin_xvfb_test "$@"
-
-copy_client "$bin" "$work" velotra.tb3
-
-start_demo_gateway "$bin"
-unset QT_QPA_PLATFORM
-export work shots
+begin_client_test "$@"
 
 session() {
   set -euo pipefail

@@ -6,6 +6,11 @@
 #                                 bin (BIN, the program folder) and shots (the
 #                                 build's screenshots folder), brings in
 #                                 demo_gateway.sh and starts the work folder
+#   begin_client_test BIN         the same for a test of the built client
+#                                 against the demo gateway: the client copied
+#                                 into $work, the gateway started, Qt left to
+#                                 the display, work and shots exported for
+#                                 the session
 #   in_display SECONDS FUNCTION   runs FUNCTION on a virtual display of its
 #                                 own, with these helpers and Qt programs
 #                                 shown there (QT_QPA_PLATFORM=xcb); ends it
@@ -40,6 +45,14 @@ begin_xvfb_test() {
   mkdir -p "$shots"
   . "$(dirname "$xsession_lib")/demo_gateway.sh"
   start_work_folder
+}
+
+begin_client_test() {
+  begin_xvfb_test "$@"
+  copy_client "$bin" "$work" velotra.tb3
+  start_demo_gateway "$bin"
+  unset QT_QPA_PLATFORM
+  export work shots
 }
 
 step() { echo "$(date +%T.%2N) $*" >>"$work/steps.log"; }
