@@ -1,5 +1,6 @@
 #include "runtime/gbk.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -108,14 +109,11 @@ public:
     explicit Utf8ToGbk(Converter& converter) : converter_(converter) {}
 
     // Converts `in` from its start while each character is ASCII or in the
-    // table, appending to `out`; the bytes taken. GBK is never longer than
-    // UTF-8, so `out` is grown once.
-    std::size_t convert(std::string_view in, std::string& out) {
+    // table, writing at `w`, which has room for as many bytes as `in` holds
+    // (GBK is never longer than UTF-8); the bytes taken.
+    std::size_t convert(std::string_view in, char*& w) {
         const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
         const auto follows = [&](std::size_t i) { return i < in.size() && (byte(i) & 0xC0) == 0x80; };
-        const std::size_t base = out.size();
-        out.resize(base + in.size());
-        char* w = out.data() + base;
         std::size_t i = 0;
         while (i < in.size()) {
             const unsigned char c = byte(i);
@@ -142,7 +140,6 @@ public:
             *w++ = static_cast<char>(code & 0xFF);
             i += n;
         }
-        out.resize(static_cast<std::size_t>(w - out.data()));
         return i;
     }
 
@@ -207,17 +204,24 @@ std::string utf8_to_gbk(std::string_view utf8, std::string_view unheld) {
     if (ascii) return std::string(utf8);
     thread_local Converter c("CP936", "UTF-8");
     thread_local Utf8ToGbk table(c);
-    std::string out;
-    out.reserve(utf8.size());
+    // Written in place, the room made once: GBK is never longer than UTF-8,
+    // and only what the converter answers for a refused character (the mark
+    // `unheld`) can be longer than the character.
+    std::string out(utf8.size(), '\0');
+    char* w = out.data();
     std::size_t at = 0;
-    while ((at += table.convert(utf8.substr(at), out)) < utf8.size()) {
-        // What the table lacks goes to the converter up to the next ASCII
-        // byte, which always starts a character of its own.
-        std::size_t end = at + 1;
-        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
-        out += c.run(utf8.substr(at, end - at), unheld, Input::utf8);
-        at = end;
+    while ((at += table.convert(utf8.substr(at), w)) < utf8.size()) {
+        // What the table lacks goes to the converter one character at a
+        // time: handed the rest of the text, glibc's converter goes over
+        // all of it again for every character it refuses.
+        const std::size_t n = unusable_length(utf8.substr(at), Input::utf8);
+        const std::string answer = c.run(utf8.substr(at, n), unheld, Input::utf8);
+        at += n;
+        const std::size_t used = static_cast<std::size_t>(w - out.data());
+        out.resize(std::max(out.size(), used + answer.size() + (utf8.size() - at)));
+        w = std::copy(answer.begin(), answer.end(), out.data() + used);
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }
 
