@@ -82,7 +82,8 @@ private:
     void new_block(std::size_t size);
     // Sets the new cell's parts in place: a cell made first and copied in
     // is read back in one piece that spans the two stores that made it,
-    // which the processor cannot forward.
+    // which the processor cannot forward (bench/mailmerge_bench
+    // BM_SheetReaderOnly).
     [[gnu::noinline]] void add(std::int32_t column, std::string_view text) {
         CellView& cell = cells_.emplace_back();
         cell.column = column;
