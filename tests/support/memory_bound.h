@@ -19,6 +19,13 @@ namespace testing_support {
 // threw, 3 when the limit could not be set, and 100 + the signal number
 // when it died of one.
 inline int run_within_memory(std::size_t headroom_bytes, const std::function<bool()>& work) {
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer keeps what is freed in a quarantine of up to
+    // 256 MiB before it hands that memory out again, and maps fresh memory
+    // meanwhile: the same work needs that much more room there, the more so
+    // the more it frees (a large text read again and again).
+    headroom_bytes += std::size_t{256} << 20;
+#endif
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) return 3;
