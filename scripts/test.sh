@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless; then the
-# whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# Installs what is missing, checks that the sources are laid out as
+# .clang-format says (scripts/format.sh), builds, and runs every test
+# headless; then the whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
 # (its own build folder, any finding fails; the virtual-display tests, whose
 # timing the sanitizers' slowness decides, run in the first build only), and a
 # short run of every fuzz target (scripts/fuzz.sh; VELOTRA_FUZZ_SECONDS each,
@@ -57,6 +58,7 @@ sanitizer_suite() {
     ctest --test-dir "$asan" --output-on-failure -j "$jobs" -E "_under_xvfb$" "$@"
 }
 
+run_phase "format check" ./scripts/format.sh --check
 run_phase "suite" suite "$@"
 run_phase "sanitizer suite" sanitizer_suite "$@"
 run_phase "fuzz runs" ./scripts/fuzz.sh -t "${VELOTRA_FUZZ_SECONDS:-15}"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Lays out the C++ sources as .clang-format describes them.
+#   scripts/format.sh          rewrites the files the formatter would change
+#   scripts/format.sh --check  lists them and fails, changing nothing
+# The files are the ones git tracks (outside a checkout, every .cpp and .h
+# below the source folder but the build folders).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+check=0
+[ "${1:-}" = "--check" ] && check=1
+
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+else
+  mapfile -t files < <(find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+fi
+
+if [ "$check" = 0 ]; then
+  printf '%s\0' "${files[@]}" | xargs -0 -P "${VELOTRA_JOBS:-$(nproc)}" -n 20 clang-format -i
+  exit 0
+fi
+
+# --dry-run names each place it would change; one line a file is enough.
+unformatted=$(printf '%s\0' "${files[@]}" |
+  xargs -0 -P "${VELOTRA_JOBS:-$(nproc)}" -n 20 clang-format --dry-run 2>&1 |
+  sed -n 's/^\(.*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
+if [ -n "$unformatted" ]; then
+  echo "The formatter would change these files (scripts/format.sh lays them out):"
+  echo "$unformatted"
+  exit 1
+fi
+echo "format: ${#files[@]} files laid out as .clang-format says"
