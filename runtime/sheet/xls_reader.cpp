@@ -182,7 +182,15 @@ public:
             }
             const std::size_t width = wide ? 2 : 1;
             const std::size_t take = std::min(count, left() / width);
-            if (take == 0) return false; // half a character at a piece's end
+            if (take == 0) {
+                // Half a character at a piece's end: a stray byte some
+                // writers leave when they cut a string across records. Other
+                // readers pass it over and go on in the next piece, whose
+                // option byte starts the character again; with no piece
+                // after it the string is cut off.
+                at_ = parts_[part_].size();
+                continue;
+            }
             const auto* p = reinterpret_cast<const unsigned char*>(parts_[part_].data()) + at_;
             if (wide) out.wide(p, take);
             else out.narrow(p, take);
