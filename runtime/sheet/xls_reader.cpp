@@ -1,6 +1,6 @@
 #include "runtime/sheet/xls_reader.h"
 
-#include "runtime/sheet/biff_decryption.h"
+#include "runtime/sheet/xls/biff_decryption.h"
 #include "runtime/sheet/biff_records.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/copied_text.h"

@@ -1,4 +1,4 @@
-#include "runtime/sheet/xlsx_row_cells.h"
+#include "runtime/sheet/xlsx/xlsx_row_cells.h"
 
 namespace rt::sheet::xlsx {
 

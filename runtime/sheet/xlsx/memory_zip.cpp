@@ -1,4 +1,4 @@
-#include "runtime/sheet/memory_zip.h"
+#include "runtime/sheet/xlsx/memory_zip.h"
 
 namespace rt::sheet {
 

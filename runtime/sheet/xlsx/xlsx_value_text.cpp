@@ -1,4 +1,4 @@
-#include "runtime/sheet/xlsx_value_text.h"
+#include "runtime/sheet/xlsx/xlsx_value_text.h"
 
 #include "runtime/sheet/calendar.h"
 

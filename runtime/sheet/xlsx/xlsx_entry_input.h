@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runtime/sheet/limits.h"
-#include "runtime/sheet/memory_zip.h"
+#include "runtime/sheet/xlsx/memory_zip.h"
 #include "runtime/xml_guard.h"
 
 #include <minizip/unzip.h>

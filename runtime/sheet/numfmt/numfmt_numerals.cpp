@@ -1,6 +1,6 @@
 // Chinese numerals for the [DBNum] styles: digits read one by one, or counted
 // with their units.
-#include "runtime/sheet/numfmt_internal.h"
+#include "runtime/sheet/numfmt/numfmt_internal.h"
 
 namespace rt::sheet::numfmt_detail {
 

@@ -1,4 +1,4 @@
-#include "runtime/sheet/biff_decryption.h"
+#include "runtime/sheet/xls/biff_decryption.h"
 
 #include "runtime/sheet/biff_records.h"
 #include "runtime/sheet/cipher.h"

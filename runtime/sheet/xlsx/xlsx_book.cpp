@@ -1,4 +1,4 @@
-#include "runtime/sheet/xlsx_book.h"
+#include "runtime/sheet/xlsx/xlsx_book.h"
 
 namespace rt::sheet::xlsx {
 

@@ -7,7 +7,7 @@
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/spreadsheet.h"
-#include "runtime/sheet/xlsx_value_text.h"
+#include "runtime/sheet/xlsx/xlsx_value_text.h"
 
 #include <algorithm>
 #include <cstdlib>

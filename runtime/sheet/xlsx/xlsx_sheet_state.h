@@ -3,9 +3,9 @@
 #pragma once
 
 #include "runtime/sheet/spreadsheet.h"
-#include "runtime/sheet/xlsx_book.h"
-#include "runtime/sheet/xlsx_row_cells.h"
-#include "runtime/sheet/xlsx_sax.h"
+#include "runtime/sheet/xlsx/xlsx_book.h"
+#include "runtime/sheet/xlsx/xlsx_row_cells.h"
+#include "runtime/sheet/xlsx/xlsx_sax.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,6 +1,6 @@
 #include "runtime/sheet/numfmt.h"
 
-#include "runtime/sheet/numfmt_internal.h"
+#include "runtime/sheet/numfmt/numfmt_internal.h"
 
 namespace rt::sheet {
 

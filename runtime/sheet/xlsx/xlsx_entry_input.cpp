@@ -1,4 +1,4 @@
-#include "runtime/sheet/xlsx_entry_input.h"
+#include "runtime/sheet/xlsx/xlsx_entry_input.h"
 
 #include <algorithm>
 #include <cstring>

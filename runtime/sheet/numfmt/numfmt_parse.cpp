@@ -1,7 +1,7 @@
 // Reading a format code into its sections, once: the tokens each prints, the
 // brackets (conditions, locales, numerals, elapsed time), which m is a
 // minute, what the commas do, and the places a number is shown in.
-#include "runtime/sheet/numfmt_internal.h"
+#include "runtime/sheet/numfmt/numfmt_internal.h"
 
 #include <algorithm>
 #include <cstdlib>

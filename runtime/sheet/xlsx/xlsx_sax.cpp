@@ -1,6 +1,6 @@
-#include "runtime/sheet/xlsx_sax.h"
+#include "runtime/sheet/xlsx/xlsx_sax.h"
 
-#include "runtime/sheet/xlsx_value_text.h"
+#include "runtime/sheet/xlsx/xlsx_value_text.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "runtime/sheet/shared_strings.h"
-#include "runtime/sheet/xlsx_book.h"
-#include "runtime/sheet/xlsx_sax.h"
+#include "runtime/sheet/xlsx/xlsx_book.h"
+#include "runtime/sheet/xlsx/xlsx_sax.h"
 
 #include <cstddef>
 #include <map>

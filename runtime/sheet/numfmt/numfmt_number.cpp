@@ -1,6 +1,6 @@
 // Showing a number in a section of digit places: rounding on its decimal
 // form, grouping, scaling, exponents, and fractions.
-#include "runtime/sheet/numfmt_internal.h"
+#include "runtime/sheet/numfmt/numfmt_internal.h"
 
 #include <algorithm>
 #include <cmath>

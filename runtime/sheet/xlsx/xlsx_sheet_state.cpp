@@ -1,6 +1,6 @@
-#include "runtime/sheet/xlsx_sheet_state.h"
+#include "runtime/sheet/xlsx/xlsx_sheet_state.h"
 
-#include "runtime/sheet/xlsx_value_text.h"
+#include "runtime/sheet/xlsx/xlsx_value_text.h"
 
 namespace rt::sheet::xlsx {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runtime/sheet/sheet_reason.h"
-#include "runtime/sheet/xlsx_entry_input.h"
+#include "runtime/sheet/xlsx/xlsx_entry_input.h"
 #include "runtime/xml_guard.h"
 
 #include <libxml/parser.h>

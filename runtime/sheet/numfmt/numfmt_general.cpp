@@ -1,6 +1,6 @@
 // The decimal form of a number (15 significant digits, the precision a sheet
 // keeps and shows) and the General text built on it.
-#include "runtime/sheet/numfmt_internal.h"
+#include "runtime/sheet/numfmt/numfmt_internal.h"
 
 #include <cmath>
 #include <cstdio>

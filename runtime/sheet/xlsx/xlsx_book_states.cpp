@@ -1,10 +1,10 @@
-#include "runtime/sheet/xlsx_book_states.h"
+#include "runtime/sheet/xlsx/xlsx_book_states.h"
 
 #include "runtime/sheet/copied_text.h"
 #include "runtime/sheet/spreadsheet.h"
 #include "runtime/sheet/workbook_text.h"
 #include "runtime/sheet/xlsx_reader.h"
-#include "runtime/sheet/xlsx_value_text.h"
+#include "runtime/sheet/xlsx/xlsx_value_text.h"
 
 #include <string_view>
 
