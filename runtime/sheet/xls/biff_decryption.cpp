@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace rt::sheet {
+namespace rt::sheet::xls {
 
 namespace {
 
@@ -191,4 +191,4 @@ StreamCipher decrypt_workbook_stream(std::string& stream, Reason& why, std::size
     return StreamCipher::clear;
 }
 
-} // namespace rt::sheet
+} // namespace rt::sheet::xls

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-namespace rt::sheet {
+namespace rt::sheet::xls {
 
 enum class StreamCipher {
     clear,     // no FILEPASS in the globals: the stream is as it was
@@ -28,4 +28,4 @@ enum class StreamCipher {
 // the reader takes any other FILEPASS as a part it cannot read.
 StreamCipher decrypt_workbook_stream(std::string& stream, Reason& why, std::size_t& filepass_at);
 
-} // namespace rt::sheet
+} // namespace rt::sheet::xls

@@ -1,6 +1,6 @@
 #include "runtime/sheet/xlsx/memory_zip.h"
 
-namespace rt::sheet {
+namespace rt::sheet::xlsx {
 
 namespace {
 
@@ -71,4 +71,4 @@ MemoryZip::MemoryZip(std::string bytes) : bytes_(std::move(bytes)) {
 
 unzFile MemoryZip::open() { return unzOpen2_64("", &funcs_); }
 
-} // namespace rt::sheet
+} // namespace rt::sheet::xlsx

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace rt::sheet {
+namespace rt::sheet::xlsx {
 
 class MemoryZip {
 public:
@@ -23,4 +23,4 @@ private:
     zlib_filefunc64_def funcs_{};
 };
 
-} // namespace rt::sheet
+} // namespace rt::sheet::xlsx
