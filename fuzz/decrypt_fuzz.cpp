@@ -5,8 +5,8 @@
 // workbook stream that a FILEPASS record may mark as encrypted. Neither
 // road changes a stream's length or hands out more than it was given, and
 // a refusal always has a reason.
-#include "runtime/sheet/xls/biff_decryption.h"
 #include "runtime/sheet/package_decryption.h"
+#include "runtime/sheet/xls/biff_decryption.h"
 #include "runtime/sheet/xlsx_reader.h"
 
 #include <algorithm>

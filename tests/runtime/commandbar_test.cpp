@@ -1,7 +1,7 @@
 // The command-bar control: layouts from a file or a text, refusal of a bad
 // one, the free rectangle, and the order of its events.
-#include "runtime/ui/commandbar.h"
 #include "runtime/profile.h"
+#include "runtime/ui/commandbar.h"
 #include "runtime/ui/window.h"
 #include "tests/support/context_menu.h"
 #include "tests/support/scripted.h"

@@ -1,7 +1,7 @@
+#include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/datawindow_model.h"
 #include "runtime/ui/freeform_view.h"
-#include "runtime/ui/controls.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/window.h"
 

@@ -1,8 +1,8 @@
 // Showing a serial as a date or time section prints it: the calendar, the
 // time of day rounded to the finest unit shown, names and Chinese numerals.
+#include "runtime/sheet/calendar.h"
 #include "runtime/sheet/numfmt/numfmt_internal.h"
 
-#include "runtime/sheet/calendar.h"
 #include <cmath>
 
 namespace rt::sheet::numfmt_detail {

@@ -2,10 +2,10 @@
 // keeps and shows) and the General text built on it.
 #include "runtime/sheet/numfmt/numfmt_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 
 namespace rt::sheet::numfmt_detail {
 
