@@ -20,11 +20,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <malloc.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -171,36 +171,12 @@ long read_with_reader(const std::string& path, std::string& error) {
 // peak of at most 36 MiB.
 constexpr double reader_most_ratio = 1.20;
 constexpr double reader_most_peak_mib = 36;
-double reader_peak_mib = 0; // 0: BM_SheetReaderOnly did not run
 
-// What reading the sheet adds to the bare SAX walk, and the memory it holds
-// while streaming; the goals are printed after the run
-// (print_reader_goals).
-void BM_SheetReaderOnly(benchmark::State& state) {
-    const std::string path = workbook().string();
-    long cells = 0;
-    reset_peak();
-    for (auto _ : state) {
-        std::string error;
-        cells = read_with_reader(path, error);
-        if (cells < 0) state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(cells);
-    }
-    state.counters["cells"] = static_cast<double>(cells);
-    reader_peak_mib = peak_mib();
-    state.counters["peak_MiB"] = reader_peak_mib;
-}
-BENCHMARK(BM_SheetReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// BM_SheetReaderOnly's ratio to its floor and its peak, each beside its
-// goal and marked MISSED past it, so that a regression shows in the output.
-// The ratio is of the best of rounds that time the walk and the reader in
-// turn: on a shared machine two benchmarks run one after the other meet
-// different moments, and their ratio says more about the machine than the
-// reader.
-void print_reader_goals() {
-    if (reader_peak_mib == 0) return;
-    const std::string path = workbook().string();
+// The reader's time as a multiple of the SAX walk's, of the best of rounds
+// that time the two in turn: on a shared machine two benchmarks run one
+// after the other meet different moments, and their ratio says more about
+// the machine than the reader.
+double reader_ratio_in_turn(const std::string& path) {
     double walk_ms = 0, read_ms = 0;
     for (int round = 0; round < 7; ++round) {
         auto t = std::chrono::steady_clock::now();
@@ -213,12 +189,29 @@ void print_reader_goals() {
         walk_ms = round == 0 ? walk : std::min(walk_ms, walk);
         read_ms = round == 0 ? read : std::min(read_ms, read);
     }
-    const double ratio = read_ms / walk_ms;
-    std::printf("BM_SheetReaderOnly: %.2fx its floor BM_InflateAndWalkWithSax (%.1f / %.1f ms, best of 7 rounds in "
-                "turn; goal at most %.2fx)%s; peak %.1f MiB (goal at most %.0f MiB)%s\n",
-                ratio, read_ms, walk_ms, reader_most_ratio, ratio > reader_most_ratio ? " MISSED" : "",
-                reader_peak_mib, reader_most_peak_mib, reader_peak_mib > reader_most_peak_mib ? " MISSED" : "");
+    return read_ms / walk_ms;
 }
+
+// What reading the sheet adds to the bare SAX walk, and the memory it holds
+// while streaming. After the timed loop: the peak, then the ratio by rounds
+// in turn, each as a counter its goal line reads.
+void BM_SheetReaderOnly(benchmark::State& state) {
+    const std::string path = workbook().string();
+    long cells = 0;
+    reset_peak();
+    for (auto _ : state) {
+        std::string error;
+        cells = read_with_reader(path, error);
+        if (cells < 0) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(cells);
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+    const double peak = peak_mib();
+    state.counters["peak_MiB"] = peak;
+    state.counters["x_peak_goal"] = peak / reader_most_peak_mib;
+    state.counters["x_floor"] = reader_ratio_in_turn(path);
+}
+BENCHMARK(BM_SheetReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AutomationLoadAndMerge(benchmark::State& state) {
     const std::string path = rt::program_path(workbook().string());
@@ -270,11 +263,12 @@ int main(int argc, char** argv) {
     gnv_app->of_setappinifile(gnv_app->appdir + "\\velotra.ini");
     gnv_app->pub_app_init();
     workbook();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    print_reader_goals();
-    benchmark::Shutdown();
+    const int rc = bench::run_with_goals(
+        argc, argv,
+        {{.measured = "BM_SheetReaderOnly", .floor = "BM_InflateAndWalkWithSax", .at_most = reader_most_ratio,
+          .counter = "x_floor"},
+         {.measured = "BM_SheetReaderOnly", .floor = "a peak of 36 MiB", .at_most = 1, .counter = "x_peak_goal"}});
     delete gnv_app;
     gnv_app = nullptr;
-    return 0;
+    return rc;
 }

@@ -5,8 +5,8 @@
 // workbook stream that a FILEPASS record may mark as encrypted. Neither
 // road changes a stream's length or hands out more than it was given, and
 // a refusal always has a reason.
-#include "runtime/sheet/biff_decryption.h"
 #include "runtime/sheet/package_decryption.h"
+#include "runtime/sheet/xls/biff_decryption.h"
 #include "runtime/sheet/xlsx_reader.h"
 
 #include <algorithm>
@@ -51,10 +51,10 @@ void stream(const std::uint8_t* data, std::size_t size) {
     std::string s(reinterpret_cast<const char*>(data), size);
     rt::sheet::Reason why = rt::sheet::Reason::no_sheet;
     std::size_t filepass_at = size;
-    const rt::sheet::StreamCipher c = rt::sheet::decrypt_workbook_stream(s, why, filepass_at);
+    const rt::sheet::xls::StreamCipher c = rt::sheet::xls::decrypt_workbook_stream(s, why, filepass_at);
     if (s.size() != size) std::abort();
-    if (c == rt::sheet::StreamCipher::decrypted && (filepass_at + 4 > size || s[filepass_at] != 0x2F)) std::abort();
-    if (c == rt::sheet::StreamCipher::refused && why != rt::sheet::Reason::damaged && why != rt::sheet::Reason::protected_)
+    if (c == rt::sheet::xls::StreamCipher::decrypted && (filepass_at + 4 > size || s[filepass_at] != 0x2F)) std::abort();
+    if (c == rt::sheet::xls::StreamCipher::refused && why != rt::sheet::Reason::damaged && why != rt::sheet::Reason::protected_)
         std::abort();
 }
 

@@ -4,8 +4,8 @@
 #include "runtime/xml_document.h"
 #include "runtime/xml_guard.h"
 
-#include <libxml/parser.h>
 #include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
 #include <cstdint>

@@ -9,11 +9,20 @@ cd "$(dirname "$0")/.."
 build=${VELOTRA_BUILD_DIR:-build}
 bin="$PWD/$build/bin"
 
+# Qt warns at every start without a runtime folder of the user's own (as
+# root, or with no login session): the client gets a private one, as the
+# tests do.
+runtime_dir=""
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime_dir=$(mktemp -d)
+  export XDG_RUNTIME_DIR="$runtime_dir"
+fi
+
 # Port 0: the gateway binds a free port and prints its address first.
 out=$(mktemp)
 "$bin/fake_gateway" --demo --port 0 >"$out" &
 gateway=$!
-trap 'kill "$gateway" 2>/dev/null || true; rm -f "$out"' EXIT
+trap 'kill "$gateway" 2>/dev/null || true; rm -f "$out"; [ -z "$runtime_dir" ] || rm -rf "$runtime_dir"' EXIT
 url=""
 for _ in $(seq 100); do
   url=$(head -n 1 "$out" | grep -Eo '^http://127\.0\.0\.1:[0-9]+/' || true)

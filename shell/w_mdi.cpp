@@ -24,8 +24,8 @@
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>

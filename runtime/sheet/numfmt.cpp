@@ -2,7 +2,7 @@
 // FormatTable around the files that read a code and show a value.
 #include "runtime/sheet/numfmt.h"
 
-#include "runtime/sheet/numfmt_internal.h"
+#include "runtime/sheet/numfmt/numfmt_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iterator>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 
 namespace rt::sheet {

@@ -1,11 +1,11 @@
 #include "runtime/sheet/xlsx_reader.h"
 
 #include "runtime/sheet/sheet_reason.h"
-#include "runtime/sheet/xlsx_book.h"
-#include "runtime/sheet/xlsx_book_states.h"
-#include "runtime/sheet/xlsx_entry_input.h"
-#include "runtime/sheet/xlsx_sax.h"
-#include "runtime/sheet/xlsx_sheet_state.h"
+#include "runtime/sheet/xlsx/xlsx_book.h"
+#include "runtime/sheet/xlsx/xlsx_book_states.h"
+#include "runtime/sheet/xlsx/xlsx_entry_input.h"
+#include "runtime/sheet/xlsx/xlsx_sax.h"
+#include "runtime/sheet/xlsx/xlsx_sheet_state.h"
 
 #include <algorithm>
 #include <exception>

@@ -2,8 +2,8 @@
 
 #include "runtime/path.h"
 #include "runtime/ui/modal_guard.h"
-#include "runtime/ui/qt_tray.h"
 #include "runtime/ui/qt_text.h"
+#include "runtime/ui/qt_tray.h"
 #include "runtime/ui/window.h"
 
 #include <QAbstractButton>

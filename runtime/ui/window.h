@@ -28,11 +28,11 @@
 
 #include <any>
 #include <cstdint>
-#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;

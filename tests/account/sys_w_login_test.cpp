@@ -6,9 +6,9 @@
 #include "core/velotra.h"
 #include "runtime/inet.h"
 #include "runtime/strings.h"
-#include "tests/support/screenshot.h"
 #include "shell/w_mdi.h"
 #include "tests/account/account_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,8 +3,8 @@
 #include "account/w_about.h"
 
 #include "runtime/gbk.h"
-#include "tests/support/screenshot.h"
 #include "tests/account/account_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QKeyEvent>

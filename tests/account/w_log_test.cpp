@@ -3,8 +3,8 @@
 #include "account/w_log.h"
 
 #include "runtime/strings.h"
-#include "tests/support/screenshot.h"
 #include "tests/account/account_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "account/w_reg.h"
 #include "runtime/inet.h"
 #include "runtime/ui/freeform_view.h"
-#include "tests/support/screenshot.h"
 #include "tests/account/account_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QKeyEvent>

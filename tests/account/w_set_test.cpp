@@ -6,10 +6,10 @@
 #include "runtime/inet.h"
 #include "runtime/profile.h"
 #include "runtime/strings.h"
-#include "tests/support/screenshot.h"
 #include "runtime/xml.h"
 #include "sending/w_signature.h"
 #include "tests/account/account_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>

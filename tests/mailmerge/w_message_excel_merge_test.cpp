@@ -3,8 +3,8 @@
 // gateway.
 #include "tests/mailmerge/mailmerge_fixture.h"
 
-#include "tests/support/screenshot.h"
 #include "sending/w_message_preview.h"
+#include "tests/support/screenshot.h"
 
 #include <QListWidget>
 

@@ -2,8 +2,8 @@
 // by both roads from both formats.
 #include "tests/mailmerge/mailmerge_fixture.h"
 
-#include "runtime/sheet/numfmt.h"
 #include "runtime/oleobject.h"
+#include "runtime/sheet/numfmt.h"
 #include "tests/support/screenshot.h"
 
 #include <QListWidget>

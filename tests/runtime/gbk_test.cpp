@@ -1,5 +1,5 @@
-#include "runtime/gbk.h"
 #include "runtime/files.h"
+#include "runtime/gbk.h"
 #include "runtime/path.h"
 #include "runtime/profile.h"
 #include "tests/support/scripted.h"

@@ -5,10 +5,10 @@
 #include "sending/w_message_preview.h"
 
 #include "runtime/inet.h"
-#include "sending/dw_msg_preview.h"
-#include "tests/support/screenshot.h"
 #include "runtime/xml.h"
+#include "sending/dw_msg_preview.h"
 #include "tests/account/account_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // Cancel and the close box answer nothing.
 #include "sending/w_signature.h"
 
-#include "tests/support/screenshot.h"
 #include "tests/account/account_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QTest>

@@ -6,13 +6,13 @@
 #include "sending/w_sms_new.h"
 
 #include "runtime/inet.h"
-#include "runtime/xml.h"
 #include "runtime/strings.h"
 #include "runtime/ui/datawindow_model.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/ui_services.h"
-#include "tests/support/screenshot.h"
+#include "runtime/xml.h"
 #include "tests/account/account_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,17 +20,17 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {

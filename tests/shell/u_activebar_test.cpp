@@ -1,10 +1,10 @@
 // The command-bar wrapper and its test window.
-#include "shell/u_activebar.h"
 #include "account/sys_w_login.h"
+#include "shell/u_activebar.h"
 #include "shell/w_outlook.h"
 
-#include "tests/support/screenshot.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QLabel>
 #include <QToolBox>

@@ -5,10 +5,10 @@
 
 #include "core/velotra.h"
 #include "runtime/inet.h"
-#include "tests/support/screenshot.h"
 #include "runtime/xml.h"
 #include "shell/w_mdi.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QColor>
 #include <QImage>

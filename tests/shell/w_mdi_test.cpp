@@ -3,16 +3,16 @@
 // command dispatch.
 #include "shell/w_mdi.h"
 
-#include "tests/support/screenshot.h"
 #include "shell/builtin_layout.h"
 #include "shell/w_background.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/context_menu.h"
+#include "tests/support/screenshot.h"
 
 #include <QImage>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>

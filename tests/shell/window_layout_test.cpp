@@ -145,11 +145,6 @@ std::string joined(const std::vector<std::string>& faults) {
 struct LayoutOnThisScreen : ShellTest {
     std::string scale = qEnvironmentVariable(child_marker).toStdString();
 
-    void SetUp() override {
-        if (scale.empty()) GTEST_SKIP() << "run by WindowLayout for each scale";
-        ShellTest::SetUp();
-    }
-
     // Opens a modal window, looks at it once it is up, and closes it.
     void check_modal(const char* name, rt::Window& w, const std::function<int(rt::Window&)>& open) {
         bool seen = false;
@@ -165,7 +160,22 @@ struct LayoutOnThisScreen : ShellTest {
     }
 };
 
-TEST_F(LayoutOnThisScreen, EveryWindowFitsAndNoControlHidesAnother) {
+// The child's one test. It is registered only in a run the parent started
+// (the marker set), so the list of tests ctest reads from this program holds
+// the parent's alone and no run counts the child's as skipped.
+struct EveryWindowFitsAndNoControlHidesAnother : LayoutOnThisScreen {
+    void TestBody() override;
+};
+
+const bool child_registered = [] {
+    if (qEnvironmentVariableIsEmpty(child_marker)) return false;
+    ::testing::RegisterTest("LayoutOnThisScreen", "EveryWindowFitsAndNoControlHidesAnother", nullptr, nullptr,
+                            __FILE__, __LINE__,
+                            []() -> LayoutOnThisScreen* { return new EveryWindowFitsAndNoControlHidesAnother; });
+    return true;
+}();
+
+void EveryWindowFitsAndNoControlHidesAnother::TestBody() {
     // The desktop asked for: 1024x768 device pixels at this scale.
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), std::stod(scale));

@@ -1,14 +1,14 @@
 // Files the tests take from the source tree and leave in the build tree.
 #pragma once
 
+#include "runtime/files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "runtime/files.h"
 
 // A file of the source tree, as bytes. The tree is VELOTRA_SOURCE_DIR, which
 // the test main sets; this header's own path serves when it is missing, but

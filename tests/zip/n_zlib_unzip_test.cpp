@@ -1,7 +1,7 @@
 // Listing and extraction, on archives made by Info-ZIP's zip.
-#include "tests/zip/zip_fixture.h"
-#include "tests/support/tree_files.h"
 #include "runtime/path.h"
+#include "tests/support/tree_files.h"
+#include "tests/zip/zip_fixture.h"
 
 #include <algorithm>
 #include <csignal>

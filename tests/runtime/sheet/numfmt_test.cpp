@@ -1,5 +1,5 @@
-#include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/limits.h"
+#include "runtime/sheet/numfmt.h"
 
 #include <gtest/gtest.h>
 

@@ -398,6 +398,15 @@ std::string narrow(const std::string& ascii) {
     return b + ascii;
 }
 
+// The same, two bytes a character.
+std::string wide(const std::string& ascii) {
+    std::string b;
+    writer::u16(b, static_cast<unsigned>(ascii.size()));
+    writer::u8(b, 1);
+    for (char c : ascii) b += std::string{c, '\0'};
+    return b;
+}
+
 // The table of "Name", "Tom" and "Ann" in the pieces given: the first the
 // SST after its counts, the rest CONTINUE records.
 std::string sst_pieces(std::vector<std::string> bodies) {
@@ -585,6 +594,14 @@ TEST_F(XlsReader, LibertiesOtherWritersTakeAreRead) {
              return sst_pieces({narrow("Name"), std::string(1, '\0'), narrow("Tom") + narrow("Ann")});
          }),
          "S", "Name\tTom\tAnn\r\n"},
+        {"CONTINUE ending in half a character",
+         three_names_in([](const std::vector<std::string>&) {
+             return sst_pieces({wide("Name").substr(0, 8), std::string("\1m\0e\0", 5) + narrow("Tom") + narrow("Ann")});
+         }),
+         "S", "Name\tTom\tAnn\r\n"},
+        {"SST ending in half a character",
+         three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom") + wide("Ann").substr(0, 6)}); }),
+         "", damaged},
         {"SST ending inside a string",
          three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom").substr(0, 5)}); }),
          "", damaged},

@@ -1,0 +1,65 @@
+#include "runtime/sheet/xlsx/xlsx_entry_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rt::sheet::xlsx {
+
+bool EntryInput::finish() {
+    if (open_) {
+        if (inflated_.empty()) inflated_.resize(inflate_chunk);
+        int n;
+        while ((n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()))) > 0) {
+            total_ += static_cast<std::uint64_t>(n);
+            if (total_ > max_part_bytes || out_of_time()) {
+                n = -1;
+                break;
+            }
+        }
+        open_ = false;
+        if (n < 0 || unzCloseCurrentFile(zip_.handle()) != UNZ_OK) failed_ = true;
+    }
+    return !failed_;
+}
+
+int EntryInput::read_cb(void* ctx, char* buffer, int len) {
+    auto* self = static_cast<EntryInput*>(ctx);
+    if (self->pos_ == self->filled_) {
+        if (!self->open_) return 0;
+        const int n = self->inflate();
+        if (n < 0) {
+            self->failed_ = true;
+            return -1;
+        }
+        if (n == 0) {
+            self->open_ = false;
+            if (unzCloseCurrentFile(self->zip_.handle()) != UNZ_OK) {
+                self->failed_ = true;
+                return -1;
+            }
+            return 0;
+        }
+    }
+    const std::size_t k = std::min(static_cast<std::size_t>(len), self->filled_ - self->pos_);
+    std::memcpy(buffer, self->inflated_.data() + self->pos_, k);
+    self->pos_ += k;
+    return static_cast<int>(k);
+}
+
+int EntryInput::inflate() {
+    if (inflated_.empty()) inflated_.resize(inflate_chunk);
+    const int n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()));
+    pos_ = 0;
+    filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n <= 0) return n;
+    total_ += static_cast<std::uint64_t>(n);
+    if (total_ > max_part_bytes || out_of_time() || !xml_.feed({inflated_.data(), filled_})) return -1;
+    return n;
+}
+
+bool EntryInput::out_of_time() {
+    if (guard_.deadline.passed()) guard_.too_slow = true;
+    return guard_.too_slow;
+}
+
+} // namespace rt::sheet::xlsx

@@ -1,0 +1,121 @@
+// Reading the parts of an .xlsx archive: the archive, open for the
+// workbook's life, and its current entry as libxml2 pulls it, each piece
+// judged against what one open or one read may spend (ReadGuard).
+#pragma once
+
+#include "runtime/sheet/limits.h"
+#include "runtime/sheet/xlsx/memory_zip.h"
+#include "runtime/xml_guard.h"
+
+#include <minizip/unzip.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rt::sheet::xlsx {
+
+// One zip archive, open for the workbook's life.
+class Archive {
+public:
+    explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) {}
+    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) {}
+    ~Archive() {
+        if (zip_) unzClose(zip_);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+    bool ok() const { return zip_ != nullptr; }
+    unzFile handle() const { return zip_; }
+    // Makes the named entry current: exact name first, then without regard to case.
+    bool locate(const std::string& name) const {
+        return unzLocateFile(zip_, name.c_str(), 1) == UNZ_OK || unzLocateFile(zip_, name.c_str(), 2) == UNZ_OK;
+    }
+
+private:
+    std::unique_ptr<MemoryZip> memory_; // the bytes of an archive read from memory
+    unzFile zip_;
+};
+
+// The largest part, inflated. An office program's sheet of a million rows
+// of ten short cells is about 450 MB of XML, the largest real part there
+// is; past this the part is taken for damaged (a few kilobytes of zip
+// inflate to a gigabyte of elements, which would hold the reader for many
+// seconds only to give nothing a clerk could use).
+inline constexpr std::uint64_t max_part_bytes = std::uint64_t{768} << 20;
+
+// The most elements a read may meet, over every part it reads. An office
+// program's sheet of a million rows of twenty cells holds about 41 million
+// (a cell and its value, and the rows); the parser takes some 50 to 80 ns
+// over each, so a part of small empty elements that its size cap lets
+// through (192 million in 768 MiB) would hold the reader for ten seconds
+// before it was refused. An open reads the shared strings (two elements an
+// item, a few more a rich run) and the small parts, and a sheet's read
+// follows it: the open is held to half a read's count, so both at their
+// caps stay within seconds.
+inline constexpr std::uint64_t max_read_elements = std::uint64_t{1} << 26;
+inline constexpr std::uint64_t max_open_elements = std::uint64_t{1} << 25;
+// The small parts (relationships, workbook, styles) together: an office
+// program's largest, the styles of 64,000 cell styles, hold a few hundred
+// thousand elements.
+inline constexpr std::uint64_t max_small_part_elements = std::uint64_t{1} << 22;
+
+// What one open or one read of the workbook may spend over every part it
+// reads: the time left, the elements left, and why a part was given up on
+// when it was not for its XML.
+struct ReadGuard {
+    explicit ReadGuard(std::uint64_t elements = max_read_elements) : elements_left(elements) {}
+    ReadDeadline deadline;
+    bool too_slow = false;
+    std::uint64_t elements_left;
+    std::uint64_t small_part_elements_left = max_small_part_elements;
+};
+
+// The current zip entry as libxml2 pulls it: inflated in large pieces and
+// handed out in the few kilobytes the parser asks for at a time, so that the
+// inflater is called a few dozen times for a large sheet, not thousands.
+// Only the entry's end tells whether its checksum holds. Each piece is
+// judged before the parser sees any of it: the attributes of its start tags
+// counted (through the parse's rt::XmlGuard), the part's size and the
+// deadline checked.
+class EntryInput {
+public:
+    EntryInput(const Archive& zip, const std::string& part, ReadGuard& guard, rt::XmlGuard& xml)
+        : zip_(zip), guard_(guard), xml_(xml) {
+        open_ = zip.locate(part) && unzOpenCurrentFile(zip.handle()) == UNZ_OK;
+        opened_ = open_;
+    }
+    ~EntryInput() {
+        if (open_) unzCloseCurrentFile(zip_.handle());
+    }
+    EntryInput(const EntryInput&) = delete;
+    EntryInput& operator=(const EntryInput&) = delete;
+
+    bool opened() const { return opened_; }
+    bool failed() const { return failed_; }
+    // What the parser left unread is inflated and passed over, so that the
+    // checksum at the entry's end still judges the bytes that were read;
+    // false when the entry does not inflate or does not match it.
+    bool finish();
+    // libxml2's input read callback, with this as its context.
+    static int read_cb(void* ctx, char* buffer, int len);
+
+private:
+    // The next piece of the entry, judged; its size, 0 at the end, or -1
+    // when the entry does not inflate or the piece is refused.
+    int inflate();
+    bool out_of_time();
+
+    static constexpr std::size_t inflate_chunk = 256 * 1024;
+    const Archive& zip_;
+    ReadGuard& guard_;
+    rt::XmlGuard& xml_;
+    std::vector<char> inflated_;
+    std::size_t pos_ = 0, filled_ = 0;
+    std::uint64_t total_ = 0;
+    bool opened_ = false, open_ = false, failed_ = false;
+};
+
+} // namespace rt::sheet::xlsx
