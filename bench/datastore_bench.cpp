@@ -162,7 +162,51 @@ void BM_ImportTenMillionNumbers(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000000);
 }
 
+// Number files of one endless line, each made once and refused before it is
+// held (goal: within 10 s and 1 GiB; run each alone under /usr/bin/time -v):
+// a thousand numbers and then a line of 1 GiB of digits, UTF-16 "Unicode
+// text" of one line of 512 M digits, 2 GiB of NUL (a sparse file, no text),
+// and one line of 2 GiB of digits.
+const std::filesystem::path& endless_file(int kind) {
+    static const char* const names[] = {"numbers_then_1gib.txt", "utf16_512m_digits.txt", "2gib_nul.txt",
+                                        "2gib_line.txt"};
+    static std::filesystem::path made[4];
+    std::filesystem::path& p = made[kind];
+    if (!p.empty()) return p;
+    p = bench::scratch() / names[kind];
+    if (kind == 2) {
+        std::ofstream(p, std::ios::binary).close();
+        std::filesystem::resize_file(p, std::uintmax_t{2} << 30);
+        return p;
+    }
+    std::ofstream out(p, std::ios::binary);
+    std::string block(std::size_t{1} << 20, '7');
+    std::size_t megabytes = kind == 3 ? 2048 : 1024;
+    if (kind == 0)
+        for (int i = 0; i < 1000; ++i) out << (13800000000LL + i) << "\r\n";
+    if (kind == 1) {
+        out << "\xFF\xFE";
+        for (std::size_t i = 1; i < block.size(); i += 2) block[i] = '\0';
+    }
+    for (std::size_t i = 0; i < megabytes; ++i) out << block;
+    return p;
+}
+
+void BM_ImportEndlessLine(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::string program = rt::program_path(endless_file(kind).string());
+    const std::int32_t answer = kind == 2 ? rt::import::not_text : rt::import::too_large;
+    for (auto _ : state) {
+        rt::DataStore list(dw_msg_new_20170601());
+        if (list.ImportFile(program) != answer) state.SkipWithError("not refused");
+    }
+    static const char* const labels[] = {"1000 numbers then 1 GiB line: too_large", "UTF-16 512M digits: too_large",
+                                         "2 GiB NUL: not_text", "2 GiB line: too_large"};
+    state.SetLabel(labels[kind]);
+}
+
 BENCHMARK(BM_GetlineSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportEndlessLine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBlankLines84MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportNumbers2GiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportTenMillionNumbers)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -5,5 +5,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 std::string f_formvalue(const std::string& value);
+// The same, appended to `body`: a request's numbers (some 48 KB) go into
+// the body as they are escaped, without a copy of their own first.
+void f_formvalue_append(std::string& body, std::string_view value);

@@ -206,22 +206,31 @@ int n_cst_manager::of_http_post_sms(const std::string& as_url, const std::string
     rt::Inet inet;
     nuo_ir ir;
 
+    // The body is made once at its size (an escaped byte or two may grow
+    // it), and each value escaped straight into it: a batch's numbers are
+    // written once more here, not copied on their way.
+    const bool plain = as_action == "reg_thr_ones" || as_action == "user_chks_ones";
+    const bool with_mobile = !plain && !rt::IsBlank(as_mobile);
+    const std::string content = plain || rt::IsBlank(as_data) ? std::string() : signed_content(*this, as_data);
     std::string body;
+    body.reserve(64 + as_action.size() + (plain ? as_data.size()
+                                                : userid.size() + account.size() + password.size() +
+                                                      (with_mobile ? as_mobile.size() : 0) + content.size()));
     const auto field = [&body](const char* name, const std::string& value) {
         body += name;
-        body += f_formvalue(value);
+        f_formvalue_append(body, value);
     };
     body += "action=";
     body += as_action;
-    if (as_action == "reg_thr_ones" || as_action == "user_chks_ones") {
+    if (plain) {
         body += "&";
         body += as_data;
     } else {
         field("&userid=", userid);
         field("&account=", account);
         field("&password=", password);
-        if (!rt::IsBlank(as_mobile)) field("&mobile=", as_mobile);
-        if (!rt::IsBlank(as_data)) field("&content=", signed_content(*this, as_data));
+        if (with_mobile) field("&mobile=", as_mobile);
+        if (!rt::IsBlank(as_data)) field("&content=", content);
     }
     const rt::blob request = std::move(body);
     const std::string header = "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"

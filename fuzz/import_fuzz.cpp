@@ -1,11 +1,14 @@
 // The grid's text import: a number file or a pasted text, into a store of
-// every column type. ImportString and ImportFile must agree on a text, add
+// every column type. ImportString and ImportFile must agree on a text (but
+// for a line longer than a file may hold, which refuses the file), add
 // exactly the rows they report, and add none when they refuse; under a
-// bound of a few rows, a file is refused exactly when it holds more.
+// bound of a few rows, a file is refused exactly when it holds more, and a
+// file refused for a long line or a NUL is refused alike.
 #include "fuzz/fuzz_support.h"
 #include "runtime/datastore.h"
 #include "runtime/strings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -80,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rt::import::set_cell_bound(bound);
     if (bounded.RowCount() != (from_bounded > 0 ? from_bounded : 0)) std::abort();
     if (from_file > 0 && from_bounded != (from_file > few_rows ? rt::import::too_large : from_file)) std::abort();
+    if ((from_file == rt::import::too_large || from_file == rt::import::not_text) && from_bounded != from_file)
+        std::abort();
 
     bool ascii = true, plain_csv = true;
     for (char c : text) {
@@ -92,7 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool same_text = !text.empty() && !has_nul &&
                            (mark == 0 ? !marked_itself : (ascii && (mark == 1 || widen)));
     const bool as_pasted = ending == ".txt" || plain_csv;
-    if (same_text && as_pasted && from_file != from_string) std::abort();
+    // A line too long for a file refuses it, unless a field before it was
+    // refused first.
+    std::size_t longest = 0, run = 0;
+    for (char c : text) {
+        run = c == '\n' || c == '\r' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    if (same_text && as_pasted) {
+        if (longest <= rt::import::max_line_bytes ? from_file != from_string
+                                                  : from_file != rt::import::too_large &&
+                                                        !(from_file == rt::import::invalid_input &&
+                                                          from_string == rt::import::invalid_input))
+            std::abort();
+    }
     if (mark != 0 && text.empty() && from_file != rt::import::empty_source) std::abort();
     return 0;
 }

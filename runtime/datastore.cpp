@@ -507,6 +507,10 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
         r.truncate_to_count();
         return import::invalid_input;
     };
+    const auto refuse_long = [&] {
+        r.truncate_to_count();
+        return import::too_large;
+    };
     std::int32_t added = 0;
     const char* p = data;
     const char* const end = data + size;
@@ -514,10 +518,12 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
     while (p < end) {
         const char* e = p; // where the row's last line ends
         if (layout.csv) {
+            const char* const row = p;
             int c = 0;
             for (;; ++c) {
                 std::string_view field;
                 if (!csv_field(p, end, scratch, field)) return refuse();
+                if (static_cast<std::size_t>(p - row) > layout.max_line_bytes) return refuse_long();
                 if (c < ncols && !take(c, field)) return refuse();
                 if (p == end || *p != ',') break;
                 ++p;
@@ -526,6 +532,7 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
             e = p;
         } else {
             while (e < end && *e != '\n' && *e != '\r') ++e;
+            if (static_cast<std::size_t>(e - p) > layout.max_line_bytes) return refuse_long();
             const char* f = p;
             for (int c = 0; c < ncols; ++c) {
                 if (f > e) { r.cols[static_cast<std::size_t>(c)].emplace_back(); continue; }
@@ -596,15 +603,24 @@ ssize_t read_some(int fd, char* p, std::size_t n) {
     return static_cast<ssize_t>(got);
 }
 
+// The last line break (LF or CR) in [p, end), or null.
+const char* last_break(const char* p, const char* end) {
+    const char* lf = static_cast<const char*>(::memrchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* from = lf ? lf + 1 : p;
+    const char* cr = static_cast<const char*>(::memrchr(from, '\r', static_cast<std::size_t>(end - from)));
+    return cr ? cr : lf;
+}
+
 // Counts the rows a file's text makes as it is read piece by piece, pieces
 // cut anywhere: its lines, and for comma-separated values also its rows as
 // the import cuts them (a quoted field may hold line breaks). A line break,
 // a quote and a comma are the same code units in GBK, UTF-8 and UTF-16, so
-// the counts are those of the text the import gets after decoding.
+// the counts are those of the text the import gets after decoding. It also
+// notes a line (for CSV a row) of more than `longest` code units.
 class RowTally {
 public:
     enum class Units { bytes, utf16le, utf16be };
-    RowTally(Units units, bool csv) : units_(units), csv_(csv) {}
+    RowTally(Units units, bool csv, std::size_t longest) : units_(units), csv_(csv), longest_(longest) {}
 
     void add(const char* p, std::size_t n) {
         if (n == 0) return;
@@ -614,10 +630,12 @@ public:
                 const auto first = static_cast<unsigned>(odd_byte_), second = unsigned{static_cast<unsigned char>(p[i])};
                 odd_byte_ = -1;
                 const unsigned u = units_ == Units::utf16le ? (second << 8 | first) : (first << 8 | second);
+                nul_ = nul_ || u == 0;
                 unit(u < 0x80 ? static_cast<char>(u) : 'x');
             }
             return;
         }
+        nul_ = nul_ || std::memchr(p, 0, n);
         if (csv_) {
             for (std::size_t i = 0; i < n; ++i) unit(p[i]);
             return;
@@ -625,6 +643,7 @@ public:
         // Plain text, the common number file: line feeds counted in one
         // pass, the rarer carriage returns found with memchr.
         if (pending_cr_) ends_ += p[0] != '\n';
+        weigh_lines(p, p + n);
         ends_ += static_cast<std::size_t>(std::count(p, p + n, '\n'));
         const char* const last = p + n - 1;
         for (const char* c = p; (c = static_cast<const char*>(std::memchr(c, '\r', static_cast<std::size_t>(last - c))));
@@ -634,6 +653,12 @@ public:
         ended_ = *last == '\n' || *last == '\r';
         any_ = true;
     }
+
+    // Whether a line (for CSV a row) longer than `longest` lies in what was
+    // added so far.
+    bool too_long() const { return too_long_; }
+    // Whether a NUL character lies in what was added so far.
+    bool nul() const { return nul_; }
 
     // At least this many lines, and for CSV at least this many rows, lie in
     // what was added so far.
@@ -651,8 +676,34 @@ public:
 private:
     enum class Csv { field_start, unquoted, quoted, quote_seen, after_cr };
 
+    // The plain-text path's line lengths, without looking at every byte: the
+    // line running at `p` has run_ units already; unless a line break lies
+    // within the units it may still take, it is too long. Lines of a number
+    // file are short, so each look skips nearly `longest` bytes.
+    void weigh_lines(const char* p, const char* end) {
+        while (!too_long_) {
+            const std::size_t room = longest_ - run_;
+            if (static_cast<std::size_t>(end - p) <= room) {
+                run_ += static_cast<std::size_t>(end - p);
+                return;
+            }
+            const char* b = last_break(p, p + room + 1);
+            if (!b) too_long_ = true;
+            else p = b + 1, run_ = 0;
+        }
+    }
+
+    // One more unit in the line or row running; the unit is not a line break.
+    void lengthen() {
+        if (++run_ > longest_) too_long_ = true;
+    }
+
     void unit(char c) {
         any_ = true;
+        if (!csv_) {
+            if (c == '\n' || c == '\r') run_ = 0;
+            else lengthen();
+        }
         if (pending_cr_) {
             pending_cr_ = false;
             if (c != '\n') ++ends_;
@@ -672,14 +723,15 @@ private:
             if (c == '\n') { at_row_start_ = true; return; }
             [[fallthrough]];
         case Csv::field_start:
-            if (c == '"') { csv_state_ = Csv::quoted; return; }
+            if (c == '"') { csv_state_ = Csv::quoted; lengthen(); return; }
             unquoted(c);
             return;
         case Csv::quoted:
             if (c == '"') csv_state_ = Csv::quote_seen;
+            lengthen();
             return;
         case Csv::quote_seen:
-            if (c == '"') { csv_state_ = Csv::quoted; return; }
+            if (c == '"') { csv_state_ = Csv::quoted; lengthen(); return; }
             unquoted(c);
             return;
         case Csv::unquoted:
@@ -688,14 +740,16 @@ private:
         }
     }
     void unquoted(char c) {
-        if (c == ',') { csv_state_ = Csv::field_start; return; }
+        if (c == ',') { csv_state_ = Csv::field_start; lengthen(); return; }
         if (c == '\n' || c == '\r') {
             ++row_ends_;
+            run_ = 0;
             at_row_start_ = true;
             csv_state_ = c == '\r' ? Csv::after_cr : Csv::field_start;
             return;
         }
         csv_state_ = Csv::unquoted;
+        lengthen();
     }
 
     Units units_;
@@ -703,6 +757,9 @@ private:
     int odd_byte_ = -1; // the first byte of a UTF-16 unit cut by a piece's end
     std::size_t ends_ = 0;
     bool pending_cr_ = false, ended_ = false, any_ = false;
+    std::size_t longest_;
+    std::size_t run_ = 0; // units of the line (for CSV the row) running
+    bool too_long_ = false, nul_ = false;
     Csv csv_state_ = Csv::field_start;
     std::size_t row_ends_ = 0;
     bool at_row_start_ = true;
@@ -711,20 +768,23 @@ private:
 } // namespace
 
 // Whether the file's text would take the store past import::cell_bound(),
-// found by reading it in pieces and stopping as soon as it does: a file of
-// gigabytes is refused for the cost of its first rows, without being held.
-// The import itself counts again on the text it gets; this pass only
-// refuses early, and is not needed where the file has fewer bytes than the
-// rows the store can still take, a line taking at least one.
-bool DataStore::file_past_cell_bound(int fd, std::size_t file_bytes, bool csv) const {
+// holds a line (for CSV a row) longer than import::max_line_bytes, or a NUL
+// (too_large, not_text; 0 when none of these), found by reading it in
+// pieces and stopping as soon as it does: a file of gigabytes is refused for
+// the cost of its first rows or its first long line, without being held. The import itself counts rows and weighs them
+// again on the text it gets; this pass only refuses early, and is not
+// needed where the file has fewer bytes than the rows the store can still
+// take (a line taking at least one): such a file is held, a few megabytes,
+// and weighed as the import cuts it.
+std::int32_t DataStore::weigh_file(int fd, std::size_t file_bytes, bool csv) const {
     const std::size_t room = import::cell_bound() / static_cast<std::size_t>(column_count());
     const std::size_t held = static_cast<std::size_t>(rows_->count);
     const std::size_t left = held >= room ? 0 : room - held;
-    if (file_bytes <= left) return false;
+    if (file_bytes <= left) return 0;
     constexpr std::size_t piece = std::size_t{1} << 20;
     std::vector<char> buffer(piece);
     ssize_t n = read_some(fd, buffer.data(), piece);
-    if (n <= 0) return false;
+    if (n <= 0) return 0;
     // The byte-order mark says how to read the rest.
     const std::string_view head(buffer.data(), static_cast<std::size_t>(n));
     std::size_t from = 0;
@@ -735,17 +795,25 @@ bool DataStore::file_past_cell_bound(int fd, std::size_t file_bytes, bool csv) c
         from = 2;
         units = head[0] == '\xFF' ? RowTally::Units::utf16le : RowTally::Units::utf16be;
     }
-    RowTally tally(units, csv);
+    // Lines are weighed in the file's own units, and refused only where the
+    // GBK text would be longer too: a UTF-16 character outside the BMP takes
+    // two units and becomes one byte (the mark of a character GBK cannot
+    // hold), a UTF-8 one four.
+    const std::size_t longest =
+        import::max_line_bytes * (from == 3 ? 4 : units == RowTally::Units::bytes ? 1 : 2);
+    RowTally tally(units, csv, longest);
     for (;;) {
         tally.add(buffer.data() + from, static_cast<std::size_t>(n) - from);
-        if (tally.lines_so_far() > left && (!csv || tally.csv_rows_so_far() > left)) return true;
+        if (tally.nul()) return import::not_text;
+        if (tally.too_long()) return import::too_large;
+        if (tally.lines_so_far() > left && (!csv || tally.csv_rows_so_far() > left)) return import::too_large;
         if (static_cast<std::size_t>(n) < piece) break;
         from = 0;
         n = read_some(fd, buffer.data(), piece);
         if (n <= 0) break;
     }
-    if (tally.lines() <= left) return false;
-    return !csv || tally.csv_rows() > left;
+    if (tally.lines() <= left) return 0;
+    return !csv || tally.csv_rows() > left ? import::too_large : 0;
 }
 
 std::int32_t DataStore::ImportFile(const nstring& filename) {
@@ -757,9 +825,9 @@ std::int32_t DataStore::ImportFile(const nstring& filename) {
     if (fd < 0) return import::cannot_open;
     // The kind of a file is its name's ending, as the desktop has it.
     const bool csv = filename->size() >= 4 && Lower(Right(*filename, 4)) == ".csv";
-    if (file_past_cell_bound(fd, static_cast<std::size_t>(st.st_size), csv)) {
+    if (const std::int32_t code = weigh_file(fd, static_cast<std::size_t>(st.st_size), csv); code != 0) {
         ::close(fd);
-        return import::too_large;
+        return code;
     }
     if (::lseek(fd, 0, SEEK_SET) != 0 || ::fstat(fd, &st) != 0) {
         ::close(fd);
@@ -778,6 +846,7 @@ std::int32_t DataStore::ImportFile(const nstring& filename) {
     if (content.empty()) return import::empty_source;
     TextLayout layout;
     layout.csv = csv;
+    layout.max_line_bytes = import::max_line_bytes;
     if (const std::int32_t code = decode_marked(content, layout); code != 0) return code;
     return import_text(content.data(), content.size(), layout);
 }

@@ -28,7 +28,10 @@
 // text converted to GBK; so is UTF-16, little- or big-endian, with its mark;
 // without a mark the file is GBK. A character that GBK cannot hold makes its
 // field one that no column takes. A file holding nothing but a mark is an
-// empty file.
+// empty file. A file with a line (for CSV, a row) longer than
+// import::max_line_bytes is refused as too_large; a file of more bytes than
+// the rows the store can still take is weighed so while it is read, before
+// it is held.
 #pragma once
 
 #include "runtime/any.h"
@@ -62,6 +65,13 @@ inline constexpr std::int32_t too_large = -15;       // more cells than a store 
 // and lies far past a real list (16 million numbers, or 600,000 rows of a
 // 27-column grid). A text past it is refused whole, before a row is made.
 inline constexpr std::size_t max_cells = std::size_t{1} << 24;
+// The longest line (for CSV, row) a file import takes, in bytes of its GBK
+// text, its line break not counted. A number list's row is a number and a
+// few fields beside it, a few dozen bytes, or a line of numbers joined by
+// "," as the send window invites: this takes some 5,000 such numbers, and
+// keeps a file of one endless line (or of NULs with no line break at all)
+// from being held and kept as one "number" of gigabytes.
+inline constexpr std::size_t max_line_bytes = std::size_t{64} << 10;
 // The bound a store's text import holds to: max_cells, unless a test lowers
 // it to try the bound on small texts. Answers the bound it replaced.
 std::size_t cell_bound();
@@ -232,10 +242,11 @@ private:
     struct TextLayout {
         bool csv = false;
         bool unheld_marks = false;
+        std::size_t max_line_bytes = SIZE_MAX; // a longer line or CSV row: too_large
     };
     std::int32_t import_text(const char* data, std::size_t size, TextLayout layout);
     static std::int32_t decode_marked(std::string& content, TextLayout& layout);
-    bool file_past_cell_bound(int fd, std::size_t file_bytes, bool csv) const;
+    std::int32_t weigh_file(int fd, std::size_t file_bytes, bool csv) const;
 
     std::shared_ptr<DataObject> object_;
     std::shared_ptr<Rows> rows_;

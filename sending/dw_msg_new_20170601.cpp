@@ -11,8 +11,9 @@ rt::DataObject build() {
     mobile.name = "mobile";
     mobile.type = rt::ColType::Char;
     // One imported line is one row, and a line holding numbers joined by ","
-    // may be of any length (the gateway receives every number in it): the
-    // column takes a text of any length rather than refuse a whole import.
+    // may be long (the gateway receives every number in it): the column
+    // takes a text of any length rather than refuse a whole import. A file's
+    // line is bounded by the import itself (rt::import::max_line_bytes).
     mobile.length = 0;
     mobile.header = "号码";
     mobile.width = 430;

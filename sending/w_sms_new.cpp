@@ -26,9 +26,14 @@ const std::string* cell_text(const rt::Any& v, std::string& scratch) {
 }
 
 // The texts of a batch's number cells joined with ",", null and empty ones
-// left out, as of_arraytostring joins them.
+// left out, as of_arraytostring joins them. The text is made at its size
+// first (a cell that is not a text may grow it), not grown number by number.
 std::string joined_numbers(std::span<const rt::Any> cells) {
+    std::size_t size = 0;
+    for (const rt::Any& v : cells)
+        if (const std::string* s = v.get<std::string>()) size += s->size() + 1;
     std::string joined, scratch;
+    joined.reserve(size);
     for (const rt::Any& v : cells) {
         const std::string* s = cell_text(v, scratch);
         if (!s || s->empty()) continue;

@@ -123,7 +123,7 @@ TEST(DataStoreImportFile, ARefusedFileLeavesTheRowsThereAndTheClipboardStaysText
 // past the store's bound is refused before a row is made, in each way a
 // line may end, as comma-separated values too, and counting the rows
 // already there. Quoted line breaks make no rows: such a file is not too
-// large, only its long field too long for the column.
+// large, only its long fields too long for the column.
 TEST(DataStoreImportFile, LineEndsPastTheCellBoundAreRefusedBeforeARowIsMade) {
     testing_support::TempProgramFolder folder;
     const std::size_t room = rt::import::max_cells / 2; // rows of a two-column store
@@ -141,7 +141,13 @@ TEST(DataStoreImportFile, LineEndsPastTheCellBoundAreRefusedBeforeARowIsMade) {
              return t + "1";
          }(), rt::import::too_large},
         {"lf.csv", std::string(room + 1, '\n'), rt::import::too_large},
-        {"quoted.csv", "1,\"" + std::string(room + 1, '\n') + "\"\n2,b", rt::import::invalid_input},
+        {"quoted.csv", [&] {
+             // Rows of 900 quoted line breaks each: more lines than the
+             // bound, far fewer rows, each row shorter than the longest line.
+             std::string t;
+             for (std::size_t i = 0; i <= room / 900; ++i) t += "1,\"" + std::string(900, '\n') + "\"\n";
+             return t + "2,b";
+         }(), rt::import::invalid_input},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -231,5 +237,108 @@ TEST(DataStoreImportFile, RowsAreCountedAcrossThePiecesAFileIsReadIn) {
         rt::DataStore ds(two_columns());
         EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file)));
         EXPECT_EQ(std::max(c.result, 0), ds.RowCount());
+    }
+}
+
+// A line (for CSV a row) of more than max_line_bytes refuses the file,
+// whatever its kind; one of exactly that many still imports, its fields past
+// the last column passed over as before. Each file is imported twice: held
+// whole, and with the store's bound so low that the file is first weighed
+// while it is read in pieces.
+TEST(DataStoreImportFile, ALineLongerThanAnyRowRefusesTheFile) {
+    constexpr std::size_t cap = rt::import::max_line_bytes;
+    std::string numbers; // a thousand numbers, the clerk's own lines
+    for (int i = 0; i < 1000; ++i) numbers += std::to_string(13800000000LL + i) + "\r\n";
+    // A number, a name and a third field filling the line to `units`.
+    const auto line = [](std::size_t units) {
+        const std::string head = "13900000000\tZhang San\t";
+        return head + std::string(units - head.size(), 'x');
+    };
+    // A CSV row whose third field, quoted, holds short lines: `units` long in all.
+    const auto quoted_row = [](std::size_t units) {
+        const std::string head = "13900000000,Zhang,\"";
+        std::string field;
+        while (field.size() < units - head.size() - 1) field += field.size() % 20 == 18 ? "\r\n" : "a";
+        field.resize(units - head.size() - 1);
+        return head + field + "\"";
+    };
+    // A piece of the file ends inside the long line.
+    std::string megabyte;
+    while (megabyte.size() < (std::size_t{1} << 20) - cap / 2) megabyte += "13800138000\n";
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::int32_t result;
+    } cases[] = {
+        {"at cap.txt", numbers + line(cap) + "\r\n", 1001},
+        {"past cap.txt", numbers + line(cap + 1), rt::import::too_large},
+        {"past cap then more.txt", line(cap + 1) + "\r\n" + numbers, rt::import::too_large},
+        {"lone cr.txt", "1\r" + line(cap) + "\r2", 3},
+        {"lone cr past.txt", "1\r" + line(cap + 1) + "\r2", rt::import::too_large},
+        {"nul.txt", std::string(cap + 1, '\0'), rt::import::not_text},
+        {"utf8 at cap.txt", utf8_mark + line(cap), 1},
+        {"utf8 past.txt", utf8_mark + line(cap + 1), rt::import::too_large},
+        {"unicode at cap.txt", utf16le(numbers + line(cap)), 1001},
+        {"unicode past.txt", utf16be(numbers + line(cap + 1)), rt::import::too_large},
+        {"quoted at cap.csv", numbers + quoted_row(cap) + "\r\n" + numbers, 2001},
+        {"quoted past.csv", numbers + quoted_row(cap + 1) + "\r\n" + numbers, rt::import::too_large},
+        {"across pieces.txt", megabyte + line(cap) + "\n1", static_cast<std::int32_t>(megabyte.size() / 12 + 2)},
+        {"across pieces past.txt", megabyte + line(cap + 1) + "\n1", rt::import::too_large},
+    };
+    testing_support::TempProgramFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.write(c.file, c.bytes);
+        // Every line here takes ten bytes or more: room for its rows, fewer than its bytes.
+        for (const std::size_t room : {rt::import::max_cells / 2, c.bytes.size() / 10}) {
+            SCOPED_TRACE(room);
+            const CellBound bound(2 * room);
+            rt::DataStore ds(two_columns());
+            ASSERT_EQ(1, ds.InsertRow(0)); // a refused file leaves the rows there
+            EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file)));
+            EXPECT_EQ(1 + std::max(c.result, 0), ds.RowCount());
+        }
+    }
+}
+
+// The hostile number files, scaled down: each is refused with far less
+// memory to spare than the file's size, so the long line is never held. The
+// NUL file is sparse: 2 GiB that take no room on the disk, and no text.
+TEST(DataStoreImportFile, AnEndlessLineIsRefusedWithoutBeingHeld) {
+    testing_support::TempProgramFolder folder;
+    const std::size_t long_line = std::size_t{64} << 20;
+    {
+        std::ofstream out(folder.native() / "numbers then digits.txt", std::ios::binary);
+        for (int i = 0; i < 1000; ++i) out << (13800000000LL + i) << "\r\n";
+        const std::string digits(std::size_t{1} << 20, '7');
+        for (std::size_t i = 0; i < long_line >> 20; ++i) out << digits;
+    }
+    {
+        std::ofstream out(folder.native() / "unicode digits.txt", std::ios::binary);
+        out << "\xFF\xFE";
+        std::string digits;
+        for (int i = 0; i < (1 << 19); ++i) digits += std::string{'7', '\0'};
+        for (std::size_t i = 0; i < long_line >> 20; ++i) out << digits;
+    }
+    {
+        std::ofstream out(folder.native() / "nul.txt", std::ios::binary);
+    }
+    std::filesystem::resize_file(folder.native() / "nul.txt", std::uintmax_t{2} << 30);
+    const struct {
+        const char* file;
+        std::int32_t result;
+    } cases[] = {
+        {"numbers then digits.txt", rt::import::too_large},
+        {"unicode digits.txt", rt::import::too_large},
+        {"nul.txt", rt::import::not_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_GE(std::filesystem::file_size(folder.native() / c.file), long_line);
+        const int outcome = testing_support::run_within_memory(16u << 20, [&] {
+            rt::DataStore ds(two_columns());
+            return ds.ImportFile(std::string(c.file)) == c.result && ds.RowCount() == 0;
+        });
+        EXPECT_EQ(outcome, 0);
     }
 }
