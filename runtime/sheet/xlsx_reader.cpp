@@ -30,8 +30,8 @@ public:
 
     // Reads what the workbook keeps for its life: its sheets, the parts
     // they lie in, the styles and the shared strings, each charged to the
-    // budget. Every part it reads takes from one count of elements and one
-    // deadline.
+    // budget. Every part it reads takes from one count of what the parser
+    // walks, one count of inflated bytes and one deadline.
     bool load(std::string& error);
 
     const std::vector<std::string>& sheet_names() const override { return book_.names; }
@@ -68,12 +68,12 @@ private:
 
     Archive zip_;
     XlsxBook book_;
-    ReadGuard guard_;
+    ReadGuard guard_{max_open_units, max_open_bytes};
     std::string workbook_part_;
 };
 
 bool XlsxWorkbook::load(std::string& error) {
-    guard_ = ReadGuard(max_open_elements);
+    guard_ = ReadGuard(max_open_units, max_open_bytes);
     if (!zip_.ok()) {
         error = reason(Reason::not_workbook);
         return false;
@@ -139,7 +139,7 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         error = reason(Reason::no_sheet);
         return false;
     }
-    guard_ = ReadGuard{};
+    guard_ = ReadGuard(max_read_units, max_part_bytes);
     SaxParser p(zip_, *parts[sheet], SheetState::handler(), guard_);
     if (!p.ok()) return damaged(error);
     SheetState state(p, book_, budget_, sink);
@@ -163,7 +163,15 @@ std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string&
 }
 
 std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text) {
+    // The archive stays in memory for the workbook's life: it is the first
+    // thing its budget holds, so that what the workbook keeps besides it
+    // (shared strings, the rows a read keeps) fits in what is left.
+    const std::size_t held = bytes.capacity();
     auto book = std::make_unique<XlsxWorkbook>(std::make_unique<MemoryZip>(std::move(bytes)), text);
+    if (!book->budget().take(held)) {
+        error = reason(Reason::too_large);
+        return nullptr;
+    }
     if (!book->load(error)) return nullptr;
     return book;
 }
