@@ -12,7 +12,9 @@
 //   - at most so many things walked: each element, or, where a parse counts
 //     them (count_all), each element and each of its attributes, each text,
 //     comment, processing instruction and reference, which cost the parser
-//     about as much as an element each.
+//     about as much as an element each; a reference inside an attribute's
+//     value among them, which the parser reports to no callback, counted in
+//     the bytes as they are fed.
 //
 // A parse sets the guard's callbacks into its SAX2 handler (install), hands
 // the guard its context (attach), feeds it the bytes before the parser gets
@@ -56,12 +58,16 @@ public:
     // and texts, for a parse that keeps none of it: comments, processing
     // instructions and references. Its own element and text callbacks count
     // with met().
+    // Such a guard also counts each "&" in the bytes fed to it
+    // (count_references): a reference in an attribute's value costs the
+    // parser some ten times a byte of text.
     template <XmlGuard* (*Of)(void* user)>
     static void count_all(xmlSAXHandler& h) {
         h.comment = [](void* user, const xmlChar*) { Of(user)->met(1); };
         h.processingInstruction = [](void* user, const xmlChar*, const xmlChar*) { Of(user)->met(1); };
         h.reference = [](void* user, const xmlChar*) { Of(user)->met(1); };
     }
+    void count_references() { count_references_ = true; }
     // `Of` for a parse whose user data is its context (libxml2's default).
     static XmlGuard* of_context(void* ctxt) {
         return static_cast<XmlGuard*>(static_cast<xmlParserCtxtPtr>(ctxt)->_private);
@@ -72,8 +78,9 @@ public:
     xmlParserCtxtPtr context() const { return ctxt_; }
 
     // The next bytes the parser will get; false, and the parse failed, once
-    // a start tag holds more attributes than allowed. An input callback
-    // that is refused answers the parser with an error.
+    // a start tag holds more attributes than allowed, or the references
+    // counted pass what may be walked. An input callback that is refused
+    // answers the parser with an error.
     bool feed(std::string_view bytes);
     // Counts `n` things the parser has met; false, and the parse failed,
     // past the most allowed.
@@ -111,7 +118,7 @@ private:
     XmlAttributeCount attributes_;
     std::uint64_t max_walked_;
     std::uint64_t walked_ = 0;
-    bool stopped_ = false, failed_ = false, doctype_ = false;
+    bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false;
 };
 
 } // namespace rt

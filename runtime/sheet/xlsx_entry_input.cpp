@@ -57,7 +57,11 @@ int EntryInput::inflate() {
 
 bool EntryInput::inflated(std::size_t n) {
     total_ += n;
-    if (total_ > max_part_bytes || n > guard_.bytes_left) return false;
+    if (total_ > max_part_bytes) return false;
+    if (n > guard_.bytes_left) {
+        guard_.too_large = true;
+        return false;
+    }
     guard_.bytes_left -= n;
     return true;
 }

@@ -39,18 +39,21 @@ private:
     unzFile zip_;
 };
 
-// The largest part, inflated. An office program's sheet of a million rows
-// of ten short cells is about 450 MB of XML, the largest real part there
-// is; past this the part is taken for damaged (a few kilobytes of zip
-// inflate to a gigabyte of elements, which would hold the reader for many
-// seconds only to give nothing a clerk could use).
-inline constexpr std::uint64_t max_part_bytes = std::uint64_t{768} << 20;
-// What an open inflates over all the parts it reads together: the package's
-// and the workbook's relationships, the workbook part, the styles and the
-// shared strings. Real ones hold a few megabytes; the shared strings' own
-// cap (runtime/sheet/shared_strings.h) is a quarter of this in GBK, so a
-// table filled with Chinese text still fits in its UTF-8 and its tags.
-inline constexpr std::uint64_t max_open_bytes = std::uint64_t{512} << 20;
+// The largest part, inflated, and what an open inflates over all the parts
+// it reads together (the package's and the workbook's relationships, the
+// workbook part, the styles, the shared strings). Past either the workbook
+// is taken for damaged: a few kilobytes of zip inflate to a gigabyte, which
+// would hold the reader for many seconds only to give nothing a clerk could
+// use. Bytes the parser walks without reporting them cost it up to some
+// 5 ns each (a tab in an attribute's value, an instruction's data, Chinese
+// text 3 ns), so the two caps together keep that walk within four seconds
+// here. An office program's sheet of a million rows of ten short cells,
+// about 450 MB of XML, fits the one, though the walk's count below holds
+// less; a workbook's other parts are a few megabytes, and the other holds
+// some five million shared strings of 40 bytes or three million Chinese
+// names.
+inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
+inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 
 // The most a read may make the parser walk, over every part it reads: each
 // element, attribute, text, comment, processing instruction and reference
@@ -74,11 +77,14 @@ inline constexpr std::uint64_t max_small_part_units = std::uint64_t{1} << 23;
 
 // What one open or one read of the workbook may spend over every part it
 // reads: the time left, what the parser may walk and the bytes it may
-// inflate, and why a part was given up on when it was not for its XML.
+// inflate, and why a part was given up on when it was not for its XML: the
+// time, or the bytes of an open, which a workbook of a great many shared
+// strings passes before their table's own cap (too large, as that is).
 struct ReadGuard {
     ReadGuard(std::uint64_t units, std::uint64_t bytes) : units_left(units), bytes_left(bytes) {}
     ReadDeadline deadline;
     bool too_slow = false;
+    bool too_large = false;
     std::uint64_t units_left;
     std::uint64_t small_part_units_left = max_small_part_units;
     std::uint64_t bytes_left;

@@ -41,13 +41,17 @@ public:
 
 private:
     bool damaged(std::string& error) const {
-        error = reason(guard_.too_slow ? Reason::too_slow : Reason::damaged);
+        error = reason(spent(Reason::damaged));
         return false;
     }
     // Why a part's parse failed.
     bool refused(const SaxParser& p, std::string& error) const {
-        error = reason(guard_.too_slow ? Reason::too_slow : p.reason());
+        error = reason(spent(p.reason()));
         return false;
+    }
+    // What the guard ran out of, or `otherwise`.
+    Reason spent(Reason otherwise) const {
+        return guard_.too_slow ? Reason::too_slow : guard_.too_large ? Reason::too_large : otherwise;
     }
 
     // Parses a small part with a State made of the parser and `args`; a

@@ -60,6 +60,7 @@ public:
               bool small = false)
         : rt::XmlGuard(small ? std::min(guard.units_left, guard.small_part_units_left) : guard.units_left),
           guard_(guard), small_(small), input_(zip, part, guard, *this) {
+        count_references();
         if (!input_.opened()) return;
         attach(xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, &EntryInput::read_cb, nullptr,
                                      &input_, XML_CHAR_ENCODING_NONE));

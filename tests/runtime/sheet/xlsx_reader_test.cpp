@@ -482,10 +482,10 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
 // What is no element costs the parser about as much as one, and is counted
 // with the elements against what an open may walk: a small part of 2^23
 // comments, processing instructions, CDATA sections, character references
-// or attributes is damaged, as one of as many elements is, while 2^20 of
-// any reads. So is the bulk an open inflates over all its parts together:
-// four parts of 110 MiB of blanks each read, five do not, though none is
-// near the cap of one part.
+// attributes or references in attributes' values is damaged, as one of as
+// many elements is, while 2^20 of any reads. So is the bulk an open
+// inflates over all its parts together: four parts of 60 MiB of blanks
+// each read, five are too large, though none is near the cap of one part.
 TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
     struct Case {
         const char* what;
@@ -493,6 +493,7 @@ TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
         std::string filler;
         std::size_t count;
         bool refused;
+        Reason reason = Reason::damaged;
     };
     const std::vector<std::string> styles = {"xl/styles.xml"};
     const std::vector<std::string> all = {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
@@ -505,10 +506,12 @@ TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
         {"2^23 character references", styles, "&#38;", std::size_t{1} << 23, true},
         {"2^20 elements of 7 attributes", styles, "<x a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\"/>",
          std::size_t{1} << 20, true},
+        {"2^23 references in attributes' values", styles, "<x a=\"" + repeat("&amp;", 1024) + "\"/>",
+         std::size_t{1} << 13, true},
         {"2^20 processing instructions", styles, "<?a?>", std::size_t{1} << 20, false},
         {"2^20 comments in each of the open's parts", all, "<!---->", std::size_t{1} << 20, false},
-        {"110 MiB of blanks in each of four parts", {all.begin(), all.begin() + 4}, blanks, 110, false},
-        {"110 MiB of blanks in each of five parts", all, blanks, 110, true},
+        {"60 MiB of blanks in each of four parts", {all.begin(), all.begin() + 4}, blanks, 60, false},
+        {"60 MiB of blanks in each of five parts", all, blanks, 60, true, Reason::too_large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -516,7 +519,7 @@ TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
         const Answer a = read();
         if (c.refused) {
             EXPECT_FALSE(a.ok);
-            EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
+            EXPECT_EQ(rt::sheet::reason(c.reason), a.error);
         } else {
             EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
         }
@@ -560,7 +563,7 @@ TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
 }
 
 // A part is refused past the caps that keep its read short, however
-// little it would give: inflated past 768 MiB, or making the parser walk
+// little it would give: inflated past 512 MiB, or making the parser walk
 // more than a read may, in small empty elements or in processing
 // instructions, which take it longest for their bytes. Each file is a few
 // megabytes of zip.
@@ -575,7 +578,8 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreDamaged) {
     const std::function<void(const Put&)> kinds[] = {
         [](const Put& put) {
             const std::string blanks(1 << 20, ' ');
-            for (int i = 0; i <= 768; ++i) put("<row r=\"2\">" + blanks + "</row>");
+            for (std::uint64_t i = 0; i <= rt::sheet::xlsx::max_part_bytes >> 20; ++i)
+                put("<row r=\"2\">" + blanks + "</row>");
         },
         past_the_walk("<x/>"),
         past_the_walk("<?a?>"),
