@@ -7,7 +7,10 @@
 // refused. Where the file of the hostile kind would take this bench minutes
 // or all the memory, a smaller one of the same kind stands in (named so).
 // The goal: every file answered within 10 s and 1 GiB (run one alone under
-// /usr/bin/time -v for its memory: --benchmark_filter=<name>).
+// /usr/bin/time -v for its memory: --benchmark_filter=<name>), and those
+// that make the parser walk all an open and a read may (the fillers of what
+// is no element, every kind at its cap) within 5 s, so that a machine half
+// as fast still answers within the 10 s.
 #include "bench/bench_support.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
