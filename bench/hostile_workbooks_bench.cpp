@@ -7,11 +7,16 @@
 // refused. Where the file of the hostile kind would take this bench minutes
 // or all the memory, a smaller one of the same kind stands in (named so).
 // The goal: every file answered within 10 s and 1 GiB (run one alone under
-// /usr/bin/time -v for its memory: --benchmark_filter=<name>).
+// /usr/bin/time -v for its memory: --benchmark_filter=<name>), and those
+// that make the parser walk all an open and a read may (the fillers of what
+// is no element, every kind at its cap) within 5 s, so that a machine half
+// as fast still answers within the 10 s.
 #include "bench/bench_support.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
 #include "runtime/sheet/sheet_reason.h"
+#include "runtime/sheet/xlsx_book.h"
+#include "runtime/sheet/xlsx_entry_input.h"
 #include "runtime/sheet/spreadsheet.h"
 #include "tests/runtime/sheet/encrypted_fixtures.h"
 #include "tests/runtime/sheet/large_compound.h"
@@ -142,6 +147,93 @@ std::string repeat(const std::string& s, std::size_t n) {
     out.reserve(s.size() * n);
     for (std::size_t i = 0; i < n; ++i) out += s;
     return out;
+}
+
+// Each of the six parts an open and a read walk holding `filler` `count`
+// times inside its root, beside a sound two-row sheet: what is no element
+// costs the parser as much as one.
+void write_filled_parts(const fs::path& file, const std::string& filler, std::size_t count,
+                        const std::vector<std::string>& only = {}) {
+    const std::string package = "<Relationships xmlns=\"" + ns + "package/2006/relationships\">";
+    const std::string rels = "<Relationship Id=\"rId7\" Type=\"" + ns +
+                             "officeDocument/2006/relationships/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/>"
+                             "<Relationship Id=\"rId8\" Type=\"" + ns +
+                             "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/>"
+                             "<Relationship Id=\"rId9\" Type=\"" + ns +
+                             "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>";
+    std::vector<Streamed> parts = {
+        {"_rels/.rels", package + "<Relationship Id=\"rId1\" Type=\"" + ns +
+                            "officeDocument/2006/relationships/officeDocument\" Target=\"/xl/workbook.xml\"/>",
+         filler, count, "</Relationships>"},
+        {"xl/_rels/workbook.xml.rels", package + rels, filler, count, "</Relationships>"},
+        {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/></sheets>", filler, count,
+         "</workbook>"},
+        {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\"><cellXfs><xf/></cellXfs>", filler, count,
+         "</styleSheet>"},
+        {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>", filler, count, "</sst>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>"
+         "<row r=\"2\"><c><v>13800138000</v></c></row>",
+         filler, count, "</sheetData></worksheet>"},
+    };
+    if (!only.empty())
+        std::erase_if(parts, [&only](const Streamed& s) { return std::find(only.begin(), only.end(), s.name) == only.end(); });
+    write_streamed(file, parts);
+}
+
+// A workbook with every kind it declares just under its cap - relationships,
+// sheets, number formats, cell styles, shared strings filling what the open
+// may walk - and a sheet of real cells (a reference, a style and a shared
+// string each) filling what a read may walk.
+void write_every_cap(const fs::path& file) {
+    using namespace rt::sheet::xlsx;
+    // What the parser walks for each thing written here: an element, each
+    // of its attributes and each text.
+    constexpr std::uint64_t rel_units = 4, sheet_units = 3, format_units = 3, style_units = 2, string_units = 3,
+                            cell_units = 6, row_units = 2;
+    constexpr std::size_t cells_per_row = 16;
+    const std::size_t rels = max_relationships - 3, sheets = max_sheets - 1, formats = max_number_formats,
+                      styles = max_styles - 3;
+    const std::uint64_t small = rels * rel_units + sheets * sheet_units + formats * format_units + styles * style_units;
+    const std::size_t strings = static_cast<std::size_t>(
+        std::min<std::uint64_t>(max_shared_strings - 1, (max_open_units - small - 1000) / string_units));
+    const std::size_t rows = static_cast<std::size_t>((max_read_units - 1000) / (cells_per_row * cell_units + row_units));
+    const std::size_t all_styles = styles + 3;
+    write_streamed(file, {
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + ns + "package/2006/relationships\">"
+             "<Relationship Id=\"rId7\" Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" "
+             "Target=\"/xl/worksheets/sheet1.xml\"/><Relationship Id=\"rId8\" Type=\"" + ns +
+             "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/><Relationship Id=\"rId9\" Type=\"" +
+             ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>",
+         "", rels, "</Relationships>", [](std::size_t i) {
+             const std::string n = std::to_string(i);
+             return "<Relationship Id=\"r" + n + "\" Type=\"" + ns + "officeDocument/2006/relationships/image\" "
+                    "Target=\"/xl/media/image" + n + ".png\"/>";
+         }},
+        {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/>", "", sheets,
+         "</sheets></workbook>", [](std::size_t i) { return "<sheet name=\"S" + std::to_string(i) + "\" r:id=\"rId7\"/>"; }},
+        {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\"><numFmts>", "", formats + styles + 1,
+         "</cellXfs></styleSheet>", [formats](std::size_t i) {
+             if (i < formats)
+                 return "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." + std::to_string(i) +
+                        "\"/>";
+             if (i == formats) return std::string("</numFmts><cellXfs><xf/><xf/><xf/>");
+             return "<xf numFmtId=\"" + std::to_string(164 + (i - formats - 1) % formats) + "\"/>";
+         }},
+        {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings, "</sst>",
+         [](std::size_t i) { return "<si><t>" + std::to_string(13800000000 + i) + "</t></si>"; }},
+        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "", rows,
+         "</sheetData></worksheet>", [strings, all_styles](std::size_t i) {
+             const std::string r = std::to_string(i + 1);
+             std::string row = "<row r=\"" + r + "\">";
+             for (std::size_t c = 0; c < cells_per_row; ++c) {
+                 const std::size_t k = i * cells_per_row + c;
+                 row += "<c r=\"" + column_name(static_cast<int>(c)) + r + "\" s=\"" + std::to_string(k % all_styles) +
+                        "\" t=\"s\"><v>" + std::to_string(k % strings) + "</v></c>";
+             }
+             return row + "</row>";
+         }},
+    });
 }
 
 struct Entry {
@@ -295,6 +387,15 @@ const std::vector<Entry>& entries() {
                  {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "<x/>", 67000000, "</sst>"},
              });
          }, "xlsx"},
+        // What is no element, which the parser walks as it walks elements.
+        {"760MiB_of_processing_instructions_in_each_of_six_parts",
+         [](const fs::path& f) { write_filled_parts(f, "<?a?>", (std::size_t{760} << 20) / 5); }, "xlsx"},
+        {"760MiB_of_comments_in_each_of_six_parts",
+         [](const fs::path& f) { write_filled_parts(f, "<!---->", (std::size_t{760} << 20) / 7); }, "xlsx"},
+        {"styles_of_760MiB_of_processing_instructions",
+         [](const fs::path& f) { write_filled_parts(f, "<?a?>", (std::size_t{760} << 20) / 5, {"xl/styles.xml"}); },
+         "xlsx"},
+        {"every_kind_at_its_cap_and_a_sheet_at_the_read_cap", write_every_cap, "xlsx"},
     };
     return list;
 }
@@ -302,8 +403,9 @@ const std::vector<Entry>& entries() {
 // ---- .xls and encrypted packages: files read whole, FILEPASS, password rounds ----
 
 // A zip of `size` bytes or a little more: the salary sheet and a picture of
-// bytes that do not compress, stored, as a workbook with a large photo is.
-void write_large_zip(const fs::path& f, std::size_t size) {
+// bytes that do not compress, stored, as a workbook with a large photo is;
+// and `shared` as its shared strings.
+void write_large_zip(const fs::path& f, std::size_t size, const std::string& shared = "") {
     static std::string picture;
     picture.resize(size);
     std::uint64_t x = 88172645463325252ull;
@@ -313,7 +415,7 @@ void write_large_zip(const fs::path& f, std::size_t size) {
         x ^= x << 17;
         for (std::size_t b = 0; b < 8 && i + b < size; ++b) picture[i + b] = static_cast<char>(x >> (8 * b));
     }
-    fixtures::write_generated_xlsx(f, row(1, "<c r=\"A1\"><v>13800138000</v></c>"), "",
+    fixtures::write_generated_xlsx(f, row(1, "<c r=\"A1\"><v>13800138000</v></c>"), shared,
                                    [](std::map<std::string, std::string>& p) { p["xl/media/image1.png"] = std::move(picture); },
                                    true);
     picture = std::string();
@@ -321,9 +423,9 @@ void write_large_zip(const fs::path& f, std::size_t size) {
 
 // That zip as an agile package (SHA-512, the default password), encrypted
 // a segment at a time as the file is written.
-void write_large_package(const fs::path& f, std::size_t size) {
+void write_large_package(const fs::path& f, std::size_t size, const std::string& shared = "") {
     const fs::path zip = f.string() + ".zip";
-    write_large_zip(zip, size);
+    write_large_zip(zip, size, shared);
     const fixtures::crypt::AgileKeys keys = fixtures::crypt::agile_keys({});
     const std::uint64_t zip_size = fs::file_size(zip);
     fixtures::biff::LargeStream package;
@@ -343,7 +445,8 @@ void write_large_package(const fs::path& f, std::size_t size) {
 
 // The kinds of the table that an .xls or an encrypted package brings: an
 // honest workbook of 600 MB (past the budget) and one of 200 MB, an
-// encrypted package of 370 MB, encryption that starts inside a sheet, and
+// encrypted package of 370 MB and one of 518 MB whose shared strings would
+// fill the budget beside it, encryption that starts inside a sheet, and
 // a package whose password takes the ten million rounds the cap allows.
 const std::vector<Entry>& whole_file_entries() {
     static const std::vector<Entry> list = {
@@ -354,6 +457,15 @@ const std::vector<Entry>& whole_file_entries() {
              fixtures::biff::write_large_compound(f, fixtures::biff::large_workbook_stream(200'000'000));
          }, "xls"},
         {"encrypted_package_370MB", [](const fs::path& f) { write_large_package(f, 370'000'000); }, "xlsx"},
+        {"encrypted_package_518MB_of_250MB_shared_strings", [](const fs::path& f) {
+             // 2.5 million distinct items of 100 bytes, and a picture that
+             // brings the package to 518 MB, under the file cap.
+             std::string shared;
+             shared.reserve(260'000'000);
+             for (std::size_t i = 0; i < 2'500'000; ++i)
+                 shared += "<si><t>" + std::to_string(10'000'000 + i) + std::string(92, 'x') + "</t></si>";
+             write_large_package(f, 518'000'000 - shared.size(), shared);
+         }, "xlsx"},
         {"xls_filepass_inside_a_sheet", [](const fs::path& f) {
              std::ofstream(f, std::ios::binary) << fixtures::biff::compound(fixtures::crypt::with_sheet_filepass(
                  fixtures::biff::workbook_stream({fixtures::salary_sheet()}, false), true));

@@ -2,6 +2,7 @@
 
 #include <libxml/parserInternals.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace rt {
@@ -26,7 +27,19 @@ void XmlGuard::attach(xmlParserCtxtPtr ctxt, int extra) {
 }
 
 bool XmlGuard::feed(std::string_view bytes) {
-    if (attributes_.feed(bytes)) return true;
+    bool within = attributes_.feed(bytes);
+    if (within && count_references_) {
+        std::uint64_t references = 0;
+        const char* at = bytes.data();
+        const char* const end = at + bytes.size();
+        while ((at = static_cast<const char*>(std::memchr(at, '&', static_cast<std::size_t>(end - at))))) {
+            ++references;
+            ++at;
+        }
+        within = references <= max_walked_ - walked_;
+        walked_ = within ? walked_ + references : max_walked_;
+    }
+    if (within) return true;
     // Not stopped here: the bytes may be on their way to the parser through
     // its input callback, which answers the refusal with an error instead,
     // and stopping the parser from inside its input breaks libxml2.

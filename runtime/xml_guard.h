@@ -9,12 +9,17 @@
 //     and past a fatal error libxml2 still reports text though no elements;
 //   - the attributes of every start tag are counted before the parser sees
 //     them (rt::XmlAttributeCount: the parser is quadratic in them);
-//   - at most so many elements.
+//   - at most so many things walked: each element, or, where a parse counts
+//     them (count_all), each element and each of its attributes, each text,
+//     comment, processing instruction and reference, which cost the parser
+//     about as much as an element each; a reference inside an attribute's
+//     value among them, which the parser reports to no callback, counted in
+//     the bytes as they are fed.
 //
 // A parse sets the guard's callbacks into its SAX2 handler (install), hands
 // the guard its context (attach), feeds it the bytes before the parser gets
 // them, and counts each element with element_met() in its own start-element
-// callback.
+// callback, or what it walks with met().
 #pragma once
 
 #include "runtime/xml_attributes.h"
@@ -32,7 +37,7 @@ public:
     // the handler alone.
     static constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-    explicit XmlGuard(std::uint64_t max_elements) : max_elements_(max_elements) {}
+    explicit XmlGuard(std::uint64_t max_walked) : max_walked_(max_walked) {}
     XmlGuard(const XmlGuard&) = delete;
     XmlGuard& operator=(const XmlGuard&) = delete;
 
@@ -49,6 +54,20 @@ public:
         };
         h.serror = &XmlGuard::on_error;
     }
+    // Also the callbacks that count what a parse meets besides its elements
+    // and texts, for a parse that keeps none of it: comments, processing
+    // instructions and references. Its own element and text callbacks count
+    // with met().
+    // Such a guard also counts each "&" in the bytes fed to it
+    // (count_references): a reference in an attribute's value costs the
+    // parser some ten times a byte of text.
+    template <XmlGuard* (*Of)(void* user)>
+    static void count_all(xmlSAXHandler& h) {
+        h.comment = [](void* user, const xmlChar*) { Of(user)->met(1); };
+        h.processingInstruction = [](void* user, const xmlChar*, const xmlChar*) { Of(user)->met(1); };
+        h.reference = [](void* user, const xmlChar*) { Of(user)->met(1); };
+    }
+    void count_references() { count_references_ = true; }
     // `Of` for a parse whose user data is its context (libxml2's default).
     static XmlGuard* of_context(void* ctxt) {
         return static_cast<XmlGuard*>(static_cast<xmlParserCtxtPtr>(ctxt)->_private);
@@ -59,20 +78,24 @@ public:
     xmlParserCtxtPtr context() const { return ctxt_; }
 
     // The next bytes the parser will get; false, and the parse failed, once
-    // a start tag holds more attributes than allowed. An input callback
-    // that is refused answers the parser with an error.
+    // a start tag holds more attributes than allowed, or the references
+    // counted pass what may be walked. An input callback that is refused
+    // answers the parser with an error.
     bool feed(std::string_view bytes);
-    // Counts an element the parser has met; false, and the parse failed,
+    // Counts `n` things the parser has met; false, and the parse failed,
     // past the most allowed.
-    bool element_met() {
-        if (elements_ < max_elements_) {
-            ++elements_;
+    bool met(std::uint64_t n) {
+        if (n <= max_walked_ - walked_) {
+            walked_ += n;
             return true;
         }
+        walked_ = max_walked_;
         fail();
         return false;
     }
-    std::uint64_t elements() const { return elements_; }
+    // Counts an element the parser has met, as met() does.
+    bool element_met() { return met(1); }
+    std::uint64_t walked() const { return walked_; }
 
     // Ends the parse as failed.
     void fail();
@@ -93,9 +116,9 @@ private:
 
     xmlParserCtxtPtr ctxt_ = nullptr;
     XmlAttributeCount attributes_;
-    std::uint64_t max_elements_;
-    std::uint64_t elements_ = 0;
-    bool stopped_ = false, failed_ = false, doctype_ = false;
+    std::uint64_t max_walked_;
+    std::uint64_t walked_ = 0;
+    bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false;
 };
 
 } // namespace rt

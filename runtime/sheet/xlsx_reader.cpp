@@ -30,8 +30,8 @@ public:
 
     // Reads what the workbook keeps for its life: its sheets, the parts
     // they lie in, the styles and the shared strings, each charged to the
-    // budget. Every part it reads takes from one count of elements and one
-    // deadline.
+    // budget. Every part it reads takes from one count of what the parser
+    // walks, one count of inflated bytes and one deadline.
     bool load(std::string& error);
 
     const std::vector<std::string>& sheet_names() const override { return book_.names; }
@@ -41,13 +41,17 @@ public:
 
 private:
     bool damaged(std::string& error) const {
-        error = reason(guard_.too_slow ? Reason::too_slow : Reason::damaged);
+        error = reason(spent(Reason::damaged));
         return false;
     }
     // Why a part's parse failed.
     bool refused(const SaxParser& p, std::string& error) const {
-        error = reason(guard_.too_slow ? Reason::too_slow : p.reason());
+        error = reason(spent(p.reason()));
         return false;
+    }
+    // What the guard ran out of, or `otherwise`.
+    Reason spent(Reason otherwise) const {
+        return guard_.too_slow ? Reason::too_slow : guard_.too_large ? Reason::too_large : otherwise;
     }
 
     // Parses a small part with a State made of the parser and `args`; a
@@ -68,12 +72,12 @@ private:
 
     Archive zip_;
     XlsxBook book_;
-    ReadGuard guard_;
+    ReadGuard guard_{max_open_units, max_open_bytes};
     std::string workbook_part_;
 };
 
 bool XlsxWorkbook::load(std::string& error) {
-    guard_ = ReadGuard(max_open_elements);
+    guard_ = ReadGuard(max_open_units, max_open_bytes);
     if (!zip_.ok()) {
         error = reason(Reason::not_workbook);
         return false;
@@ -139,7 +143,7 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         error = reason(Reason::no_sheet);
         return false;
     }
-    guard_ = ReadGuard{};
+    guard_ = ReadGuard(max_read_units, max_part_bytes);
     SaxParser p(zip_, *parts[sheet], SheetState::handler(), guard_);
     if (!p.ok()) return damaged(error);
     SheetState state(p, book_, budget_, sink);
@@ -163,7 +167,15 @@ std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string&
 }
 
 std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text) {
+    // The archive stays in memory for the workbook's life: it is the first
+    // thing its budget holds, so that what the workbook keeps besides it
+    // (shared strings, the rows a read keeps) fits in what is left.
+    const std::size_t held = bytes.capacity();
     auto book = std::make_unique<XlsxWorkbook>(std::make_unique<MemoryZip>(std::move(bytes)), text);
+    if (!book->budget().take(held)) {
+        error = reason(Reason::too_large);
+        return nullptr;
+    }
     if (!book->load(error)) return nullptr;
     return book;
 }

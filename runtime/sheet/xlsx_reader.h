@@ -8,8 +8,10 @@
 // each row's cells viewing their texts where the reader holds them (within
 // the same budget). Every part read is checked against its checksum, capped
 // in its inflated size and parsed under rt::XmlGuard (runtime/xml_guard.h);
-// the parts of one open, and of one read, share one element count and one
-// deadline (rt::sheet::ReadDeadline).
+// the parts of one open, and of one read, share one count of what the parser
+// walks, one count of inflated bytes and one deadline
+// (rt::sheet::ReadDeadline). A decrypted package, held in memory, is the
+// first thing its workbook's budget holds.
 #pragma once
 
 #include "runtime/sheet/spreadsheet.h"

@@ -35,7 +35,9 @@ inline constexpr std::size_t max_sheet_name_bytes = 1024;
 inline constexpr std::size_t max_part_name_bytes = 1024;
 inline constexpr std::size_t max_relationship_id_bytes = 255;
 // Shared-string items: a million rows of sixteen distinct texts. More is
-// refused as too large, as more text than the table's cap is.
+// refused as too large, as more text than the table's cap is; an open meets
+// what it may walk (xlsx_entry_input.h) first, past some five million items
+// of plain text.
 inline constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 
 // What a string costs besides itself: the block of a text too long to be

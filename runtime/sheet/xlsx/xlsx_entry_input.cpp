@@ -10,8 +10,7 @@ bool EntryInput::finish() {
         if (inflated_.empty()) inflated_.resize(inflate_chunk);
         int n;
         while ((n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()))) > 0) {
-            total_ += static_cast<std::uint64_t>(n);
-            if (total_ > max_part_bytes || out_of_time()) {
+            if (!inflated(static_cast<std::size_t>(n)) || out_of_time()) {
                 n = -1;
                 break;
             }
@@ -52,9 +51,19 @@ int EntryInput::inflate() {
     pos_ = 0;
     filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n <= 0) return n;
-    total_ += static_cast<std::uint64_t>(n);
-    if (total_ > max_part_bytes || out_of_time() || !xml_.feed({inflated_.data(), filled_})) return -1;
+    if (!inflated(filled_) || out_of_time() || !xml_.feed({inflated_.data(), filled_})) return -1;
     return n;
+}
+
+bool EntryInput::inflated(std::size_t n) {
+    total_ += n;
+    if (total_ > max_part_bytes) return false;
+    if (n > guard_.bytes_left) {
+        guard_.too_large = true;
+        return false;
+    }
+    guard_.bytes_left -= n;
+    return true;
 }
 
 bool EntryInput::out_of_time() {

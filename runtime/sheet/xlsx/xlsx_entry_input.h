@@ -39,38 +39,55 @@ private:
     unzFile zip_;
 };
 
-// The largest part, inflated. An office program's sheet of a million rows
-// of ten short cells is about 450 MB of XML, the largest real part there
-// is; past this the part is taken for damaged (a few kilobytes of zip
-// inflate to a gigabyte of elements, which would hold the reader for many
-// seconds only to give nothing a clerk could use).
-inline constexpr std::uint64_t max_part_bytes = std::uint64_t{768} << 20;
+// The largest part, inflated, and what an open inflates over all the parts
+// it reads together (the package's and the workbook's relationships, the
+// workbook part, the styles, the shared strings). Past either the workbook
+// is taken for damaged: a few kilobytes of zip inflate to a gigabyte, which
+// would hold the reader for many seconds only to give nothing a clerk could
+// use. Bytes the parser walks without reporting them cost it up to some
+// 5 ns each (a tab in an attribute's value, an instruction's data, Chinese
+// text 3 ns), so the two caps together keep that walk within four seconds
+// here. An office program's sheet of a million rows of ten short cells,
+// about 450 MB of XML, fits the one, though the walk's count below holds
+// less; a workbook's other parts are a few megabytes, and the other holds
+// some five million shared strings of 40 bytes or three million Chinese
+// names.
+inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
+inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 
-// The most elements a read may meet, over every part it reads. An office
-// program's sheet of a million rows of twenty cells holds about 41 million
-// (a cell and its value, and the rows); the parser takes some 50 to 80 ns
-// over each, so a part of small empty elements that its size cap lets
-// through (192 million in 768 MiB) would hold the reader for ten seconds
-// before it was refused. An open reads the shared strings (two elements an
-// item, a few more a rich run) and the small parts, and a sheet's read
-// follows it: the open is held to half a read's count, so both at their
-// caps stay within seconds.
-inline constexpr std::uint64_t max_read_elements = std::uint64_t{1} << 26;
-inline constexpr std::uint64_t max_open_elements = std::uint64_t{1} << 25;
+// The most a read may make the parser walk, over every part it reads: each
+// element, attribute, text, comment, processing instruction and reference
+// is one (rt::XmlGuard::met), as each costs the parser some 20 to 60 ns.
+// A real cell is about six (the cell, its reference, style and type, its
+// value and the value's text) and takes the reader some 300 ns, so a read
+// at its cap, a million rows of eight such cells, more than the workbook's
+// budget lets the mail merge keep of a sheet of texts, is done within
+// three seconds here (bench/hostile_workbooks_bench
+// every_kind_at_its_cap_and_a_sheet_at_the_read_cap), as is one of the
+// cheapest things to write and dearest to walk. An open at its cap, some
+// five million shared strings of plain text, takes about a second, so the
+// two together stay within the time a clerk waits on a machine half as
+// fast.
+inline constexpr std::uint64_t max_read_units = std::uint64_t{3} << 24;
+inline constexpr std::uint64_t max_open_units = std::uint64_t{1} << 24;
 // The small parts (relationships, workbook, styles) together: an office
-// program's largest, the styles of 64,000 cell styles, hold a few hundred
-// thousand elements.
-inline constexpr std::uint64_t max_small_part_elements = std::uint64_t{1} << 22;
+// program's largest, the styles of 64,000 cell styles of a dozen attributes
+// and an alignment each, hold about a million.
+inline constexpr std::uint64_t max_small_part_units = std::uint64_t{1} << 23;
 
 // What one open or one read of the workbook may spend over every part it
-// reads: the time left, the elements left, and why a part was given up on
-// when it was not for its XML.
+// reads: the time left, what the parser may walk and the bytes it may
+// inflate, and why a part was given up on when it was not for its XML: the
+// time, or the bytes of an open, which a workbook of a great many shared
+// strings passes before their table's own cap (too large, as that is).
 struct ReadGuard {
-    explicit ReadGuard(std::uint64_t elements = max_read_elements) : elements_left(elements) {}
+    ReadGuard(std::uint64_t units, std::uint64_t bytes) : units_left(units), bytes_left(bytes) {}
     ReadDeadline deadline;
     bool too_slow = false;
-    std::uint64_t elements_left;
-    std::uint64_t small_part_elements_left = max_small_part_elements;
+    bool too_large = false;
+    std::uint64_t units_left;
+    std::uint64_t small_part_units_left = max_small_part_units;
+    std::uint64_t bytes_left;
 };
 
 // The current zip entry as libxml2 pulls it: inflated in large pieces and
@@ -78,8 +95,8 @@ struct ReadGuard {
 // inflater is called a few dozen times for a large sheet, not thousands.
 // Only the entry's end tells whether its checksum holds. Each piece is
 // judged before the parser sees any of it: the attributes of its start tags
-// counted (through the parse's rt::XmlGuard), the part's size and the
-// deadline checked.
+// counted (through the parse's rt::XmlGuard), the part's size, the bytes
+// the open or read has left and the deadline checked.
 class EntryInput {
 public:
     EntryInput(const Archive& zip, const std::string& part, ReadGuard& guard, rt::XmlGuard& xml)
@@ -106,6 +123,9 @@ private:
     // The next piece of the entry, judged; its size, 0 at the end, or -1
     // when the entry does not inflate or the piece is refused.
     int inflate();
+    // Whether `n` more inflated bytes stay within the part's cap and what
+    // the open or read has left, taken from it; false past either.
+    bool inflated(std::size_t n);
     bool out_of_time();
 
     static constexpr std::size_t inflate_chunk = 256 * 1024;

@@ -51,15 +51,16 @@ inline std::string_view raw_value(const xmlChar** attributes, int i) {
 // for the bytes as it goes, so a part of any size is read in one call. The
 // handler's callbacks get the state set with set_user(), which reaches the
 // parser through its `parser` to end the parse as done (the rest of the part
-// is not wanted), or as failed, with its reason. The elements it meets are
+// is not wanted), or as failed, with its reason. What the parser walks is
 // taken from what the open or read has left, a small part's also from what
 // the small parts have.
 class SaxParser : public rt::XmlGuard {
 public:
     SaxParser(const Archive& zip, const std::string& part, const xmlSAXHandler& handler, ReadGuard& guard,
               bool small = false)
-        : rt::XmlGuard(small ? std::min(guard.elements_left, guard.small_part_elements_left) : guard.elements_left),
+        : rt::XmlGuard(small ? std::min(guard.units_left, guard.small_part_units_left) : guard.units_left),
           guard_(guard), small_(small), input_(zip, part, guard, *this) {
+        count_references();
         if (!input_.opened()) return;
         attach(xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, &EntryInput::read_cb, nullptr,
                                      &input_, XML_CHAR_ENCODING_NONE));
@@ -104,23 +105,30 @@ rt::XmlGuard* guard_of(void* user) {
     return static_cast<State*>(user)->parser;
 }
 
-// The handler of every part, over the State its callbacks get.
+// The handler of every part, over the State its callbacks get. Everything
+// the parser reports is counted: an element with its attributes, each piece
+// of text (a reference to a character among them) and whatever else
+// (rt::XmlGuard::count_all).
 template <class State>
 xmlSAXHandler handler_for() {
     xmlSAXHandler h{};
     rt::XmlGuard::install<guard_of<State>>(h);
+    rt::XmlGuard::count_all<guard_of<State>>(h);
     h.startElementNs = [](void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                           int nb_attributes, int, const xmlChar** attributes) {
         auto* state = static_cast<State*>(ctx);
-        if (state->parser->element_met()) state->start(local, uri, nb_attributes, attributes);
+        if (state->parser->met(1 + static_cast<std::uint64_t>(nb_attributes)))
+            state->start(local, uri, nb_attributes, attributes);
     };
     h.endElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
         static_cast<State*>(ctx)->end();
     };
     h.characters = [](void* ctx, const xmlChar* ch, int len) {
-        static_cast<State*>(ctx)->text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+        auto* state = static_cast<State*>(ctx);
+        if (state->parser->met(1)) state->text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
     };
     h.cdataBlock = h.characters;
+    h.ignorableWhitespace = h.characters;
     return h;
 }
 

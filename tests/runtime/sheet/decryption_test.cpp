@@ -134,6 +134,28 @@ TEST_F(Decryption, EachSchemeOpensWithTheDefaultPasswordOnly) {
     }
 }
 
+// A decrypted package stays in memory for the workbook's life, so the
+// workbook's budget holds it: what an encrypted workbook's open has used
+// passes the plain one's by at least the zip, in both schemes, and a read
+// takes its cells from what is left.
+TEST_F(Decryption, TheDecryptedPackageIsChargedToTheBudget) {
+    const std::string zip = plain_zip();
+    std::string error;
+    dir.write("plain.xlsx", zip);
+    auto plain = Workbook::open(file("plain.xlsx").string(), error);
+    ASSERT_NE(nullptr, plain) << error;
+    for (Scheme s : {Scheme::standard, Scheme::agile}) {
+        SCOPED_TRACE(name(s));
+        dir.write("book.bin", encrypted(s));
+        auto book = Workbook::open(file("book.bin").string(), error);
+        ASSERT_NE(nullptr, book) << error;
+        EXPECT_GE(book->budget().used(), plain->budget().used() + zip.size());
+        rt::sheet::SheetRows kept;
+        EXPECT_TRUE(rt::sheet::read_rows(*book, book->active_sheet(), kept, error)) << error;
+        EXPECT_FALSE(kept.rows.empty());
+    }
+}
+
 // The fixtures are what the published format describes, not merely what
 // this program reads: a decrypter of its own, when installed, gives back
 // the same workbook stream or zip from each of them.

@@ -4,6 +4,7 @@
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
+#include "runtime/sheet/xlsx_entry_input.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
 
@@ -21,6 +22,13 @@ using rt::sheet::Workbook;
 using Parts = std::map<std::string, std::string>;
 
 namespace {
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
 
 // What a read of the first sheet answered: the rows as "row: col=text ...",
 // or the reason it gave.
@@ -61,6 +69,42 @@ struct XlsxReader : ::testing::Test {
         rows(put);
         put("</sheetData></worksheet>");
         zipCloseFileInZip(z);
+        zipClose(z, nullptr);
+    }
+
+    // The generated workbook with each named part written a piece at a
+    // time: its own text with `filler` put `count` times before its last
+    // end tag, for parts too large to hold.
+    void write_filled(const std::vector<std::string>& names, const std::string& filler, std::size_t count) {
+        static std::vector<std::string> wanted;
+        static Parts taken;
+        wanted = names;
+        taken.clear();
+        write("<row r=\"1\"><c><v>7</v></c></row>", "", [](Parts& p) {
+            for (const std::string& name : wanted) {
+                taken[name] = p[name];
+                p.erase(name);
+            }
+        });
+        zipFile z = zipOpen64(path().c_str(), APPEND_STATUS_ADDINZIP);
+        ASSERT_NE(nullptr, z);
+        const std::string block = repeat(filler, std::max<std::size_t>(1, (1u << 20) / filler.size()));
+        const std::size_t per_block = block.size() / filler.size();
+        for (const auto& [name, text] : taken) {
+            zipOpenNewFileInZip(z, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_BEST_SPEED);
+            const auto put = [z](const std::string& piece) {
+                zipWriteInFileInZip(z, piece.data(), static_cast<unsigned>(piece.size()));
+            };
+            const std::size_t close = text.rfind("</");
+            put(text.substr(0, close));
+            for (std::size_t left = count; left > 0;) {
+                const std::size_t n = std::min(left, per_block);
+                put(n == per_block ? block : repeat(filler, n));
+                left -= n;
+            }
+            put(text.substr(close));
+            zipCloseFileInZip(z);
+        }
         zipClose(z, nullptr);
     }
 
@@ -316,13 +360,6 @@ TEST_F(XlsxReader, AnEmptySharedStringValueIsAnEmptyCell) {
         EXPECT_EQ((std::vector<std::string>{"3: 1=a 5=5"}), read(mode).rows);
 }
 
-std::string repeat(const std::string& s, std::size_t n) {
-    std::string out;
-    out.reserve(s.size() * n);
-    for (std::size_t i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 // What a workbook's structure makes the reader keep - sheet names and the
 // parts they lie in, relationships, number formats, shared-string items,
 // styles - is taken from the workbook's budget at the open, and each kind
@@ -411,14 +448,14 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
          Reason::damaged, 0, 0},
         {"100,000 empty shared strings", nullptr, repeat("<si/>", 100000), false, Reason::damaged, 100000 * 5,
          100000 * 16},
-        {"2^24 + 1 empty shared strings", nullptr, repeat("<si/>", (std::size_t{1} << 24) + 1), true,
-         Reason::too_large, 0, 0},
-        {"styles of 2^22 empty elements", filled(repeat("<x/>", std::size_t{1} << 22), {"xl/styles.xml"}), "", true,
+        {"2^24 empty shared strings, past what an open may walk", nullptr, repeat("<si/>", std::size_t{1} << 24),
+         true, Reason::damaged, 0, 0},
+        {"styles of 2^23 empty elements", filled(repeat("<x/>", std::size_t{1} << 23), {"xl/styles.xml"}), "", true,
          Reason::damaged, 0, 0},
         {"2^20 empty elements in one small part", filled(filler, {"xl/workbook.xml"}), "", false, Reason::damaged, 0,
          1000},
-        {"2^20 empty elements in each of four small parts", filled(filler, small_parts), "", true, Reason::damaged, 0,
-         0},
+        {"2^21 empty elements in each of four small parts", filled(repeat(filler, 2), small_parts), "", true,
+         Reason::damaged, 0, 0},
     };
     write("<row r=\"1\"><c><v>7</v></c></row>");
     std::string error;
@@ -439,6 +476,53 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
         EXPECT_LE(book->budget().used(), plain + c.most);
         const Answer a = read();
         EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
+    }
+}
+
+// What is no element costs the parser about as much as one, and is counted
+// with the elements against what an open may walk: a small part of 2^23
+// comments, processing instructions, CDATA sections, character references
+// attributes or references in attributes' values is damaged, as one of as
+// many elements is, while 2^20 of any reads. So is the bulk an open
+// inflates over all its parts together: four parts of 60 MiB of blanks
+// each read, five are too large, though none is near the cap of one part.
+TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> parts;
+        std::string filler;
+        std::size_t count;
+        bool refused;
+        Reason reason = Reason::damaged;
+    };
+    const std::vector<std::string> styles = {"xl/styles.xml"};
+    const std::vector<std::string> all = {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
+                                          "xl/styles.xml", "xl/sharedStrings.xml"};
+    const std::string blanks(1 << 20, ' ');
+    const Case cases[] = {
+        {"2^23 comments", styles, "<!---->", std::size_t{1} << 23, true},
+        {"2^23 processing instructions", styles, "<?a?>", std::size_t{1} << 23, true},
+        {"2^23 CDATA sections", styles, "<![CDATA[]]>", std::size_t{1} << 23, true},
+        {"2^23 character references", styles, "&#38;", std::size_t{1} << 23, true},
+        {"2^20 elements of 7 attributes", styles, "<x a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\"/>",
+         std::size_t{1} << 20, true},
+        {"2^23 references in attributes' values", styles, "<x a=\"" + repeat("&amp;", 1024) + "\"/>",
+         std::size_t{1} << 13, true},
+        {"2^20 processing instructions", styles, "<?a?>", std::size_t{1} << 20, false},
+        {"2^20 comments in each of the open's parts", all, "<!---->", std::size_t{1} << 20, false},
+        {"60 MiB of blanks in each of four parts", {all.begin(), all.begin() + 4}, blanks, 60, false},
+        {"60 MiB of blanks in each of five parts", all, blanks, 60, true, Reason::too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_filled(c.parts, c.filler, c.count);
+        const Answer a = read();
+        if (c.refused) {
+            EXPECT_FALSE(a.ok);
+            EXPECT_EQ(rt::sheet::reason(c.reason), a.error);
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
+        }
     }
 }
 
@@ -479,22 +563,26 @@ TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
 }
 
 // A part is refused past the caps that keep its read short, however
-// little it would give: inflated past 768 MiB, or holding more than 2^26
-// elements (small empty ones, which take the parser longest for their
-// bytes). Each file is a few megabytes of zip.
+// little it would give: inflated past 512 MiB, or making the parser walk
+// more than a read may, in small empty elements or in processing
+// instructions, which take it longest for their bytes. Each file is a few
+// megabytes of zip.
 TEST_F(XlsxReader, PartsPastTheirCapsAreDamaged) {
     using Put = std::function<void(const std::string&)>;
+    // `piece` 2^16 times in a row, as often as passes what a read may walk.
+    const auto past_the_walk = [](const std::string& piece) {
+        return [block = repeat(piece, 1 << 16)](const Put& put) {
+            for (std::uint64_t i = 0; i <= rt::sheet::xlsx::max_read_units >> 16; ++i) put(block);
+        };
+    };
     const std::function<void(const Put&)> kinds[] = {
         [](const Put& put) {
             const std::string blanks(1 << 20, ' ');
-            for (int i = 0; i <= 768; ++i) put("<row r=\"2\">" + blanks + "</row>");
+            for (std::uint64_t i = 0; i <= rt::sheet::xlsx::max_part_bytes >> 20; ++i)
+                put("<row r=\"2\">" + blanks + "</row>");
         },
-        [](const Put& put) {
-            std::string elements;
-            for (int i = 0; i < (1 << 16); ++i) elements += "<x/>";
-            for (int i = 0; i < (1 << 10); ++i) put(elements);
-            put("<x/>");
-        },
+        past_the_walk("<x/>"),
+        past_the_walk("<?a?>"),
     };
     for (const auto& rows : kinds) {
         write_large([&rows](const Put& put) {
