@@ -210,9 +210,10 @@ struct FileText {
     }
 };
 
-// A file's bytes as an editor saved them. UTF-16 without a mark is taken
-// only where its first character says so (an ASCII character with a zero
-// byte) and the whole reads as UTF-16; anything else is the file's GBK.
+// A file's bytes as an editor saved them: its mark tells UTF-8 or UTF-16
+// (never GBK, which has no character of FF FE or FE FF); anything else is
+// the file's GBK. UTF-16 without a mark is not guessed at: a guess could
+// change with the file's length, and a write turn GBK into UTF-16.
 FileText decode(std::string_view raw) {
     FileText f;
     f.text = raw;
@@ -221,20 +222,16 @@ FileText decode(std::string_view raw) {
         f.start = 3;
         return f;
     }
-    const bool le_mark = raw.substr(0, 2) == "\xFF\xFE", be_mark = raw.substr(0, 2) == "\xFE\xFF";
-    const bool le_bare = raw.size() >= 2 && raw[0] != 0 && static_cast<unsigned char>(raw[0]) < 0x80 && raw[1] == 0;
-    const bool be_bare = raw.size() >= 2 && raw[0] == 0 && raw[1] != 0 && static_cast<unsigned char>(raw[1]) < 0x80;
-    if (!le_mark && !be_mark && !le_bare && !be_bare) return f;
-    const bool big = be_mark || (!le_mark && be_bare);
-    std::optional<std::string> text = utf16_text(raw.substr(le_mark || be_mark ? 2 : 0), big);
+    const bool le = raw.substr(0, 2) == "\xFF\xFE", be = raw.substr(0, 2) == "\xFE\xFF";
+    if (!le && !be) return f;
+    std::optional<std::string> text = utf16_text(raw.substr(2), be);
     if (!text) {
-        if (!le_mark && !be_mark) return f; // no UTF-16 after all: GBK with a NUL
         f.readable = false;
         f.text = {};
         return f;
     }
-    f.encoding = big ? Encoding::utf16be : Encoding::utf16le;
-    f.mark = raw.substr(0, le_mark || be_mark ? 2 : 0);
+    f.encoding = be ? Encoding::utf16be : Encoding::utf16le;
+    f.mark = raw.substr(0, 2);
     f.decoded = std::move(*text);
     f.text = f.decoded;
     return f;

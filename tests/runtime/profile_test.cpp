@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -70,6 +71,20 @@ TEST_F(Profile, ReadsValuesExactlyAsStored) {
     EXPECT_EQ(rt::ProfileString("none.ini", "cfg", "run", "velotra"), "velotra");
     EXPECT_EQ(rt::ProfileString(ini, "cfg", "run", rt::null), rt::null);
     EXPECT_EQ(rt::ProfileString(rt::null, "cfg", "run", "x"), rt::null);
+}
+
+// A section named twice, a key named twice: the first key of that name in
+// the file answers, whether the text is walked or read once into sections.
+TEST_F(Profile, RepeatedSectionsAndKeysAnswerTheFirstKey) {
+    const std::string text = "k=before any section\r\n[Tool:a]\r\nId=1\r\nId=2\r\n[tool:B]\r\nCaption=b\r\n"
+                             "[ TOOL:A ]\r\nId=3\r\nCaption=a\r\n[Tool:b]\r\nCaption=b2\r\nPicture=p\r\n";
+    const rt::ProfileSections sections(text);
+    for (const auto& [section, key, expected] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"Tool:a", "Id", "1"}, {"tool:a", "caption", "a"}, {"Tool:b", "Caption", "b"},
+             {"Tool:b", "Picture", "p"}, {"", "k", "DEF"}, {"Tool:c", "Id", "DEF"}}) {
+        EXPECT_EQ(rt::ProfileStringText(text, section, key, "DEF"), expected) << section << "." << key;
+        EXPECT_EQ(sections.get(section, key, "DEF"), expected) << section << "." << key;
+    }
 }
 
 TEST_F(Profile, ReplacingChangesOnlyItsOneLine) {
@@ -334,7 +349,6 @@ TEST_F(Profile, FilesSavedByEditorsAreReadAndKeepTheirForm) {
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + crlf_before, "\xEF\xBB\xBF" + crlf_after},
         {"UTF-16 LE", utf16(crlf_before, false), utf16(crlf_after, false)},
         {"UTF-16 BE", utf16(crlf_before, true), utf16(crlf_after, true)},
-        {"UTF-16 LE without a mark", utf16(crlf_before, false).substr(2), utf16(crlf_after, false).substr(2)},
         {"CR alone", rt::gbk_to_utf8("[cfg]\rrun=a\r[mobile]\rsignature=澄渊达"),
          rt::gbk_to_utf8("[cfg]\rrun=a\ruserid=1\r[mobile]\rsignature=岚舟汇\r[new]\rk=v\r")},
         {"LF alone", rt::gbk_to_utf8("[cfg]\nrun=a\n\n[mobile]\nsignature=澄渊达\n"),
@@ -374,6 +388,12 @@ TEST_F(Profile, BrokenUnicodeAndNulsAreNeverReadAsValues) {
     EXPECT_EQ(get("cfg", "userid"), "7");
     EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "c"), 1);
     EXPECT_EQ(dir.read(ini), std::string(written, sizeof written - 1));
+    // Found by fuzz/profile_fuzz: GBK that opens with a NUL stays GBK
+    // whatever length a write gives it.
+    dir.write(ini, std::string("\0x\r\n[cfg]\r\n", 11));
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "a"), 1);
+    EXPECT_EQ(get("cfg", "run"), "a");
+    EXPECT_EQ(dir.read(ini), std::string("\0x\r\n[cfg]\r\nrun=a\r\n", 18));
     // A character the file's encoding cannot take back is refused, not mangled.
     dir.write(ini, "\xEF\xBB\xBF[cfg]\r\n");
     EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "\x81"), -1);
