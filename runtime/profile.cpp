@@ -396,7 +396,15 @@ bool valid_value(std::string_view value) {
 // A write holds the lock for one read, one synced write and one rename.
 constexpr auto lock_wait = std::chrono::seconds(3);
 
-// The lock of one write: an advisory lock on "<file>.lock" beside the file
+// ".<name>.lock" in the folder of the file <name>, hidden as the new file
+// of a write is: it stays, as deleting it could let two writers lock two
+// different files of one name.
+std::string lock_name(const std::string& target) {
+    const std::filesystem::path p(target);
+    return (p.parent_path() / ("." + p.filename().string() + ".lock")).string();
+}
+
+// The lock of one write: an advisory lock on ".<name>.lock" beside the file
 // that a write replaces, taken by every writer of that file in any process
 // (and, as each takes it through a descriptor of its own, in any thread).
 // Not the file itself: the rename gives the name a new file, which a
@@ -408,7 +416,7 @@ constexpr auto lock_wait = std::chrono::seconds(3);
 class WriterLock {
 public:
     explicit WriterLock(const std::string& target) {
-        fd_ = ::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd_ = ::open(lock_name(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ < 0) fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd_ < 0) {
             held_ = true;

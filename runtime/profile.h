@@ -40,7 +40,7 @@ nstring ProfileStringText(const std::string& text, const nstring& section, const
 // symbolic link is written through to its target; a failure leaves it as it was.
 //
 // One writer at a time, whatever the thread or the process: each write holds
-// an advisory lock on "<file>.lock" beside the file (the file itself where
+// an advisory lock on ".<name>.lock" beside the file (the file itself where
 // its folder takes no new file) from its read of the file to its rename, so
 // that two clients of one program folder never undo each other's keys. A
 // write that cannot have the lock within a few seconds answers -1 and

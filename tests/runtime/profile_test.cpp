@@ -468,7 +468,7 @@ TEST_F(Profile, TwoProcessesWritingAtOnceLoseNothing) {
 // A writer that keeps the lock makes a write fail, as any failed write,
 // with the file as it was; once it lets go, writes go through again.
 TEST_F(Profile, AWriteThatCannotHaveTheLockFails) {
-    const std::string lock_name = (dir.native() / "velotra.ini.lock").string();
+    const std::string lock_name = (dir.native() / ".velotra.ini.lock").string();
     const int held = open(lock_name.c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
