@@ -434,7 +434,10 @@ public:
                 return;
             }
             if (std::chrono::steady_clock::now() >= deadline) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A writer that writes again at once frees the lock only for the
+            // moment between its writes: tries this close together meet
+            // such a moment within a few of its writes.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     ~WriterLock() {
