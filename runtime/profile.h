@@ -7,10 +7,11 @@
 // line says (the bytes after it up to the line end are not read).
 //
 // Files as editors save them: one that begins with a UTF-8 mark is UTF-8
-// text and one that begins with a UTF-16 mark is UTF-16 text; names and values are read and written in
-// the file's own encoding and answered in GBK, and the mark stays. A UTF-16
-// file that holds no UTF-16 text is read as holding no key and is never
-// written. A write keeps the file's own line ends (those of its first line).
+// text and one that begins with a UTF-16 mark is UTF-16 text; names and
+// values are read and written in the file's own encoding and answered in
+// GBK, and the mark stays. A UTF-16 file that holds no UTF-16 text is read
+// as holding no key and is never written. A write keeps the file's own line
+// ends (those of its first line).
 #pragma once
 
 #include "runtime/value.h"
