@@ -7,6 +7,7 @@
 #include "runtime/xml.h"
 #include "sending/w_signature.h"
 
+#include <algorithm>
 #include <vector>
 
 w_set::w_set() {
@@ -143,18 +144,26 @@ void w_set::pb_signature_clicked() {
     // Only the dialog's own answer counts: null after Cancel or the close box.
     const std::string ls_signature = rt::Trim(rt::message().stringparm.value_or(""));
     if (ls_signature.empty()) return;
-    lb_signature.AddItem(ls_signature);
-    wf_store_signatures();
+    wf_store_signatures([&](std::vector<std::string>& ls_list) { ls_list.push_back(ls_signature); });
 }
 
+// The entry goes by its text: another client may have changed the list
+// since this one was shown, and the entry at the same place in the file may
+// be another. Of two entries of the same text, the one at the place chosen
+// goes when it is there.
 void w_set::pb_remove_clicked() {
     const int li_index = lb_signature.SelectedIndex();
     if (li_index == -1) return;
-    lb_signature.DeleteItem(li_index);
-    // The list would select the next entry, which a second click (or the
-    // second half of a double click) would then remove unasked.
-    lb_signature.SelectItem(0);
-    wf_store_signatures();
+    const std::string ls_signature = lb_signature.Text(li_index);
+    wf_store_signatures([&](std::vector<std::string>& ls_list) {
+        const std::size_t at = static_cast<std::size_t>(li_index - 1);
+        if (at < ls_list.size() && ls_list[at] == ls_signature) {
+            ls_list.erase(ls_list.begin() + static_cast<std::ptrdiff_t>(at));
+            return;
+        }
+        auto found = std::find(ls_list.begin(), ls_list.end(), ls_signature);
+        if (found != ls_list.end()) ls_list.erase(found);
+    });
 }
 
 void w_set::wf_load_signatures() {
@@ -167,20 +176,34 @@ void w_set::wf_load_signatures() {
     for (const std::string& s : ls_list) lb_signature.AddItem(s);
 }
 
-void w_set::wf_store_signatures() {
-    std::vector<std::string> ls_list;
-    for (int i = 1; i <= lb_signature.TotalItems(); ++i) ls_list.push_back(lb_signature.Text(i));
+// Two clients of one program folder may each have the settings open: the
+// change is made to the list the file holds now, read as wf_load_signatures
+// reads it, so that neither undoes the other's; the list then shows what
+// the file holds. The list shown is reloaded either way, so no entry
+// stays selected: a second click would remove the next one unasked.
+void w_set::wf_store_signatures(const std::function<void(std::vector<std::string>& ls_list)>& change) {
     n_cst_string lnv_string;
     std::string ls_value;
-    lnv_string.of_arraytostring(ls_list, ";", ls_value);
+    const int li_rc = gnv_app->pub_f_change_sysvar(
+        "mobile", "signature", gnv_app->signature_default,
+        [&](const std::string& ls_stored) {
+            std::vector<std::string> ls_list;
+            if (!rt::IsBlank(ls_stored)) lnv_string.of_parsetoarray(ls_stored, ";", ls_list);
+            change(ls_list);
+            std::string ls_joined;
+            lnv_string.of_arraytostring(ls_list, ";", ls_joined);
+            return ls_joined;
+        },
+        ls_value);
     // A change the file did not take is not shown as made: the user is told,
     // and the list and the manager stay with what the file holds.
-    if (gnv_app->pub_f_set_sysvar("mobile", "signature", ls_value) != 1) {
+    if (li_rc != 1) {
         gnv_app->pub_msg("保存签名失败!");
         wf_load_signatures();
         return;
     }
     gnv_app->signature = ls_value;
+    wf_load_signatures();
 }
 
 void w_set::wf_load_windowpos() {

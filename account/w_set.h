@@ -12,7 +12,9 @@
 #include "foundation/w_response.h"
 #include "runtime/ui/controls.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class pbdom_element;
 
@@ -68,8 +70,9 @@ private:
     void wf_load_signatures();
     // Ticks the keep-on-top box unless the file holds "0".
     void wf_load_windowpos();
-    // Writes the list, joined with ";", to [mobile] signature and the
-    // manager; when the file cannot be written, says so and shows the list
+    // Applies `change` to the list [mobile] signature holds now and writes
+    // it, joined with ";", to the file and the manager, then shows the list
+    // as stored; when the file cannot be written, says so and shows the list
     // the file still holds.
-    void wf_store_signatures();
+    void wf_store_signatures(const std::function<void(std::vector<std::string>& ls_list)>& change);
 };

@@ -416,6 +416,21 @@ int n_cst_manager::pub_f_set_sysvar(const std::string& as_section, const std::st
     return rt::SetProfileString(of_getappinifile(), rt::Trim(as_section), rt::Trim(as_key), as_default);
 }
 
+int n_cst_manager::pub_f_change_sysvar(const std::string& as_section, const std::string& as_key,
+                                       const rt::nstring& as_default,
+                                       const std::function<std::string(const std::string& stored)>& change,
+                                       std::string& written) {
+    std::string value;
+    const int rc = rt::ChangeProfileString(of_getappinifile(), rt::Trim(as_section), rt::Trim(as_key),
+                                           [&](const rt::nstring& stored) -> rt::nstring {
+                                               const rt::nstring v = stored && !stored->empty() ? stored : as_default;
+                                               value = change(pub_f_str2str(v));
+                                               return value;
+                                           });
+    if (rc == 1) written = value;
+    return rc;
+}
+
 // ---- accessors --------------------------------------------------------------
 
 int n_cst_manager::of_setversion(const rt::nstring& v) { return keep(is_version, v); }

@@ -92,6 +92,12 @@ public:
     // The p-th field (from 1) of s cut at the byte c.
     std::string pub_f_xsubs(const rt::nstring& s, const std::optional<char>& c, int p) const;
     int pub_f_set_sysvar(const std::string& as_section, const std::string& as_key, const std::string& as_default);
+    // pub_f_set_sysvar made against what the file holds at that moment, with
+    // no other writer in between: `change` is handed the value as
+    // pub_f_get_sysvar would read it now and answers the value to write. 1,
+    // with the value written in `written`, or -1 as pub_f_set_sysvar.
+    int pub_f_change_sysvar(const std::string& as_section, const std::string& as_key, const rt::nstring& as_default,
+                            const std::function<std::string(const std::string& stored)>& change, std::string& written);
 
     // ---- accessors and small checks --------------------------------------
     int of_setversion(const rt::nstring& as_version);

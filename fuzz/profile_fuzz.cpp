@@ -1,6 +1,7 @@
 // velotra.ini: any file, then one key written. The key must read back as
 // written and every other key must read as before; a refused write must
-// leave the file as it was.
+// leave the file as it was. The file read once into its sections answers
+// as the file read key by key.
 #include "fuzz/fuzz_support.h"
 #include "runtime/profile.h"
 #include "runtime/strings.h"
@@ -58,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string missing = "\x01missing";
     auto others = pairs_in(before);
     std::vector<std::string> old_values;
-    for (const auto& [s, k] : others) old_values.push_back(rt::or_empty(rt::ProfileString(file, s, k, missing)));
+    const rt::ProfileSections sections(before);
+    for (const auto& [s, k] : others) {
+        old_values.push_back(rt::or_empty(rt::ProfileString(file, s, k, missing)));
+        if (sections.get(s, k, missing) != old_values.back()) std::abort(); // read once, read otherwise
+    }
 
     const int rc = rt::SetProfileString(file, section, key, value);
     const std::string after = fuzzing::read_file(fuzzing::scratch() / "velotra.ini");

@@ -29,8 +29,10 @@ std::vector<std::string> split_list(const std::string& list) {
 
 bool parse_commandbar_layout(const std::string& text, const std::string& only_band, int default_flags,
                              CommandBarLayout& out) {
+    // Read once: a layout of thousands of tools has each looked up here.
+    const ProfileSections sections(text);
     auto read = [&](const std::string& section, const std::string& key) -> nstring {
-        nstring v = ProfileStringText(text, section, key, std::string(missing_key));
+        nstring v = sections.get(section, key, std::string(missing_key));
         if (!v || *v == missing_key) return null;
         return v;
     };

@@ -343,6 +343,37 @@ TEST_F(Settings, CancelledOrRefusedDialogChangesNothing) {
     EXPECT_EQ(gnv_app->signature, "a;b;c");
 }
 
+// Another client of the same folder changes the list while this window is
+// open: an add or a removal here is made to the list as the file holds it,
+// so neither client's change is lost, and the window then shows that list.
+TEST_F(Settings, ChangesAreMadeToTheListTheFileHoldsNow) {
+    dir.write("velotra.ini", "[mobile]\r\nsignature=澄渊达;丙;丁\r\n");
+    auto elsewhere = [&](const char* list) { ASSERT_EQ(rt::SetProfileString("velotra.ini", "mobile", "signature", list), 1); };
+    DialogAnswers dialog;
+    w_set w;
+    drive<w_set>(w, [&](w_set& lw) {
+        elsewhere("澄渊达;丙;丁;甲签名");
+        dialog.text = "乙签名";
+        lw.pb_signature.TriggerEvent(rt::Event::clicked);
+        EXPECT_EQ(rt::ProfileString("velotra.ini", "mobile", "signature", "?"), "澄渊达;丙;丁;甲签名;乙签名");
+        EXPECT_EQ(items(lw.lb_signature), (std::vector<std::string>{"澄渊达", "丙", "丁", "甲签名", "乙签名"}));
+
+        // Elsewhere 丙 goes and 戊 comes: 丁 is removed here by its text, not its place.
+        elsewhere("澄渊达;丁;甲签名;乙签名;戊");
+        lw.lb_signature.SelectItem(3);
+        lw.pb_remove.TriggerEvent(rt::Event::clicked);
+        EXPECT_EQ(rt::ProfileString("velotra.ini", "mobile", "signature", "?"), "澄渊达;甲签名;乙签名;戊");
+        EXPECT_EQ(gnv_app->signature, "澄渊达;甲签名;乙签名;戊");
+
+        // An entry removed elsewhere already is not removed again in another's place.
+        elsewhere("澄渊达;乙签名;戊");
+        lw.lb_signature.SelectItem(2);
+        lw.pb_remove.TriggerEvent(rt::Event::clicked);
+        EXPECT_EQ(items(lw.lb_signature), (std::vector<std::string>{"澄渊达", "乙签名", "戊"}));
+    });
+    EXPECT_EQ(dir.read("velotra.ini"), "[mobile]\r\nsignature=澄渊达;乙签名;戊\r\n");
+}
+
 TEST_F(Settings, RemovingKeepsTheOrderAndTheLastOneLeavesTheDefault) {
     dir.write("velotra.ini", "[mobile]\r\nsignature=a;;b\r\n");
     w_set w;
@@ -352,23 +383,23 @@ TEST_F(Settings, RemovingKeepsTheOrderAndTheLastOneLeavesTheDefault) {
         EXPECT_EQ(lw.lb_signature.TotalItems(), 3);
         EXPECT_EQ(dir.read("velotra.ini"), "[mobile]\r\nsignature=a;;b\r\n");
 
-        // The empty item stays in the list but not in the stored value.
+        // The empty item is not stored, and the list shows what is.
         lw.lb_signature.SelectItem(1);
         lw.pb_remove.TriggerEvent(rt::Event::clicked);
-        EXPECT_EQ(items(lw.lb_signature), (std::vector<std::string>{"", "b"}));
+        EXPECT_EQ(items(lw.lb_signature), (std::vector<std::string>{"b"}));
         EXPECT_EQ(gnv_app->signature, "b");
         EXPECT_EQ(gnv_app->pub_f_get_sysvar("mobile", "signature", "?"), "b");
         // Nothing is selected after a removal: a second click (or a quick
         // double click) removes nothing the user did not choose.
         EXPECT_EQ(lw.lb_signature.SelectedIndex(), -1);
         lw.pb_remove.TriggerEvent(rt::Event::clicked);
-        EXPECT_EQ(items(lw.lb_signature), (std::vector<std::string>{"", "b"}));
+        EXPECT_EQ(items(lw.lb_signature), (std::vector<std::string>{"b"}));
 
-        lw.lb_signature.SelectItem(2);
-        lw.pb_remove.TriggerEvent(rt::Event::clicked);
+        // The last one gone, the file holds an empty list, which reads as the default.
         lw.lb_signature.SelectItem(1);
         lw.pb_remove.TriggerEvent(rt::Event::clicked);
-        EXPECT_EQ(lw.lb_signature.TotalItems(), 0);
+        EXPECT_EQ(items(lw.lb_signature), std::vector<std::string>{"澄渊达"});
+        EXPECT_EQ(lw.lb_signature.SelectedIndex(), -1);
         lw.pb_remove.TriggerEvent(rt::Event::clicked);
     });
     EXPECT_EQ(dir.read("velotra.ini"), "[mobile]\r\nsignature=\r\n");

@@ -1,5 +1,6 @@
 #include "runtime/profile.h"
 
+#include "runtime/gbk.h"
 #include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 #include "tests/support/tree_files.h"
@@ -13,9 +14,13 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -58,10 +63,28 @@ TEST_F(Profile, ReadsValuesExactlyAsStored) {
         {"mobile", "; a comment", "DEF"},     // a comment holds no key
         {"cfg", "signature", "DEF"},          // a key of another section
     };
-    for (const Case& c : cases) EXPECT_EQ(get(c.section, c.key), c.expected) << c.section << "." << c.key;
+    const rt::ProfileSections sections(kIni); // the same answers from a text read once
+    for (const Case& c : cases) {
+        EXPECT_EQ(get(c.section, c.key), c.expected) << c.section << "." << c.key;
+        EXPECT_EQ(sections.get(c.section, c.key, "DEF"), c.expected) << c.section << "." << c.key;
+    }
     EXPECT_EQ(rt::ProfileString("none.ini", "cfg", "run", "velotra"), "velotra");
     EXPECT_EQ(rt::ProfileString(ini, "cfg", "run", rt::null), rt::null);
     EXPECT_EQ(rt::ProfileString(rt::null, "cfg", "run", "x"), rt::null);
+}
+
+// A section named twice, a key named twice: the first key of that name in
+// the file answers, whether the text is walked or read once into sections.
+TEST_F(Profile, RepeatedSectionsAndKeysAnswerTheFirstKey) {
+    const std::string text = "k=before any section\r\n[Tool:a]\r\nId=1\r\nId=2\r\n[tool:B]\r\nCaption=b\r\n"
+                             "[ TOOL:A ]\r\nId=3\r\nCaption=a\r\n[Tool:b]\r\nCaption=b2\r\nPicture=p\r\n";
+    const rt::ProfileSections sections(text);
+    for (const auto& [section, key, expected] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"Tool:a", "Id", "1"}, {"tool:a", "caption", "a"}, {"Tool:b", "Caption", "b"},
+             {"Tool:b", "Picture", "p"}, {"", "k", "DEF"}, {"Tool:c", "Id", "DEF"}}) {
+        EXPECT_EQ(rt::ProfileStringText(text, section, key, "DEF"), expected) << section << "." << key;
+        EXPECT_EQ(sections.get(section, key, "DEF"), expected) << section << "." << key;
+    }
 }
 
 TEST_F(Profile, ReplacingChangesOnlyItsOneLine) {
@@ -99,7 +122,8 @@ TEST_F(Profile, RefusesWhatWouldCorruptTheFile) {
         {"cfg", "run", "a\r\nb"}, {"cfg", "run", "a\nb"}, {"cfg", "run", "a\r"},
         {"c]fg", "run", "x"},     {"cfg", "r=un", "x"},   {"", "run", "x"},
         {"cfg", "  ", "x"},       {"cfg", "[run", "x"},   {"cfg", "run", rt::null},
-        {rt::null, "run", "x"},
+        {rt::null, "run", "x"},   {"cfg", "run", std::string("a\0b", 3)},
+        {"cfg", std::string("r\0n", 3), "x"},
     };
     for (const Case& c : cases) EXPECT_EQ(rt::SetProfileString(ini, c.section, c.key, c.value), -1);
     EXPECT_EQ(dir.read(ini), kIni);
@@ -287,4 +311,170 @@ TEST_F(Profile, MillionsOfEmptyLinesCostNoMemoryPerLine) {
     EXPECT_EQ(rt::SetProfileString(ini, "update", "Execute", "c.bin"), 1);
     EXPECT_EQ(get("update", "Execute"), "c.bin");
     EXPECT_EQ(dir.read(ini).size(), text.size());
+}
+
+namespace {
+
+// UTF-8 (of characters below U+10000) as UTF-16, as an editor saves it.
+std::string utf16(const std::string& utf8, bool big) {
+    std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+        unsigned c = n == 1 ? b : n == 2 ? b & 0x1F : b & 0x0F;
+        for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        out += big ? hi : lo;
+        out += big ? lo : hi;
+    }
+    return out;
+}
+
+} // namespace
+
+// velotra.ini as an editor leaves it: its keys are found (the first section
+// too), a write lands in the section the file has, and the file keeps its
+// encoding, its mark and its line ends.
+TEST_F(Profile, FilesSavedByEditorsAreReadAndKeepTheirForm) {
+    const std::string sig = rt::gbk_to_utf8("澄渊达"), sig2 = rt::gbk_to_utf8("岚舟汇");
+    // Each file holds [cfg] run=a first and [mobile] signature=澄渊达; each is
+    // then given [cfg] userid=1, [mobile] signature=岚舟汇 and [new] k=v.
+    const std::string crlf_before = "[cfg]\r\nrun=a\r\n[mobile]\r\nsignature=" + sig + "\r\n";
+    const std::string crlf_after = "[cfg]\r\nrun=a\r\nuserid=1\r\n[mobile]\r\nsignature=" + sig2 + "\r\n[new]\r\nk=v\r\n";
+    struct Case {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + crlf_before, "\xEF\xBB\xBF" + crlf_after},
+        {"UTF-16 LE", utf16(crlf_before, false), utf16(crlf_after, false)},
+        {"UTF-16 BE", utf16(crlf_before, true), utf16(crlf_after, true)},
+        {"CR alone", rt::gbk_to_utf8("[cfg]\rrun=a\r[mobile]\rsignature=澄渊达"),
+         rt::gbk_to_utf8("[cfg]\rrun=a\ruserid=1\r[mobile]\rsignature=岚舟汇\r[new]\rk=v\r")},
+        {"LF alone", rt::gbk_to_utf8("[cfg]\nrun=a\n\n[mobile]\nsignature=澄渊达\n"),
+         rt::gbk_to_utf8("[cfg]\nrun=a\nuserid=1\n\n[mobile]\nsignature=岚舟汇\n[new]\nk=v\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The GBK cases are written as UTF-8 above, for reading; the file is GBK.
+        const bool gbk = c.before.substr(0, 3) != "\xEF\xBB\xBF" && c.before.find('\0') == std::string::npos;
+        dir.write(ini, gbk ? rt::utf8_to_gbk(c.before) : c.before);
+        EXPECT_EQ(get("cfg", "run"), "a");
+        EXPECT_EQ(get("mobile", "signature"), "澄渊达");
+        EXPECT_EQ(rt::ProfileSections(dir.read(ini)).get("mobile", "signature", "DEF"), "澄渊达");
+        EXPECT_EQ(rt::SetProfileString(ini, "cfg", "userid", "1"), 1);
+        EXPECT_EQ(rt::SetProfileString(ini, "mobile", "signature", "岚舟汇"), 1);
+        EXPECT_EQ(rt::SetProfileString(ini, "new", "k", "v"), 1);
+        EXPECT_EQ(dir.read(ini), gbk ? rt::utf8_to_gbk(c.after) : c.after);
+        EXPECT_EQ(get("mobile", "signature"), "岚舟汇");
+    }
+}
+
+// What no reading can make sense of is left as it is: a UTF-16 file cut at
+// an odd byte holds no key and takes no write; a NUL ends what its line
+// says, and a write of that key takes the rest of the line away.
+TEST_F(Profile, BrokenUnicodeAndNulsAreNeverReadAsValues) {
+    const std::string cut = utf16("[cfg]\r\nrun=a\r\n", false) + "x";
+    dir.write(ini, cut);
+    EXPECT_EQ(get("cfg", "run"), "DEF");
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "b"), -1);
+    EXPECT_EQ(dir.read(ini), cut);
+
+    const char with_nuls[] = "[cfg]\r\nrun=ab\0junk=1\r\nuserid=7\r\n[x\0]\r\n";
+    const char written[] = "[cfg]\r\nrun=c\r\nuserid=7\r\n[x\0]\r\n";
+    dir.write(ini, std::string(with_nuls, sizeof with_nuls - 1));
+    EXPECT_EQ(get("cfg", "run"), "ab");
+    EXPECT_EQ(get("cfg", "junk"), "DEF");
+    EXPECT_EQ(get("cfg", "userid"), "7");
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "c"), 1);
+    EXPECT_EQ(dir.read(ini), std::string(written, sizeof written - 1));
+    // Found by fuzz/profile_fuzz: GBK that opens with a NUL stays GBK
+    // whatever length a write gives it.
+    dir.write(ini, std::string("\0x\r\n[cfg]\r\n", 11));
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "a"), 1);
+    EXPECT_EQ(get("cfg", "run"), "a");
+    EXPECT_EQ(dir.read(ini), std::string("\0x\r\n[cfg]\r\nrun=a\r\n", 18));
+    // A character the file's encoding cannot take back is refused, not mangled.
+    dir.write(ini, "\xEF\xBB\xBF[cfg]\r\n");
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "\x81"), -1);
+    EXPECT_EQ(dir.read(ini), "\xEF\xBB\xBF[cfg]\r\n");
+}
+
+// The change is handed what the file holds under the lock and its answer is
+// stored; a null answer leaves the file untouched.
+TEST_F(Profile, AChangeIsMadeOnWhatTheFileHolds) {
+    std::vector<rt::nstring> seen;
+    auto append = [&](const char* item) {
+        return [&seen, item](const rt::nstring& stored) -> rt::nstring {
+            seen.push_back(stored);
+            return stored ? *stored + ";" + item : std::string(item);
+        };
+    };
+    EXPECT_EQ(rt::ChangeProfileString(ini, "mobile", "list", append("a")), 1);
+    std::string text = dir.read(ini); // another program adds x meanwhile
+    text.replace(text.find("list=a"), 6, "list=a;x");
+    dir.write(ini, text);
+    EXPECT_EQ(rt::ChangeProfileString(ini, "mobile", "list", append("b")), 1);
+    EXPECT_EQ(rt::ChangeProfileString(ini, "Mobile", "Signature", append("c")), 1);
+    EXPECT_EQ(seen, (std::vector<rt::nstring>{rt::null, "a;x", "澄渊达;岚舟汇"}));
+    EXPECT_EQ(get("mobile", "list"), "a;x;b");
+    EXPECT_EQ(get("mobile", "signature"), "澄渊达;岚舟汇;c");
+    const std::string before = dir.read(ini);
+    EXPECT_EQ(rt::ChangeProfileString(ini, "cfg", "run", [](const rt::nstring&) { return rt::nstring(rt::null); }), 1);
+    EXPECT_EQ(rt::ChangeProfileString(ini, "cfg", "run", [](const rt::nstring&) { return rt::nstring("a\nb"); }), -1);
+    EXPECT_EQ(dir.read(ini), before);
+}
+
+// Two clients of one program folder writing at once: every key of each is
+// kept, and a list both add to holds the items of both.
+TEST_F(Profile, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int writes = 300, every = 3; // a list item every third write
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    auto write_all = [&](const std::string& who) {
+        char c;
+        if (read(go[0], &c, 1) != 1) return writes;
+        int failed = 0;
+        for (int i = 0; i < writes; ++i) {
+            failed += rt::SetProfileString(ini, "cfg", who + std::to_string(i), std::to_string(i)) != 1;
+            if (i % every) continue;
+            failed += rt::ChangeProfileString(ini, "mobile", "list", [&](const rt::nstring& stored) {
+                          return rt::nstring(rt::or_empty(stored) + who + std::to_string(i) + ";");
+                      }) != 1;
+        }
+        return failed;
+    };
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) _exit(std::min(write_all("c"), 100));
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    const int failed = write_all("p");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(go[0]);
+    close(go[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(failed, 0);
+    int kept = 0;
+    for (const char* who : {"p", "c"})
+        for (int i = 0; i < writes; ++i) kept += get("cfg", (who + std::to_string(i)).c_str()) == std::to_string(i);
+    EXPECT_EQ(kept, 2 * writes);
+    const std::string list = rt::or_empty(get("mobile", "list"));
+    EXPECT_EQ(std::count(list.begin(), list.end(), ';'), 2 * writes / every);
+    EXPECT_EQ(get("cfg", "userid"), " 0001 "); // what was there before stays too
+}
+
+// A writer that keeps the lock makes a write fail, as any failed write,
+// with the file as it was; once it lets go, writes go through again.
+TEST_F(Profile, AWriteThatCannotHaveTheLockFails) {
+    const std::string lock_name = (dir.native() / ".velotra.ini.lock").string();
+    const int held = open(lock_name.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "x"), -1);
+    EXPECT_EQ(dir.read(ini), kIni);
+    close(held);
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "x"), 1);
+    EXPECT_EQ(get("cfg", "run"), "x");
 }

@@ -4,6 +4,7 @@
 #include "shell/w_background.h"
 
 #include "core/velotra.h"
+#include "runtime/files.h"
 #include "runtime/inet.h"
 #include "runtime/xml.h"
 #include "shell/w_mdi.h"
@@ -16,6 +17,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using testing_support::ScriptedRandom;
 
@@ -157,6 +161,27 @@ TEST_F(Background, PosterFailuresLeaveItHidden) {
     dir.write("update/update.ini", "");
     rt::Close(*w_mdi::current());
     EXPECT_FALSE(dir.exists("update/update.ini"));
+}
+
+// A disk that takes only part of the poster: the box tells it, and the part
+// written goes, so that no start leaves one more file in the program folder.
+TEST_F(Background, APosterTheDiskCannotHoldLeavesNothingBehind) {
+    w_background& sheet = open_sheet();
+    ASSERT_EQ(rt::DirList(dir.program() + "\\*.jpg"), std::vector<std::string>{"815.jpg"});
+    box_texts();
+    gateway.serve("/sms/poster/poster.jpg", rt::blob(std::string(300000, 'P')));
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 100000;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    sheet.wf_poster();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"图片保存到本地失败"});
+    EXPECT_EQ(rt::DirList(dir.program() + "\\*.jpg"), std::vector<std::string>{"815.jpg"});
+    EXPECT_EQ(sheet.imagefile, dir.program() + "\\815.jpg");
 }
 
 TEST_F(Background, APictureHolding404IsShown) {

@@ -132,7 +132,8 @@ TEST_F(Update, TwoUpdatesInOneRun) {
     EXPECT_EQ(box_texts(), (std::vector<std::string>{"程序更新完成,请重新运行程序!", "程序更新完成,请重新运行程序!"}));
     EXPECT_EQ(run_key(), "velotra_9");
     EXPECT_EQ(update_files(), (std::set<std::string>{"update.txt", "velotra_7.zip", "velotra_9.zip", client, "velotra_7"}));
-    EXPECT_EQ(program_files(), (std::set<std::string>{"velotra.ini", "velotra_9"}));
+    // The lock of velotra.ini's writers stays beside it.
+    EXPECT_EQ(program_files(), (std::set<std::string>{".velotra.ini.lock", "velotra.ini", "velotra_9"}));
 }
 
 TEST_F(Update, ANameInUseIsDrawnAgainAndNothingIsWrittenOver) {

@@ -4,7 +4,7 @@
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
-#include "runtime/sheet/xlsx_entry_input.h"
+#include "runtime/sheet/xlsx/xlsx_entry_input.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
 
