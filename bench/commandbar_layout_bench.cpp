@@ -1,8 +1,11 @@
 // The command-bar layout (velotra.tb3) of 10,000 tools, read while the frame
 // opens: in 100 bands of 100 tools, and in 10,000 bands of one tool each.
-// The floor is one walk over the same text, line by line.
-#include "bench/bench_support.h"
+// The floor is one walk over the same text, line by line. The bar built from
+// it, its bands' buttons and all, is measured beside the read.
+#include "bench/window_bench_main.h"
 #include "runtime/commandbar_layout.h"
+#include "runtime/ui/commandbar.h"
+#include "runtime/ui/window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,21 +56,37 @@ void parse(benchmark::State& state, int bands, int per_band) {
     }
 }
 
+// The bar of a window loads the layout and builds a widget for every band and
+// a button for every tool, as the frame does while it opens.
+void build(benchmark::State& state, int bands, int per_band) {
+    const std::string text = layout(bands, per_band);
+    for (auto _ : state) {
+        rt::Window w;
+        rt::CommandBar bar{&w, {0, 0, 3600, 2400}};
+        if (bar.load_text("", text) != 1) state.SkipWithError("the layout was not loaded");
+    }
+}
+
 void BM_ReadLines_100_bands(benchmark::State& state) { read_lines(state, 100, 100); }
 void BM_ReadLines_10000_bands(benchmark::State& state) { read_lines(state, 10000, 1); }
 void BM_ParseLayout_100_bands(benchmark::State& state) { parse(state, 100, 100); }
 void BM_ParseLayout_10000_bands(benchmark::State& state) { parse(state, 10000, 1); }
+void BM_BuildBar_100_bands(benchmark::State& state) { build(state, 100, 100); }
+void BM_BuildBar_10000_bands(benchmark::State& state) { build(state, 10000, 1); }
 BENCHMARK(BM_ReadLines_100_bands)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLines_10000_bands)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLayout_100_bands)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLayout_10000_bands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildBar_100_bands)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildBar_10000_bands)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_goals(argc, argv,
-                                 {{.measured = "BM_ParseLayout_100_bands", .floor = "BM_ReadLines_100_bands", .per_second = 1},
-                                  {.measured = "BM_ParseLayout_10000_bands",
-                                   .floor = "BM_ReadLines_10000_bands",
-                                   .per_second = 1}});
+    return bench::run_window_benchmarks(
+        argc, argv,
+        {{.measured = "BM_ParseLayout_100_bands", .floor = "BM_ReadLines_100_bands", .per_second = 1},
+         {.measured = "BM_ParseLayout_10000_bands", .floor = "BM_ReadLines_10000_bands", .per_second = 1},
+         {.measured = "BM_BuildBar_100_bands", .floor = "BM_ReadLines_100_bands", .per_second = 1},
+         {.measured = "BM_BuildBar_10000_bands", .floor = "BM_ReadLines_10000_bands", .per_second = 1}});
 }
