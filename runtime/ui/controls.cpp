@@ -2,6 +2,7 @@
 
 #include "runtime/path.h"
 #include "runtime/services.h"
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/window.h"
 
@@ -55,7 +56,7 @@ private:
 
 // ---- static text ---------------------------------------------------------
 StaticText::StaticText(Container* parent, const std::string& text, Rect r)
-    : Control(parent, new QLabel(qstr(text), parent->area()), r) {
+    : Control(parent, plain_label(qstr(text), parent->area()), r) {
     label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label()->setWordWrap(true);
 }
@@ -236,6 +237,8 @@ protected:
 Picture::Picture(Container* parent, const std::string& picturename, Rect r)
     : Control(parent, new PictureLabel(parent->area()), r) {
     static_cast<QLabel*>(widget())->setScaledContents(true);
+    // It shows a picture only, but is a label like any other: plain.
+    make_plain(static_cast<QLabel*>(widget()));
     set_picturename(picturename);
 }
 int Picture::set_picturename(const std::string& path) {

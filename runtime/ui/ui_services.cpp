@@ -2,8 +2,9 @@
 
 #include "runtime/path.h"
 #include "runtime/ui/modal_guard.h"
-#include "runtime/ui/qt_tray.h"
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
+#include "runtime/ui/qt_tray.h"
 #include "runtime/ui/window.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QTranslator>
 #include <QUrl>
@@ -53,6 +55,49 @@ bool set_application_icon(const std::string& icon_file) {
 }
 
 // ---- message boxes ------------------------------------------------------------
+namespace {
+
+// A box that keeps to the screen. QMessageBox sizes itself to its text as
+// it shows, and a text of many lines (a gateway's message of thousands of
+// characters) would make it taller than the screen, its buttons out of
+// reach: such a text scrolls inside the box instead.
+class ScreenBox final : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        keep_to_screen();
+    }
+
+private:
+    void keep_to_screen() {
+        const QScreen* s = screen();
+        if (!s) return;
+        const QRect avail = s->availableGeometry();
+        // What the window manager's title bar and frame may take.
+        const int room = avail.height() - std::max(avail.height() / 10, 48);
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* label = findChild<QLabel*>("qt_msgbox_label");
+        if (height() <= room || !grid || !label) return;
+        const int at = grid->indexOf(label);
+        if (at < 0) return;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(at, &row, &column, &rows, &columns);
+        grid->removeWidget(label);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName("box_text_scroll");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        label->setWordWrap(true);
+        scroll->setWidget(label);
+        grid->addWidget(scroll, row, column, rows, columns);
+        setFixedSize(std::min(width(), avail.width()), room);
+    }
+};
+
+} // namespace
+
 std::vector<std::string> button_captions(Buttons b) {
     switch (b) {
     case Buttons::OK: return {"确定"};
@@ -79,9 +124,11 @@ int escape_answer(Buttons b) {
 
 int QtMessageBoxes::show(const std::string& title, const std::string& text, Icon icon, Buttons buttons,
                          int default_button) {
-    QMessageBox box;
+    ScreenBox box;
     box.setWindowTitle(qstr(title));
-    box.setText(qstr(text));
+    // Plain before the text is set: a gateway's message is shown as it stands.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(box_text(text));
     switch (icon) {
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
     case Icon::StopSign: box.setIcon(QMessageBox::Critical); break;
@@ -89,6 +136,8 @@ int QtMessageBoxes::show(const std::string& title, const std::string& text, Icon
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
+    // The icon's label too: no label of a box is left to Qt's guess.
+    for (QLabel* label : box.findChildren<QLabel*>()) make_plain(label);
     const auto captions = button_captions(buttons);
     std::vector<QPushButton*> made;
     for (const auto& c : captions) made.push_back(box.addButton(qstr(c), QMessageBox::ActionRole));
@@ -192,6 +241,8 @@ int QtFileDialog::get_file_open_name(const std::string& title, std::string& path
         if (auto* field = dlg.findChild<QWidget*>(b.field)) label->setBuddy(field);
         else label->setText(QString(label->text()).remove(QRegularExpression(R"(\(&.\))")));
     }
+    // Its labels hold fixed texts; plain all the same, as every label is.
+    for (QLabel* label : dlg.findChildren<QLabel*>()) make_plain(label);
     dlg.setNameFilters(qt_name_filters(filter));
     if (!extension.empty()) dlg.setDefaultSuffix(qstr(extension));
     if (!initdir.empty()) dlg.setDirectory(QString::fromStdString(native_path(initdir)));
