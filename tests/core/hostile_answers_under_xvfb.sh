@@ -63,38 +63,41 @@ session() {
     [ $((after - before)) -lt $(($(getconf CLK_TCK) * 2 / 5)) ] || fail "$1: the client took $((after - before)) ticks in 2 s"
     step "$1: $kib KiB, $((after - before)) ticks in 2 s"
   }
-  # The window WIN whole on the 1280x800 screen.
+  # The window WIN whole on the 1280x800 screen, at least MIN pixels tall.
   on_screen() {
-    local x y w h
+    local x y w h min=${3:-0}
     eval "$(xdotool getwindowgeometry --shell "$2" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     x=$X y=$Y w=$WIDTH h=$HEIGHT
     step "$1: ${w}x$h at $x,$y"
     [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 800 ] ||
       fail "$1: the box of ${w}x$h at $x,$y is not on the 1280x800 screen"
+    [ "$h" -ge "$min" ] || fail "$1: the box is $h pixels tall; its text needs $min"
   }
-  # The client started in its folder, the login typed.
+  # The client started in its folder, the login typed. Without automatic
+  # signatures the send window needs no signature chosen.
   log_in() {
-    rm -f "$work/velotra.ini"
+    printf '[cfg]\r\nauto_signature=0\r\n' >"$work/velotra.ini"
     start_client || return 1
     frames=$(titled)
     type_login "$login"
   }
   end_client() {
     kill "$client" 2>/dev/null || true
+    ended "$client" 10 || { step "the client outlived its SIGTERM"; kill -KILL "$client" 2>/dev/null || true; }
     wait "$client" 2>/dev/null || true
   }
 
-  # A refused login: the box comes, on the screen, the client small and
-  # idle; after 确定 the login window takes input again.
+  # A refused login: the box comes, on the screen (at least MIN pixels
+  # tall), the client small and idle; after 确定 the login window is back.
   refused_login() {
-    local name=$1 box
+    local name=$1 min=${3:-0} box
     step "case $name"
     gateway --field returnmessage "$2" || return 1
     log_in || { fail "$name: no login window"; return 0; }
     if box=$(new_box 30); then
       sleep 0.5
       import -window root "$shots/hostile_${name}.png" 2>/dev/null || true
-      on_screen "$name" "$box"
+      on_screen "$name" "$box" "$min"
       bounded_and_idle "$name"
       focus "$box" || true
       xdotool key Return
@@ -111,7 +114,8 @@ session() {
   refused_login tables tables
   refused_login zero_image zero-image
   refused_login file_image file-image
-  refused_login long long
+  # 4000 characters and "…", scrolling in a box nearly as tall as the screen.
+  refused_login long long 400
 
   # The balance line of nested tables, after a login.
   step "case balance_tables"
@@ -155,8 +159,15 @@ session() {
       fi
       for _ in $(seq 100); do grep -aq "action=send" "$work/gateway.out" && break; sleep 0.1; done
       grep -aq "action=send" "$work/gateway.out" || fail "large_balance: nothing was sent"
-      sleep 1
-      import -window root "$shots/hostile_large_balance_sent.png" 2>/dev/null || true
+      # The send's own box, 短信发送成功!
+      if box=$(new_box 20); then
+        sleep 0.5
+        import -window root "$shots/hostile_large_balance_sent.png" 2>/dev/null || true
+        focus "$box" || true
+        xdotool key Return
+      else
+        fail "large_balance: no box after the send"
+      fi
     else
       fail "large_balance: the send window did not open"
     fi

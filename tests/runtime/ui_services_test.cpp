@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -234,30 +235,44 @@ TEST(UiServices, MessageBoxShowsMarkupAsText) {
 }
 
 // A box stays within the screen whatever its text: a megabyte of one line
-// is cut with "…", thousands of lines scroll inside the box.
+// is cut with "…", thousands of lines scroll inside the box, and so does
+// markup with nowhere to break a line, which a label would cut off at the
+// box's edge. A short text keeps its label.
 TEST(UiServices, MessageBoxKeepsToTheScreen) {
     std::string one_line;
     for (int i = 0; i < 340000; ++i) one_line += "中";
     std::string lines;
     for (int i = 0; i < 3000; ++i) lines += "第" + std::to_string(i) + "行\r\n";
+    std::string tables;
+    for (int i = 0; i < 100; ++i) tables += "<table><tr><td>";
     const struct {
         const char* name;
         std::string text;
         QString shown;
+        bool in_area;
     } cases[] = {
-        {"a megabyte on one line", one_line, rt::qstr(one_line.substr(0, 2 * rt::box_text_max_chars)) + QChar(0x2026)},
-        {"3000 lines", lines, rt::qstr(lines.substr(0, rt::byte_of_char(lines, rt::box_text_max_chars))) + QChar(0x2026)},
-        {"a short text", "余额不足", rt::qstr("余额不足")},
+        {"a megabyte on one line", one_line, rt::qstr(one_line.substr(0, 2 * rt::box_text_max_chars)) + QChar(0x2026),
+         true},
+        {"3000 lines", lines, rt::qstr(lines.substr(0, rt::byte_of_char(lines, rt::box_text_max_chars))) + QChar(0x2026),
+         true},
+        {"nested tables", "登录失败!" + tables, rt::qstr("登录失败!" + tables), true},
+        {"a short text", "余额不足", rt::qstr("余额不足"), false},
     };
     rt::QtMessageBoxes boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QRect box, button, screen;
-        QString shown;
+        QRect box, button, screen, area_rect;
+        QString shown, in_area;
+        bool area_shown = false;
         when_box_shows([&](QMessageBox& b) {
             screen = b.screen()->availableGeometry();
             box = b.frameGeometry();
             if (auto* label = b.findChild<QLabel*>("qt_msgbox_label")) shown = label->text();
+            if (auto* area = b.findChild<QPlainTextEdit*>("box_text")) {
+                area_shown = area->isVisible();
+                in_area = area->toPlainText();
+                area_rect = QRect(area->mapTo(&b, QPoint(0, 0)), area->size());
+            }
             if (QAbstractButton* ok = b.buttons().value(0))
                 button = QRect(ok->mapTo(&b, QPoint(0, 0)) + b.geometry().topLeft(), ok->size());
             press(b, Qt::Key_Return);
@@ -266,6 +281,11 @@ TEST(UiServices, MessageBoxKeepsToTheScreen) {
         EXPECT_EQ(shown, c.shown);
         EXPECT_TRUE(screen.contains(box)) << box.height() << " in " << screen.height();
         EXPECT_TRUE(screen.contains(button));
+        EXPECT_EQ(area_shown, c.in_area);
+        if (c.in_area) {
+            EXPECT_EQ(in_area, QString(c.shown).replace("\r\n", "\n"));
+            EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(area_rect));
+        }
     }
 }
 
