@@ -83,7 +83,7 @@ public:
         // "overage" is the balance the balance query gives; "remainpoint"
         // and "successCounts" go into every send's answer, the send itself
         // counted as ever.
-        std::map<std::string, std::string> fields;
+        std::map<std::string, std::string> fields = {};
     };
 
     FakeGateway();
