@@ -350,7 +350,7 @@ bool IsNumber(std::string_view s) {
 }
 
 namespace {
-template <class Int>
+template <class Int, bool clamp = false>
 Int read_whole(std::string_view s) {
     size_type i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
@@ -361,17 +361,24 @@ Int read_whole(std::string_view s) {
     for (; i < s.size() && is_digit(static_cast<unsigned char>(s[i])); ++i) {
         any = true;
         v = v * 10 + (s[i] - '0');
-        if (v > std::int64_t(std::numeric_limits<Int>::max()) + 1) return 0;
+        if (v > std::int64_t(std::numeric_limits<Int>::max()) + 1) {
+            if (!clamp) return 0;
+            return negative ? std::numeric_limits<Int>::min() : std::numeric_limits<Int>::max();
+        }
     }
     if (!any) return 0;
     if (negative) v = -v;
-    if (v < std::numeric_limits<Int>::min() || v > std::numeric_limits<Int>::max()) return 0;
+    if (v < std::numeric_limits<Int>::min() || v > std::numeric_limits<Int>::max()) {
+        if (!clamp) return 0;
+        return negative ? std::numeric_limits<Int>::min() : std::numeric_limits<Int>::max();
+    }
     return static_cast<Int>(v);
 }
 } // namespace
 
 std::int32_t Long(std::string_view s) { return read_whole<std::int32_t>(s); }
 std::int16_t Integer(std::string_view s) { return read_whole<std::int16_t>(s); }
+std::int32_t LongClamped(std::string_view s) { return read_whole<std::int32_t, true>(s); }
 
 double Double(std::string_view s) {
     bool negative = false;

@@ -102,6 +102,10 @@ bool IsNumber(std::string_view s);
 // text or the value does not fit.
 std::int32_t Long(std::string_view s);
 std::int16_t Integer(std::string_view s);
+// Long for a count from outside (a balance): a number past the range reads
+// as the nearest bound, so a balance too large for a long is the largest
+// one, never 0 or a negative.
+std::int32_t LongClamped(std::string_view s);
 // Double, Real and Dec read the longest number at the start of the text
 // (after spaces); 0 when there is none.
 double Double(std::string_view s);

@@ -81,7 +81,9 @@ void w_message_preview::pb_send_clicked() {
     const std::int32_t rows = dw_list.RowCount();
     if (rows == 0) return;
     // Every row counts against the balance, the ones the loop will skip too.
-    const std::int32_t balance = rt::Long(gnv_app->overage);
+    // A balance past what a long holds is the largest one: read as 0 it
+    // would refuse every send of an account with more than enough.
+    const std::int32_t balance = rt::LongClamped(gnv_app->overage);
     if (balance >= rows) wf_send_msg();
     else gnv_app->pub_msg("当前帐户可用余额[" + std::to_string(balance) + "]");
 }

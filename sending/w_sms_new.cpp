@@ -201,7 +201,9 @@ void w_sms_new::cb_snd_clicked() {
         return;
     }
 
-    const std::int32_t balance = rt::Long(gnv_app->overage);
+    // A balance past what a long holds is the largest one: read as 0 it
+    // would refuse every send of an account with more than enough.
+    const std::int32_t balance = rt::LongClamped(gnv_app->overage);
     if (dw_list.RowCount() > balance) {
         gnv_app->pub_msg("当前帐户可用余额[" + rt::String(balance) + "]", rt::Icon::Information);
         return;

@@ -6,6 +6,7 @@
 #include "runtime/path.h"
 #include "runtime/profile.h"
 #include "runtime/strings.h"
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/style.h"
 #include "runtime/ui/units.h"
@@ -297,7 +298,7 @@ private:
         h->setContentsMargins(2, 2, 2, 2);
         h->setSpacing(2);
         for (CommandTool* t : band_.tool_list()) {
-            auto* l = new QLabel(qstr(t->caption()), row);
+            auto* l = plain_label(qstr(t->caption()), row);
             l->setObjectName(QString::fromUtf8(t->name.c_str()));
             l->setFrameShape(QFrame::Panel);
             l->setFrameShadow(QFrame::Sunken);

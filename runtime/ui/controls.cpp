@@ -2,6 +2,7 @@
 
 #include "runtime/path.h"
 #include "runtime/services.h"
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/window.h"
 
@@ -14,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStyleOptionButton>
 
 #include <algorithm>
@@ -51,11 +53,59 @@ private:
     PictureButton& owner_;
 };
 
+// A static text's label. Qt wraps a plain text at word boundaries only, so
+// a run with no place to break (markup or a long number from the gateway on
+// the balance line) goes whole onto a line of its own, below a one-line
+// label or past its edge, and the label shows nothing of it. Such a text is
+// broken anywhere instead, filling each line; every other text is drawn as
+// Qt draws it.
+class StaticLabel final : public QLabel {
+public:
+    explicit StaticLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const int in = indent() >= 0      ? indent()
+                       : frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                                          : 0;
+        room.adjust(in, 0, -in, 0);
+        if (!wordWrap() || text().isEmpty() || !runs_past(room.width())) return QLabel::paintEvent(e);
+        QPainter painter(this);
+        drawFrame(&painter);
+        style()->drawItemText(&painter, room,
+                              QStyle::visualAlignment(layoutDirection(), alignment()) | Qt::TextWordWrap |
+                                  Qt::TextWrapAnywhere,
+                              palette(), isEnabled(), text(), foregroundRole());
+    }
+
+private:
+    // True when the text wrapped at word boundaries is wider than `width`;
+    // asked again only when the text or the width changes.
+    bool runs_past(int width) {
+        if (width != checked_width_ || text() != checked_text_) {
+            checked_text_ = text();
+            checked_width_ = width;
+            runs_past_ = fontMetrics()
+                             .boundingRect(QRect(0, 0, std::max(width, 1), 1 << 24), Qt::TextWordWrap, checked_text_)
+                             .width() > width;
+        }
+        return runs_past_;
+    }
+
+    QString checked_text_;
+    int checked_width_ = -1;
+    bool runs_past_ = false;
+};
+
 } // namespace
 
 // ---- static text ---------------------------------------------------------
 StaticText::StaticText(Container* parent, const std::string& text, Rect r)
-    : Control(parent, new QLabel(qstr(text), parent->area()), r) {
+    : Control(parent, new StaticLabel(qstr(text), parent->area()), r) {
     label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label()->setWordWrap(true);
 }
@@ -236,6 +286,8 @@ protected:
 Picture::Picture(Container* parent, const std::string& picturename, Rect r)
     : Control(parent, new PictureLabel(parent->area()), r) {
     static_cast<QLabel*>(widget())->setScaledContents(true);
+    // It shows a picture only, but is a label like any other: plain.
+    make_plain(static_cast<QLabel*>(widget()));
     set_picturename(picturename);
 }
 int Picture::set_picturename(const std::string& path) {

@@ -4,6 +4,7 @@
 #include "runtime/ui/datawindow_model.h"
 #include "runtime/ui/freeform_view.h"
 #include "runtime/ui/gbk_length_validator.h"
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/units.h"
 
@@ -254,8 +255,8 @@ void DataWindow::Presentation::rebuild() {
         table_->setColumnWidth(section, c && c->width > 0 ? units_to_px_x(c->width) : default_column_px);
     }
     for (const TextDef& t : o.texts)
-        if (!t.under_column.empty()) footer_items_.push_back({new QLabel(qstr(t.text), footer_), t.under_column});
-    for (const ComputeDef& c : o.computes) footer_items_.push_back({new QLabel(footer_), c.under_column});
+        if (!t.under_column.empty()) footer_items_.push_back({plain_label(qstr(t.text), footer_), t.under_column});
+    for (const ComputeDef& c : o.computes) footer_items_.push_back({plain_label({}, footer_), c.under_column});
     footer_->setVisible(!footer_items_.empty());
     footer_->setFixedHeight(table_->verticalHeader()->defaultSectionSize());
     refresh_footer();

@@ -3,6 +3,7 @@
 #include "runtime/cellvalue.h"
 #include "runtime/ui/datawindow_model.h"
 #include "runtime/ui/gbk_length_validator.h"
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/style.h"
 #include "runtime/ui/units.h"
@@ -37,7 +38,7 @@ void FreeFormView::build() {
     for (std::size_t i = 0; i < o.columns.size(); ++i) {
         const ColumnDef& c = o.columns[i];
         const int y = auto_margin + static_cast<int>(i) * auto_step;
-        auto* label = new QLabel(qstr(c.header), this);
+        auto* label = plain_label(qstr(c.header), this);
         label->setGeometry(c.label.empty() ? QRect(auto_margin, y, auto_label_w, auto_h) : pixels(c.label));
         label->setVisible(c.visible);
         auto* edit = new QLineEdit(this);
@@ -54,7 +55,7 @@ void FreeFormView::build() {
     }
     dirty_.assign(edits_.size(), false);
     for (const TextDef& t : o.texts) {
-        auto* label = new QLabel(qstr(t.text), this);
+        auto* label = plain_label(qstr(t.text), this);
         if (!t.place.empty()) label->setGeometry(pixels(t.place));
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, qcolor(static_cast<std::int64_t>(t.color)));

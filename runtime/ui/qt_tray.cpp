@@ -1,6 +1,7 @@
 #include "runtime/ui/qt_tray.h"
 
 #include "runtime/path.h"
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/window.h"
 
@@ -167,7 +168,7 @@ bool QtTray::add(const NotifyIconData& data) {
 
 void QtTray::apply(QSystemTrayIcon& icon, const NotifyIconData& data) {
     if (data.uflags & nif_icon) icon.setIcon(tray_picture(data.hicon));
-    if (data.uflags & nif_tip) icon.setToolTip(tray_tip(field_text(data.sztip)));
+    if (data.uflags & nif_tip) icon.setToolTip(plain_tool_tip(tray_tip(field_text(data.sztip))));
 }
 
 void QtTray::balloon(QSystemTrayIcon& icon, const NotifyIconData& data) {

@@ -2,6 +2,7 @@
 
 #include "runtime/path.h"
 #include "runtime/ui/modal_guard.h"
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/qt_tray.h"
 #include "runtime/ui/window.h"
@@ -18,14 +19,18 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QTextDocument>
 #include <QTranslator>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace rt {
 
@@ -53,6 +58,98 @@ bool set_application_icon(const std::string& icon_file) {
 }
 
 // ---- message boxes ------------------------------------------------------------
+namespace {
+
+// A box that keeps to the screen. QMessageBox sizes its label to the text
+// as it shows: a text of many lines (a gateway's message of thousands of
+// characters) makes it taller than the screen, its buttons out of reach,
+// and a run of characters with no place to break (markup, a long number)
+// is cut off at the box's edge. A text wider than the box would be gets a
+// read-only text area in the label's place instead, which breaks such runs
+// anywhere and scrolls within the screen; a short text keeps the label.
+class ScreenBox final : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        keep_to_screen();
+    }
+
+private:
+    void keep_to_screen() {
+        const QScreen* s = screen();
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* label = findChild<QLabel*>("qt_msgbox_label");
+        if (!s || !grid || !label || findChild<QPlainTextEdit*>("box_text")) return;
+        const QRect avail = s->availableGeometry();
+        // What the window manager's title bar and frame may take.
+        const int room = avail.height() - std::max(avail.height() / 10, 48);
+        // The widest QMessageBox makes itself on this screen.
+        const int widest = std::min(avail.width() <= 1024 ? avail.width() : std::min(avail.width() - 480, 1000),
+                                    avail.width() * 9 / 10);
+        const QFontMetrics metrics(label->font());
+        const int natural =
+            metrics.boundingRect(QRect(0, 0, 1 << 24, 1 << 24), Qt::TextExpandTabs, label->text()).width();
+        if (height() <= room && natural <= widest - (width() - label->width())) return;
+        const int at = grid->indexOf(label);
+        if (at < 0) return;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(at, &row, &column, &rows, &columns);
+        grid->removeWidget(label);
+        label->hide();
+
+        auto* area = new QPlainTextEdit(this);
+        area->setObjectName("box_text");
+        area->setReadOnly(true);
+        area->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Enter and Esc stay with the box's buttons.
+        area->setFocusPolicy(Qt::NoFocus);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setFont(label->font());
+        QPalette looks = area->palette();
+        looks.setColor(QPalette::Base, looks.color(QPalette::Window));
+        area->setPalette(looks);
+        area->setPlainText(label->text());
+        grid->addWidget(area, row, column, rows, columns);
+        // The box's children have shown already.
+        area->show();
+
+        // What the box holds besides the text, then the text's own height
+        // at the width it gets, within what the screen leaves.
+        area->setFixedSize(1, 1);
+        grid->invalidate();
+        const QSize chrome = grid->totalMinimumSize();
+        const int text_width = std::max(widest - chrome.width(), 100);
+        QTextDocument measure;
+        measure.setDefaultFont(label->font());
+        measure.setDocumentMargin(area->document()->documentMargin());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        measure.setDefaultTextOption(wrap);
+        measure.setPlainText(label->text());
+        // Measured as if its scroll bar showed, so that a text that fits
+        // never gets one and wraps anew.
+        measure.setTextWidth(text_width - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area));
+        const int needed = static_cast<int>(std::ceil(measure.size().height())) + 2;
+        area->setFixedSize(text_width, std::max(std::min(needed, room - chrome.height()), metrics.height()));
+        grid->invalidate();
+        const QSize whole = grid->totalMinimumSize();
+        // Placed for its first size; about the same centre, on the screen.
+        const QPoint centre = geometry().center();
+        setFixedSize(std::min(whole.width(), avail.width()), std::min(whole.height(), room));
+        QRect placed(QPoint(0, 0), size());
+        placed.moveCenter(centre);
+        const int title = avail.height() - room;
+        placed.moveLeft(std::clamp(placed.left(), avail.left(), std::max(avail.left(), avail.right() + 1 - width())));
+        placed.moveTop(std::clamp(placed.top(), avail.top() + title / 2,
+                                  std::max(avail.top() + title / 2, avail.bottom() + 1 - height() - title / 2)));
+        move(placed.topLeft());
+    }
+};
+
+} // namespace
+
 std::vector<std::string> button_captions(Buttons b) {
     switch (b) {
     case Buttons::OK: return {"确定"};
@@ -79,9 +176,11 @@ int escape_answer(Buttons b) {
 
 int QtMessageBoxes::show(const std::string& title, const std::string& text, Icon icon, Buttons buttons,
                          int default_button) {
-    QMessageBox box;
+    ScreenBox box;
     box.setWindowTitle(qstr(title));
-    box.setText(qstr(text));
+    // Plain before the text is set: a gateway's message is shown as it stands.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(box_text(text));
     switch (icon) {
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
     case Icon::StopSign: box.setIcon(QMessageBox::Critical); break;
@@ -89,6 +188,8 @@ int QtMessageBoxes::show(const std::string& title, const std::string& text, Icon
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
+    // The icon's label too: no label of a box is left to Qt's guess.
+    for (QLabel* label : box.findChildren<QLabel*>()) make_plain(label);
     const auto captions = button_captions(buttons);
     std::vector<QPushButton*> made;
     for (const auto& c : captions) made.push_back(box.addButton(qstr(c), QMessageBox::ActionRole));
@@ -192,6 +293,8 @@ int QtFileDialog::get_file_open_name(const std::string& title, std::string& path
         if (auto* field = dlg.findChild<QWidget*>(b.field)) label->setBuddy(field);
         else label->setText(QString(label->text()).remove(QRegularExpression(R"(\(&.\))")));
     }
+    // Its labels hold fixed texts; plain all the same, as every label is.
+    for (QLabel* label : dlg.findChildren<QLabel*>()) make_plain(label);
     dlg.setNameFilters(qt_name_filters(filter));
     if (!extension.empty()) dlg.setDefaultSuffix(qstr(extension));
     if (!initdir.empty()) dlg.setDirectory(QString::fromStdString(native_path(initdir)));

@@ -208,6 +208,23 @@ TEST(Strings, NumberTestAndConversions) {
     EXPECT_EQ(rt::String(rt::Dec("x")), "0");
 }
 
+// A balance from outside too large for a long is the largest long; what
+// fits, or is no number, reads as Long reads it.
+TEST(Strings, LongClampedReadsPastTheRangeAsItsBound) {
+    constexpr std::int32_t max = 2147483647, min = -2147483647 - 1;
+    struct Case {
+        std::string text;
+        std::int32_t value;
+    } cases[] = {
+        // clang-format off
+        {"99999999999", max},          {" 2147483648 ", max}, {"2147483647", max},  {"+99999999999.5", max},
+        {std::string(100000, '9'), max}, {"-99999999999", min}, {"-2147483648", min}, {"1000", 1000},
+        {" 12ab", 12},                 {"", 0},               {"abc", 0},
+        // clang-format on
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::LongClamped(c.text), c.value) << c.text.substr(0, 20);
+}
+
 TEST(Strings, TextOfNumbers) {
     EXPECT_EQ(rt::String(42), "42");
     EXPECT_EQ(rt::String(std::int16_t{-5}), "-5");

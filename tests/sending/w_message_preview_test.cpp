@@ -305,6 +305,7 @@ TEST_F(Preview, TheBalanceAndTheChecksBeforeSending) {
     } cases[] = {
         {"balance equal to the rows, blank rows included", "3", 3, {"确定要执行发送操作吗？", "发送完成,本次发送成功数[2] 成功短信数[1] 余额[9]"}, 2},
         {"one less", "2", 3, {"当前帐户可用余额[2]"}, 0},
+        {"balance past a long", "99999999999", 3, {"确定要执行发送操作吗？", "发送完成,本次发送成功数[2] 成功短信数[1] 余额[9]"}, 2},
         {"empty balance", "", 3, {"当前帐户可用余额[0]"}, 0},
         {"not a number", "abc", 3, {"当前帐户可用余额[0]"}, 0},
         {"empty list", "100", 0, {}, 0},

@@ -573,6 +573,7 @@ TEST_F(SmsNew, ChecksAndFailuresWithTheirBoxesAndFocus) {
          {{"当前帐户可用余额[0]", rt::Icon::Information}}, true, [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; }, 0},
         {"balance that is no number", [&](w_sms_new& w) { list(w); gnv_app->overage = "很多"; }, "hi",
          {{"当前帐户可用余额[0]", rt::Icon::Information}}, true, [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; }, 0},
+
         {"refused connection", [&](w_sms_new& w) { list(w); gateway.fail(FakeGateway::Failure::refuse); }, "hi",
          {{"与服务器数据交互失败,错误代码[" + std::to_string(rt::inet_cannot_connect) + "]", rt::Icon::StopSign},
           {"无效返回数据,错误代码[" + std::to_string(rt::xml_empty) + "]", rt::Icon::Information}},
@@ -614,6 +615,17 @@ TEST_F(SmsNew, ChecksAndFailuresWithTheirBoxesAndFocus) {
     }
     // No answer could be read, so nothing was logged.
     EXPECT_EQ(today_log(), "");
+}
+
+// A balance too large for a long is the largest one, not 0: the clerk sends.
+TEST_F(SmsNew, ABalancePastALongLetsTheSendGo) {
+    gnv_app->overage = "99999999999";
+    with_window([&](w_sms_new& w) {
+        w.dw_list.ImportString("13800000000\r\n13800000001");
+        send(w, "hi");
+    });
+    EXPECT_EQ(box_texts(), (std::vector<std::string>{"确定要执行发送操作吗？", "短信发送成功!"}));
+    EXPECT_EQ(gateway.request_count(), 1u);
 }
 
 TEST_F(SmsNew, AnswersOfASingleRequest) {

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
@@ -248,6 +249,7 @@ TEST_F(Background, BalanceLine) {
     gnv_app->password = "p";
     w_background& sheet = open_sheet();
     const std::string cut = "<r><returnstatus>sucess</returnstatus>";
+    const std::string tables = FakeGateway::hostile_text(FakeGateway::Hostile::tables);
     struct {
         const char* name;
         rt::blob answer;
@@ -261,6 +263,9 @@ TEST_F(Background, BalanceLine) {
         {"another status", FakeGateway::balance_answer("success", "余额查询失败", "p", "5", "8"),
          "当前剩余条数[120]", {"余额查询失败"}, "5"},
         {"not XML", cut, "无效返回数据,错误代码[" + std::to_string(rt::XMLParseString(cut)) + "]", {}, "5"},
+        // Markup in the balance is its characters on the line.
+        {"nested tables", FakeGateway::balance_answer("sucess", "m", "p", tables, "8"), "当前剩余条数[" + tables + "]",
+         {}, tables},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,6 +275,7 @@ TEST_F(Background, BalanceLine) {
         EXPECT_EQ(sheet.st_tips.text(), c.tips);
         EXPECT_EQ(box_texts(), c.boxes);
         EXPECT_EQ(gnv_app->overage, c.overage);
+        EXPECT_EQ(sheet.st_tips.label()->textFormat(), Qt::PlainText);
     }
 }
 

@@ -157,6 +157,29 @@ TEST(FakeGateway, ServesDownloadsReplaceably) {
     EXPECT_EQ("/sms/update/update.txt", gateway.last_request().path);
 }
 
+// The demo's answers carry the hostile texts asked for, escaped in the XML
+// and read back whole: a refused login, the balance, the send's counts.
+TEST(FakeGateway, DemoFieldsCarryHostileTexts) {
+    const std::string tables = FakeGateway::hostile_text(FakeGateway::Hostile::tables);
+    const std::string image = FakeGateway::hostile_text(FakeGateway::Hostile::zero_image);
+    const std::string text = FakeGateway::hostile_text(FakeGateway::Hostile::long_text);
+    EXPECT_EQ(tables.size(), 1500u);
+    EXPECT_EQ(text.size(), 680000u);
+    FakeGateway gateway(FakeGateway::Options{
+        .demo = true,
+        .fields = {{"returnmessage", text}, {"overage", tables}, {"remainpoint", image}, {"successCounts", tables}}});
+    auto login = fields(post(gateway, "api/com_api_thro.aspx", "action=user_chks_ones&chks_userid=x").data);
+    EXPECT_EQ(login["returnvalue"], "failed");
+    EXPECT_EQ(login["returnmessage"], text);
+    EXPECT_EQ(fields(post(gateway, "sms.aspx", "action=overage" + credentials).data)["overage"], tables);
+    auto sent = fields(post(gateway, "sms.aspx", "action=send" + credentials + "&mobile=1380&content=hi").data);
+    EXPECT_EQ(sent["returnstatus"], "Success");
+    EXPECT_EQ(sent["remainpoint"], image);
+    EXPECT_EQ(sent["successcounts"], tables);
+    EXPECT_EQ(FakeGateway::hostile_kind("file-image"), FakeGateway::Hostile::file_image);
+    EXPECT_EQ(FakeGateway::hostile_kind("nothing"), std::nullopt);
+}
+
 TEST(FakeGateway, DemoAcceptsAnyLoginAndKeepsTheBalance) {
     FakeGateway gateway(FakeGateway::Options{.demo = true, .demo_balance = 5});
     EXPECT_EQ("success", fields(post(gateway, "api/com_api_thro.aspx",

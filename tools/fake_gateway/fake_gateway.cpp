@@ -321,12 +321,23 @@ struct FakeGateway::Impl {
         return account_answer("reg_thr_ones", "0", "success", "100001");
     }
 
+    // The demo's value of a field, unless the options give it another.
+    std::string field(const char* name, std::string value) const {
+        const auto it = options.fields.find(name);
+        return it == options.fields.end() ? value : it->second;
+    }
+
     rt::blob demo(const std::string& action, const Request& r) {
-        if (action == "user_chks_ones") return account_answer("user_chks_ones", "0", "success", "登录成功");
+        if (action == "user_chks_ones") {
+            if (options.fields.count("returnmessage"))
+                return account_answer("user_chks_ones", "1", "failed", field("returnmessage", ""));
+            return account_answer("user_chks_ones", "0", "success", "登录成功");
+        }
         if (action == "reg_thr_ones")
             return account_answer("reg_thr_ones", "0", "success", std::to_string(100000 + ++signups));
         if (action == "overage")
-            return balance_answer("Sucess", "查询成功", "预付费", std::to_string(balance), std::to_string(sendtotal));
+            return balance_answer("Sucess", "查询成功", "预付费", field("overage", std::to_string(balance)),
+                                  std::to_string(sendtotal));
         return demo_send(r);
     }
 
@@ -348,8 +359,8 @@ struct FakeGateway::Impl {
         if (numbers > balance) return refuse("余额不足");
         balance -= numbers;
         sendtotal += numbers;
-        return send_answer("Success", "提交成功", std::to_string(balance), std::to_string(++tasks),
-                           std::to_string(numbers));
+        return send_answer("Success", "提交成功", field("remainpoint", std::to_string(balance)),
+                           std::to_string(++tasks), field("successCounts", std::to_string(numbers)));
     }
 };
 
@@ -456,6 +467,33 @@ rt::blob FakeGateway::account_answer(const rt::nstring& returntypes, const rt::n
                                 {"returncode", &returncode},
                                 {"returnvalue", &returnvalue},
                                 {"returnmessage", &returnmessage}});
+}
+
+std::string FakeGateway::hostile_text(Hostile kind) {
+    switch (kind) {
+    case Hostile::tables: {
+        std::string s;
+        for (int i = 0; i < 100; ++i) s += "<table><tr><td>";
+        return s;
+    }
+    case Hostile::zero_image: return "<img src=\"/dev/zero\">";
+    case Hostile::file_image: return "<img src=\"/etc/hostname\">";
+    case Hostile::long_text: {
+        std::string s;
+        s.reserve(680000);
+        for (int i = 0; i < 340000; ++i) s += "中";
+        return s;
+    }
+    }
+    return {};
+}
+
+std::optional<FakeGateway::Hostile> FakeGateway::hostile_kind(const std::string& name) {
+    if (name == "tables") return Hostile::tables;
+    if (name == "zero-image") return Hostile::zero_image;
+    if (name == "file-image") return Hostile::file_image;
+    if (name == "long") return Hostile::long_text;
+    return std::nullopt;
 }
 
 rt::blob FakeGateway::zip_archive(const std::string& entry_name, const rt::blob& entry_bytes) {

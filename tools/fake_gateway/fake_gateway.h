@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,10 +62,28 @@ public:
     static constexpr std::size_t junk_bytes = 10u << 20;
     static constexpr int drip_limit = 120;
 
+    // What a hostile gateway, or anything on the plain-HTTP path, puts into
+    // a field that the client shows.
+    enum class Hostile {
+        tables,     // 100 tables nested in each other (1.5 KB of markup)
+        zero_image, // a picture read from /dev/zero
+        file_image, // a picture read from a local file (/etc/hostname)
+        long_text,  // 340,000 Chinese characters (1 MiB as UTF-8)
+    };
+    static std::string hostile_text(Hostile kind);
+    // The kind a name gives ("tables", "zero-image", "file-image", "long"); null when none.
+    static std::optional<Hostile> hostile_kind(const std::string& name);
+
     struct Options {
         bool demo = false;
         std::uint16_t port = 0; // 0: a free port
         long demo_balance = 1000;
+        // Demo mode's answers with these fields (by element name) holding
+        // these texts: "returnmessage" refuses every login with it;
+        // "overage" is the balance the balance query gives; "remainpoint"
+        // and "successCounts" go into every send's answer, the send itself
+        // counted as ever.
+        std::map<std::string, std::string> fields = {};
     };
 
     FakeGateway();

@@ -1,11 +1,14 @@
 // The local demo gateway:
 //   fake_gateway --demo [--port N] [--balance N] [--refuse-login] [--echo]
-//                [--hold-send K FILE]
+//                [--hold-send K FILE] [--field NAME KIND]
 // Prints its URL and serves until it is stopped. --refuse-login answers
 // every login "failed"; --echo prints a line for every request as it
 // arrives: the method, the path and the body. --hold-send keeps the answer
 // to the K-th send request back until FILE exists, so that a test can act
-// while the client waits in the middle of a send; it may be given more than once. When the client program
+// while the client waits in the middle of a send; it may be given more than once. --field gives
+// the answers' field NAME (returnmessage, overage, remainpoint, successCounts)
+// a hostile text of KIND (tables, zero-image, file-image, long), as
+// FakeGateway::Options::fields tells; it may be given more than once. When the client program
 // lies beside it, the update archive carries a copy of it, so that the
 // client's self-update can be tried end to end.
 #include "tools/fake_gateway/fake_gateway.h"
@@ -29,7 +32,7 @@ void on_signal(int) { g_stop = 1; }
 
 int usage() {
     std::fprintf(stderr, "usage: fake_gateway --demo [--port N] [--balance N] [--refuse-login] [--echo] "
-                         "[--hold-send K FILE]\n");
+                         "[--hold-send K FILE] [--field NAME KIND]\n");
     return 2;
 }
 
@@ -52,6 +55,11 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--hold-send") == 0 && i + 2 < argc) {
             const int k = std::atoi(argv[++i]);
             holds[k] = argv[++i];
+        } else if (std::strcmp(argv[i], "--field") == 0 && i + 2 < argc) {
+            const std::string name = argv[++i];
+            const auto kind = FakeGateway::hostile_kind(argv[++i]);
+            if (!kind) return usage();
+            options.fields[name] = FakeGateway::hostile_text(*kind);
         } else return usage();
     }
     if (!options.demo) return usage();

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,46 @@ TEST(UiControls, TextsAreGbkBothWays) {
     rt::SingleLineEdit sle{&w};
     sle.edit()->setText(QString::fromUtf16(u"\u5bc6\u7801"));
     EXPECT_EQ(sle.text(), "密码");
+}
+
+// A static text shows markup as its characters; a run with no place to
+// break (the balance line holding nested tables) fills the label's one line
+// instead of going whole onto a line below it, and an ordinary text wraps
+// at its words as before.
+TEST(UiControls, StaticTextShowsMarkupAsTextAndBreaksARunItCannotWrap) {
+    std::string tables;
+    for (int i = 0; i < 100; ++i) tables += "<table><tr><td>";
+    rt::Window w;
+    rt::StaticText line{&w, "当前剩余条数[" + tables + "]", {0, 0, 1350, 64}};
+    const std::string sentence = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp";
+    rt::StaticText words{&w, sentence, {0, 0, 1350, 64}};
+    for (rt::StaticText* st : {&line, &words}) {
+        QLabel* label = st->label();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        label->resize(300, label->fontMetrics().height() + 2);
+    }
+    EXPECT_EQ(line.text(), "当前剩余条数[" + tables + "]");
+    // How far right the ink of the label's one line reaches, in pixels.
+    const auto ink_reach = [](QLabel* label) {
+        const QImage image = label->grab().toImage();
+        const QRgb paper = image.pixel(image.width() - 1, image.height() - 1);
+        int reach = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < qGray(paper) - 60) reach = std::max(reach, x);
+        return reach;
+    };
+    EXPECT_GT(ink_reach(line.label()), 240);
+    // The words go up to the last that fits on the line, never cut inside one.
+    const QFontMetrics metrics = words.label()->fontMetrics();
+    QString first_line;
+    for (const QString& word : rt::qstr(sentence).split(' ')) {
+        const QString longer = first_line.isEmpty() ? word : first_line + ' ' + word;
+        if (metrics.horizontalAdvance(longer) > 300) break;
+        first_line = longer;
+    }
+    ASSERT_LT(first_line.size(), static_cast<qsizetype>(sentence.size()));
+    EXPECT_LE(ink_reach(words.label()), metrics.horizontalAdvance(first_line) + 1);
 }
 
 TEST(UiControls, SelectTextCountsBytesAndTakesSplitCharactersWhole) {

@@ -1,5 +1,6 @@
 // The window half's services: message boxes with Chinese captions and safe
 // Esc answers, the original file-filter syntax, the clipboard.
+#include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/ui_services.h"
 
@@ -7,13 +8,18 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -191,6 +197,108 @@ TEST(UiServices, QtOwnTextsAreChineseOnceInstalled) {
     const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
     EXPECT_NE(cancel, "Cancel");
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+}
+
+// What a gateway's message holds is shown as its characters: a picture it
+// names is never loaded (the label would be as tall as the picture), a tag
+// never laid out.
+TEST(UiServices, MessageBoxShowsMarkupAsText) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("p.png");
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    std::string tables;
+    for (int i = 0; i < 100; ++i) tables += "<table><tr><td>";
+    const std::string img = "<img src=\"" + picture.toStdString() + "\">";
+    rt::QtMessageBoxes boxes;
+    for (const std::string& text : {img, std::string("登录失败!<b>密码</b>错误"), "<p>" + tables}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        int format = -1, height = 0;
+        QString shown;
+        when_box_shows([&](QMessageBox& b) {
+            auto* label = b.findChild<QLabel*>("qt_msgbox_label");
+            if (label) {
+                format = label->textFormat();
+                shown = label->text();
+                height = label->height();
+            }
+            press(b, Qt::Key_Return);
+        });
+        boxes.show("t", text, rt::Icon::Information, rt::Buttons::OK, 1);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown, rt::qstr(text));
+        if (text == img) {
+            EXPECT_LT(height, 100);
+        }
+    }
+}
+
+// A box stays within the screen whatever its text: a megabyte of one line
+// is cut with "…", thousands of lines scroll inside the box, and so does
+// markup with nowhere to break a line, which a label would cut off at the
+// box's edge. A short text keeps its label.
+TEST(UiServices, MessageBoxKeepsToTheScreen) {
+    std::string one_line;
+    for (int i = 0; i < 340000; ++i) one_line += "中";
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) lines += "第" + std::to_string(i) + "行\r\n";
+    std::string tables;
+    for (int i = 0; i < 100; ++i) tables += "<table><tr><td>";
+    const struct {
+        const char* name;
+        std::string text;
+        QString shown;
+        bool in_area;
+    } cases[] = {
+        {"a megabyte on one line", one_line, rt::qstr(one_line.substr(0, 2 * rt::box_text_max_chars)) + QChar(0x2026),
+         true},
+        {"3000 lines", lines, rt::qstr(lines.substr(0, rt::byte_of_char(lines, rt::box_text_max_chars))) + QChar(0x2026),
+         true},
+        {"nested tables", "登录失败!" + tables, rt::qstr("登录失败!" + tables), true},
+        {"a short text", "余额不足", rt::qstr("余额不足"), false},
+    };
+    rt::QtMessageBoxes boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect box, button, screen, area_rect;
+        QString shown, in_area;
+        bool area_shown = false;
+        when_box_shows([&](QMessageBox& b) {
+            screen = b.screen()->availableGeometry();
+            box = b.frameGeometry();
+            if (auto* label = b.findChild<QLabel*>("qt_msgbox_label")) shown = label->text();
+            if (auto* area = b.findChild<QPlainTextEdit*>("box_text")) {
+                area_shown = area->isVisible();
+                in_area = area->toPlainText();
+                area_rect = QRect(area->mapTo(&b, QPoint(0, 0)), area->size());
+            }
+            if (QAbstractButton* ok = b.buttons().value(0))
+                button = QRect(ok->mapTo(&b, QPoint(0, 0)) + b.geometry().topLeft(), ok->size());
+            press(b, Qt::Key_Return);
+        });
+        EXPECT_EQ(boxes.show("t", c.text, rt::Icon::Information, rt::Buttons::OK, 1), 1);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(screen.contains(box)) << box.height() << " in " << screen.height();
+        EXPECT_TRUE(screen.contains(button));
+        EXPECT_EQ(area_shown, c.in_area);
+        if (c.in_area) {
+            EXPECT_EQ(in_area, QString(c.shown).replace("\r\n", "\n"));
+            EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(area_rect));
+        }
+    }
+}
+
+TEST(UiServices, ToolTipShowsMarkupAsText) {
+    for (const char* text : {"<img src=\"/dev/zero\">", "<b>a</b>\nb", "双击左键还原窗口\n单击右键弹出快捷菜单"}) {
+        QTextDocument doc;
+        const QString tip = rt::plain_tool_tip(rt::qstr(text));
+        if (Qt::mightBeRichText(tip)) doc.setHtml(tip);
+        else doc.setPlainText(tip);
+        EXPECT_EQ(doc.toPlainText(), rt::qstr(text)) << text;
+        EXPECT_TRUE(doc.toHtml().indexOf("<img") < 0) << text;
+    }
+    EXPECT_EQ(rt::plain_tool_tip("plain"), "plain");
 }
 
 TEST(UiServices, ClipboardCarriesGbkText) {
