@@ -7,6 +7,8 @@
 #include "runtime/ui/commandbar.h"
 #include "runtime/ui/window.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -64,6 +66,8 @@ void build(benchmark::State& state, int bands, int per_band) {
         rt::Window w;
         rt::CommandBar bar{&w, {0, 0, 3600, 2400}};
         if (bar.load_text("", text) != 1) state.SkipWithError("the layout was not loaded");
+        // What the frame's event loop does next: the layouts the bands asked for.
+        QCoreApplication::sendPostedEvents();
     }
 }
 

@@ -224,6 +224,14 @@ public:
         else build_toolbar(box);
     }
 
+    // The buttons go first: a toolbar going down hands each of its buttons
+    // back out of the window, and each such move walks the whole window's
+    // focus chain (bench/commandbar_layout_bench BM_BuildBar_*), where a
+    // button deleted on its own simply leaves it.
+    ~BandView() override {
+        for (auto& [tool, w] : shown_) delete w.data();
+    }
+
     CommandBand& band() const { return band_; }
     QSize last_size;
 
@@ -404,7 +412,12 @@ void CommandBar::rebuild() {
     views_.clear();
     for (const auto& b : band_store_) {
         if (!b->visible_) continue;
-        auto* v = new BandView(*this, *b, widget());
+        // Built apart and then put in place: a toolbar takes each button out
+        // of its window and back, and inside the frame every such move walks
+        // the whole window's focus chain (bench/commandbar_layout_bench
+        // BM_BuildBar_*: 9 s for 10,000 tools built in place).
+        auto* v = new BandView(*this, *b, nullptr);
+        v->setParent(widget());
         views_.push_back(v);
         v->show();
     }
@@ -500,9 +513,17 @@ int CommandBar::load_text(const std::string& bandname, const std::string& text) 
                                          [&](const auto& b) { return b->name == bandname; }),
                           band_store_.end());
     }
+    // The tools by name, the first of a name answering as tools_(name) does:
+    // a layout of thousands of tools would otherwise walk them all for each.
+    std::unordered_map<std::string, CommandTool*> by_name;
+    for (const auto& t : tool_store_) by_name.emplace(t->name, t.get());
+    const auto tool = [&by_name](const std::string& name) {
+        const auto it = by_name.find(name);
+        return it == by_name.end() ? nullptr : it->second;
+    };
     for (const CommandBarLayout::Tool& pt : parsed.tools) {
-        CommandTool* t = tools_(pt.name);
-        if (!t) t = tools_.add(pt.id, pt.name);
+        CommandTool* t = tool(pt.name);
+        if (!t) by_name.emplace(pt.name, t = tools_.add(pt.id, pt.name));
         t->caption_ = pt.caption;
         if (!pt.picture.empty()) {
             t->pictures_[0].file = pt.picture;
@@ -514,7 +535,7 @@ int CommandBar::load_text(const std::string& bandname, const std::string& text) 
         b->caption_ = pb.caption;
         b->dock_ = pb.dock;
         b->flags_ = pb.flags;
-        for (const std::string& tn : pb.tools) b->tools_.push_back(tools_(tn));
+        for (const std::string& tn : pb.tools) b->tools_.push_back(tool(tn));
     }
     building_ = false;
     rebuild();
