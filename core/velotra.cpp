@@ -3,6 +3,7 @@
 #include "core/n_cst_manager.h"
 #include "runtime/services.h"
 #include "runtime/ui/window.h"
+#include "runtime/work_under_way.h"
 #include "shell/w_mdi.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 
 namespace {
 bool g_halted = false;
+// An end that waits for a send; more signals meanwhile add nothing to it.
+bool g_end_waiting = false;
 }
 
 velotra::velotra() = default;
@@ -41,6 +44,19 @@ void velotra::halt() {
 }
 
 void velotra::end() {
+    // A send under way is not cut short: its batches go out, its outcome is
+    // logged and its boxes stay up until read (Esc would answer them
+    // unread); the end comes when it is over.
+    if (rt::WorkUnderWay::any()) {
+        if (!g_end_waiting) {
+            g_end_waiting = true;
+            rt::WorkUnderWay::then([] {
+                g_end_waiting = false;
+                end();
+            });
+        }
+        return;
+    }
     if (!rt::CloseModalWindows()) return;
     if (w_mdi* frame = w_mdi::current()) rt::Close(*frame);
     else halt();

@@ -25,8 +25,10 @@ public:
     // Ends the program as closing the frame does, when the desktop asks it
     // to (a termination signal, the session's end): the modal windows close
     // first (a box as its Esc answers), then the frame with its sheets, the
-    // background sheet's poster with them. A window that refuses to close (a
-    // send running) keeps the program going. Before the frame is up, the
+    // background sheet's poster with them. While work is under way (a send
+    // and its boxes, runtime/work_under_way.h) nothing is closed: the end is
+    // kept and carried out once the work is over. Another window that
+    // refuses to close keeps the program going. Before the frame is up, the
     // start-up stops where it stands.
     static void end();
     static bool halted();
