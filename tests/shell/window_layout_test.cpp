@@ -14,7 +14,9 @@
 #include "account/w_set.h"
 #include "mailmerge/w_message_excel.h"
 #include "runtime/datastore.h"
+#include "runtime/datetime.h"
 #include "runtime/gbk.h"
+#include "runtime/strings.h"
 #include "runtime/ui/commandbar.h"
 #include "runtime/ui/controls.h"
 #include "sending/dw_msg_preview.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
@@ -174,7 +177,22 @@ TEST_F(LayoutOnThisScreen, EveryWindowFitsAndNoControlHidesAnother) {
     check_modal("sys_w_login", rt::make_window<sys_w_login>(), [](rt::Window& w) { return rt::OpenWithParm(w, "one"); });
     check_modal("w_reg", rt::make_window<w_reg>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_set", rt::make_window<w_set>(), [](rt::Window& w) { return rt::Open(w); });
-    check_modal("w_log", rt::make_window<w_log>(), [](rt::Window& w) { return rt::Open(w); });
+    {
+        // The log viewer opens with the start of its text in view: the top
+        // left corner of the edit inside the window, and the edit scrolled
+        // to its first column.
+        dir.write("log/" + rt::String(rt::Today(), "yyyy-mm-dd") + ".txt",
+                  "发送短信\tstaus[Success] message[" + std::string(400, 'm') + "]\t合计[1]\r\n");
+        w_log& w = rt::make_window<w_log>();
+        rt::OnWindowOpened hook([&](rt::Window& opened) {
+            if (&opened != &w) return;
+            QWidget* top = w.widget()->window();
+            const QPoint corner = w.mle_log.widget()->mapTo(top, QPoint(2, 2));
+            EXPECT_TRUE(top->rect().contains(corner)) << "the edit's corner at " << corner.x() << "," << corner.y();
+            EXPECT_EQ(w.mle_log.edit()->horizontalScrollBar()->value(), 0);
+        });
+        check_modal("w_log", w, [](rt::Window& w) { return rt::Open(w); });
+    }
     check_modal("w_about", rt::make_window<w_about>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_sms_new", rt::make_window<w_sms_new>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_signature", rt::make_window<w_signature>(), [](rt::Window& w) { return rt::Open(w); });
