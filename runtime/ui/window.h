@@ -179,6 +179,9 @@ private:
     friend class Widget;
     void apply_design();
     void apply_tab_order();
+    // Tab (next) or Shift+Tab from the focus along the window's chain;
+    // false when the focus is not on a control of the chain.
+    bool tab_step(bool next);
     MdiClient* mdi_client();
     void raise_resize();
     void on_state_change(Qt::WindowStates old, bool by_desktop);
