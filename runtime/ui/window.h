@@ -263,6 +263,11 @@ int CloseWithReturn(Window& w, const std::string& answer);
 // Close does, a message box or a file dialog as its Esc does. False when one
 // stays open (its closequery kept it).
 bool CloseModalWindows();
+// Keeps a dialog that Qt lays out itself (the file dialog) on the available
+// screen as the windows are: no larger than the screen leaves room for,
+// never below what its layout needs, centred, its frame on the screen.
+// Called before it is shown.
+void FitDialogToScreen(QWidget& dialog);
 
 // A window owned by the runtime: deleted once it has closed.
 void adopt(Window& w);

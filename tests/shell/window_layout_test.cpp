@@ -19,6 +19,7 @@
 #include "runtime/strings.h"
 #include "runtime/ui/commandbar.h"
 #include "runtime/ui/controls.h"
+#include "runtime/ui/ui_services.h"
 #include "sending/dw_msg_preview.h"
 #include "sending/w_message_preview.h"
 #include "sending/w_signature.h"
@@ -28,13 +29,16 @@
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -200,6 +204,36 @@ TEST_F(LayoutOnThisScreen, EveryWindowFitsAndNoControlHidesAnother) {
     rows.InsertRow(0);
     check_modal("w_message_preview", rt::make_window<w_message_preview>(),
                 [&rows](rt::Window& w) { return rt::OpenWithParm(w, &rows); });
+
+    {
+        // Qt's file dialog, as 导入号码 and 导入Excel open it: within the
+        // available screen, its buttons inside it.
+        rt::QtFileDialog files;
+        bool seen = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            look.stop();
+            seen = true;
+            const QRect avail = dialog->screen()->availableGeometry().adjusted(0, 0, 1, 1);
+            const QRect g = dialog->frameGeometry();
+            EXPECT_TRUE(avail.contains(g))
+                << "file dialog " << g.width() << "x" << g.height() << " at " << g.x() << "," << g.y()
+                << " past the screen " << avail.width() << "x" << avail.height() << " at scale " << scale;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isVisible())
+                    EXPECT_TRUE(dialog->rect().contains(QRect(b->mapTo(dialog, QPoint(0, 0)), b->size())))
+                        << b->text().toStdString() << " outside the file dialog at scale " << scale;
+            testing_support::save_png(*dialog, testing_support::screenshot_path("layout_file_dialog_" + scale));
+            dialog->reject();
+        });
+        look.start(10);
+        std::string path, name;
+        files.get_file_open_name("文件选择", path, name, "txt", "txt Files (*.txt;),*.txt,All Files (*.*), *.*",
+                                 dir.program());
+        EXPECT_TRUE(seen);
+    }
 
     // The frame, maximised, with its background sheet, then the mail-merge
     // sheet opened by its command.
