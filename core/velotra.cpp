@@ -7,7 +7,12 @@
 #include "shell/w_mdi.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 #include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 bool g_halted = false;
@@ -60,6 +65,44 @@ void velotra::end() {
     if (!rt::CloseModalWindows()) return;
     if (w_mdi* frame = w_mdi::current()) rt::Close(*frame);
     else halt();
+}
+
+namespace {
+
+bool g_loop_running = false;
+QtMessageHandler g_previous_handler = nullptr;
+
+// The display is gone, and with it every way to show or hide a window (a
+// call that reaches it ends the program there and then): the windows'
+// close events run, the one in front first, the background sheet's deleting
+// its poster, and nothing else. Whatever was under way (a send) ends here
+// too, so the end does not wait for it.
+void end_without_display() {
+    g_loop_running = false;
+    std::vector<rt::Window*> open = rt::open_windows();
+    for (auto w = open.rbegin(); w != open.rend(); ++w) (*w)->close();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// Qt says so, then calls exit(1) right away: its warning is the one notice
+// the program gets.
+void hear_messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (g_previous_handler) g_previous_handler(type, context, text);
+    else std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (g_loop_running && type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")))
+        end_without_display();
+}
+
+} // namespace
+
+void velotra::watch_display(bool running) {
+    static const bool installed = [] {
+        g_previous_handler = qInstallMessageHandler(&hear_messages);
+        return true;
+    }();
+    (void)installed;
+    g_loop_running = running;
 }
 
 bool velotra::halted() { return g_halted; }

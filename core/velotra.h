@@ -31,6 +31,13 @@ public:
     // refuses to close keeps the program going. Before the frame is up, the
     // start-up stops where it stands.
     static void end();
+    // Qt ends the program with exit(1) when the display goes away without a
+    // signal first (the X server gone, a logout that takes it down): while
+    // the program runs its windows, the warning Qt gives first ends it as
+    // closing the frame does, the poster deleted, with the code that close
+    // gives. Set before the start-up opens the first window, cleared once
+    // the event loop has returned.
+    static void watch_display(bool running);
     static bool halted();
     // Tests run several start-ups in one process.
     static void reset_halt();
