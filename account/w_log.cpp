@@ -2,8 +2,12 @@
 
 #include "core/n_cst_manager.h"
 #include "runtime/datetime.h"
+#include "runtime/files.h"
+#include "runtime/path.h"
 #include "runtime/strings.h"
 
+#include <algorithm>
+#include <fstream>
 #include <vector>
 
 w_log::w_log() {
@@ -28,9 +32,65 @@ w_log::w_log() {
 
 void w_log::ddplb_log_constructor() { ddplb_log.DirList(gnv_app->appdir + "\\log\\*.txt", 0); }
 
+namespace {
+
+// The last `bytes` bytes of a file of `length` bytes, from the first entry
+// that starts in them; empty when the file cannot be read.
+std::string tail_of(const std::string& path, std::int64_t length, std::int64_t bytes) {
+    std::ifstream in(rt::native_path(path), std::ios::binary);
+    if (!in.seekg(length - bytes)) return {};
+    std::string tail(static_cast<std::size_t>(bytes), '\0');
+    in.read(tail.data(), bytes);
+    tail.resize(static_cast<std::size_t>(in.gcount()));
+    // Every entry ends with CR LF. Inside an entry longer than the part
+    // shown, the byte after one below 0x80 starts a character: that byte is
+    // a character of its own or the second byte of one, never a first byte.
+    const std::size_t entry = tail.find("\r\n");
+    if (entry != std::string::npos && entry + 2 < tail.size()) return tail.substr(entry + 2);
+    const auto single =
+        std::find_if(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return single == tail.end() ? tail : std::string(single + 1, tail.end());
+}
+
+// The edit lays out a line whole whenever it is on screen: a line of a
+// megabyte takes a second, one of four several. A line longer than
+// shown_line_bytes is shown in lines of that length, each ending on a whole
+// character; the file keeps it as it is.
+std::string shown_lines(std::string text) {
+    const std::size_t limit = static_cast<std::size_t>(w_log::shown_line_bytes);
+    std::size_t line = 0; // bytes since the last line feed
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '\n') line = 0;
+        else if (++line > limit) break;
+    }
+    if (i == text.size()) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / limit * 2);
+    line = 0;
+    for (i = 0; i < text.size();) {
+        const bool lead = static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size();
+        const std::size_t n = lead ? 2 : 1;
+        if (line + n > limit && text[i] != '\r' && text[i] != '\n') {
+            out += "\r\n";
+            line = 0;
+        }
+        out.append(text, i, n);
+        line = text[i] == '\n' ? 0 : line + n;
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
 std::string w_log::wf_read(const std::string& as_name) {
+    const std::string path = gnv_app->appdir + "\\log\\" + as_name;
+    const std::int64_t length = rt::FileLength(path);
+    if (length > shown_bytes)
+        return "……此前的日志未显示，请在日志文件中查看: " + path + "\r\n" + tail_of(path, length, shown_bytes);
     std::vector<std::string> ls_pieces;
-    gnv_app->of_fileread(gnv_app->appdir + "\\log\\" + as_name, ls_pieces);
+    gnv_app->of_fileread(path, ls_pieces);
     // Joined before the edit sees them: a double-byte character cut between
     // two pieces is only whole again in the joined text.
     std::string ls_text;
@@ -40,10 +100,15 @@ std::string w_log::wf_read(const std::string& as_name) {
 
 void w_log::open() {
     w_response::open();
-    mle_log.set_text(wf_read(rt::String(rt::Today(), "yyyy-mm-dd") + ".txt"));
+    mle_log.set_text(shown_lines(wf_read(rt::String(rt::Today(), "yyyy-mm-dd") + ".txt")));
     ddplb_log.SelectItem(ddplb_log.FindItem(rt::String(rt::Today(), "yyyy-mm-dd") + ".txt", 0));
+    // The reader starts in the text, at its start. On a screen too small for
+    // the window (1024x768 at scale 2) the list in the top right corner,
+    // first in the tab order, would scroll the window to it and the start
+    // of every line out of view.
+    mle_log.SetFocus();
 }
 
-void w_log::ddplb_log_selectionchanged(int) { mle_log.set_text(wf_read(ddplb_log.text())); }
+void w_log::ddplb_log_selectionchanged(int) { mle_log.set_text(shown_lines(wf_read(ddplb_log.text()))); }
 
 void w_log::cb_close_clicked() { rt::Close(*this); }

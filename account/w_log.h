@@ -8,6 +8,7 @@
 #include "foundation/w_response.h"
 #include "runtime/ui/controls.h"
 
+#include <cstdint>
 #include <string>
 
 class w_log final : public w_response {
@@ -25,7 +26,15 @@ public:
     void ddplb_log_selectionchanged(int index);
     void cb_close_clicked();
 
+    // A day's log may grow to gigabytes (the gateway's messages are logged
+    // whole): past this size only its last part is shown, read from the end,
+    // after a first line that says where the rest is.
+    static constexpr std::int64_t shown_bytes = 4 << 20;
+    // A line longer than this (a gateway's message may hold a megabyte) is
+    // shown in lines of this length.
+    static constexpr std::int64_t shown_line_bytes = 16 << 10;
+
 private:
-    // The whole file, its pieces joined back in order.
+    // The file, or its last shown_bytes from the start of an entry.
     static std::string wf_read(const std::string& as_name);
 };

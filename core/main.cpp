@@ -22,12 +22,15 @@ int main(int, char** argv) {
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &velotra::end);
 
     velotra app;
+    // The login window's loop runs inside the open already.
+    velotra::watch_display(true);
     app.open("");
     if (!velotra::halted()) {
         // Closing the frame (its close box, the exit command) ends the program.
         rt::set_on_last_window_closed([] { QCoreApplication::quit(); });
         if (!rt::open_windows().empty()) qapp.exec();
     }
+    velotra::watch_display(false);
     app.close();
     return 0;
 }

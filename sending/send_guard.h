@@ -4,12 +4,15 @@
 // send window, its list made read-only. Every way out of the loop gives them
 // back. A guard taken while the flag is already set does nothing at all: a
 // handler that was reached during a Yield all the same must never release
-// the outer guard, which still has rows to send.
+// the outer guard, which still has rows to send. The guard is also work
+// under way (runtime/work_under_way.h): the program's end waits for it.
 #pragma once
 
 #include "runtime/ui/control.h"
+#include "runtime/work_under_way.h"
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace rt {
@@ -28,4 +31,5 @@ private:
     std::vector<rt::Control*> controls_;
     rt::DataWindow* list_;
     bool taken_;
+    std::optional<rt::WorkUnderWay> work_;
 };

@@ -121,14 +121,16 @@ void w_message_preview::wf_send_msg() {
             uo_statebar.of_settext(3, "正在发送第[" + std::to_string(i) + "]条!");
             rt::Yield();
         }
+        // The outcome is told while the guard still holds: an end asked for
+        // meanwhile waits until the box has been read.
+        uo_statebar.of_settext(0, "余额[" + remainpoint + "]!");
+        if (num_failure > 0 || num_unanswered > 0) {
+            gnv_app->pub_msg("存在发送失败的消息,请核实!!", rt::Icon::StopSign);
+            return;
+        }
+        gnv_app->pub_msg("发送完成,本次发送成功数[" + std::to_string(num_success) + "] 成功短信数" + "[" +
+                         successcounts + "]" + " 余额[" + remainpoint + "]");
     }
-    uo_statebar.of_settext(0, "余额[" + remainpoint + "]!");
-    if (num_failure > 0 || num_unanswered > 0) {
-        gnv_app->pub_msg("存在发送失败的消息,请核实!!", rt::Icon::StopSign);
-        return;
-    }
-    gnv_app->pub_msg("发送完成,本次发送成功数[" + std::to_string(num_success) + "] 成功短信数" + "[" + successcounts +
-                     "]" + " 余额[" + remainpoint + "]");
     rt::Close(*this);
 }
 

@@ -94,6 +94,7 @@ public:
         table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
         table_->horizontalHeader()->setHighlightSections(false);
+        table_->installEventFilter(this);
         table_->viewport()->installEventFilter(this);
         table_->horizontalHeader()->viewport()->installEventFilter(this);
         layout_->addWidget(table_);
@@ -302,6 +303,28 @@ void DataWindow::Presentation::user_moved(const QModelIndex& now) {
 }
 
 bool DataWindow::Presentation::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        // Tab moves from cell to cell; past the last cell (Shift+Tab before
+        // the first) it goes on to the window's next control, where Qt's
+        // grid would start over and keep the focus for ever.
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+            const QHeaderView* header = table_->horizontalHeader();
+            int first = -1, last = -1;
+            for (int v = 0; v < header->count(); ++v) {
+                const int logical = header->logicalIndex(v);
+                if (header->isSectionHidden(logical)) continue;
+                if (first < 0) first = logical;
+                last = logical;
+            }
+            const QModelIndex at = table_->currentIndex();
+            const bool edge = !at.isValid() || (back ? at.row() == 0 && at.column() == first
+                                                     : at.row() == model_->rowCount() - 1 && at.column() == last);
+            table_->setTabKeyNavigation(!edge);
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::MouseButtonPress) return QObject::eventFilter(watched, event);
     auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() != Qt::LeftButton) return QObject::eventFilter(watched, event);

@@ -298,6 +298,8 @@ int QtFileDialog::get_file_open_name(const std::string& title, std::string& path
     dlg.setNameFilters(qt_name_filters(filter));
     if (!extension.empty()) dlg.setDefaultSuffix(qstr(extension));
     if (!initdir.empty()) dlg.setDirectory(QString::fromStdString(native_path(initdir)));
+    // Qt sizes it for a large desktop (about 1200x830 at scale 2).
+    FitDialogToScreen(dlg);
     if (dlg.exec() != QDialog::Accepted) return 0;
     const QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return -1;

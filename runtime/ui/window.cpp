@@ -111,6 +111,11 @@ protected:
         }
         QWidget::changeEvent(e);
     }
+    // Tab and Shift+Tab walk the window's own chain, both directions over
+    // the same controls: Qt's chain, linked pairwise, lost controls on the
+    // way back where a control takes the focus for a child (a grid for its
+    // view).
+    bool focusNextPrevChild(bool next) override { return w_.tab_step(next) || QWidget::focusNextPrevChild(next); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(0, e); }
     void mousePressEvent(QMouseEvent* e) override { mouse(1, e); }
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(2, e); }
@@ -427,6 +432,55 @@ void tab_chain(const Container& c, std::vector<QWidget*>& chain) {
 }
 
 } // namespace
+
+namespace {
+
+// The widget that takes the focus for `w`: its focus proxy's, all the way.
+QWidget* focus_target(QWidget* w) {
+    while (w->focusProxy()) w = w->focusProxy();
+    return w;
+}
+
+bool takes_tab(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// Whether `w`'s subtree holds more than one widget that takes Tab (the
+// edits of a free-form grid): Tab then walks among them as Qt links them.
+bool holds_a_chain(QWidget* w) {
+    QWidget* one = nullptr;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        QWidget* target = focus_target(c);
+        if (!takes_tab(target) || target == one) continue;
+        if (one) return true;
+        one = target;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Window::tab_step(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !open_) return false;
+    std::vector<QWidget*> chain;
+    tab_chain(*this, chain);
+    const auto n = static_cast<std::ptrdiff_t>(chain.size());
+    std::ptrdiff_t at = -1;
+    for (std::ptrdiff_t i = 0; i < n && at < 0; ++i)
+        if (chain[static_cast<std::size_t>(i)] == focus) at = i;
+    for (std::ptrdiff_t i = 0; i < n && at < 0; ++i)
+        if (focus_target(chain[static_cast<std::size_t>(i)]) == focus) at = i;
+    if (at < 0 || holds_a_chain(chain[static_cast<std::size_t>(at)])) return false;
+    const std::ptrdiff_t step = next ? 1 : -1;
+    for (std::ptrdiff_t k = 1; k < n; ++k) {
+        QWidget* target = focus_target(chain[static_cast<std::size_t>(((at + step * k) % n + n) % n)]);
+        if (target == focus || !takes_tab(target)) continue;
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true;
+}
 
 void Window::apply_tab_order() {
     std::vector<QWidget*> chain;

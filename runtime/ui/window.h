@@ -179,6 +179,9 @@ private:
     friend class Widget;
     void apply_design();
     void apply_tab_order();
+    // Tab (next) or Shift+Tab from the focus along the window's chain;
+    // false when the focus is not on a control of the chain.
+    bool tab_step(bool next);
     MdiClient* mdi_client();
     void raise_resize();
     void on_state_change(Qt::WindowStates old, bool by_desktop);
@@ -260,6 +263,11 @@ int CloseWithReturn(Window& w, const std::string& answer);
 // Close does, a message box or a file dialog as its Esc does. False when one
 // stays open (its closequery kept it).
 bool CloseModalWindows();
+// Keeps a dialog that Qt lays out itself (the file dialog) on the available
+// screen as the windows are: no larger than the screen leaves room for,
+// never below what its layout needs, centred, its frame on the screen.
+// Called before it is shown.
+void FitDialogToScreen(QWidget& dialog);
 
 // A window owned by the runtime: deleted once it has closed.
 void adopt(Window& w);

@@ -131,4 +131,19 @@ void Window::fit_to_screen(bool place) {
     widget_->move(at);
 }
 
+void FitDialogToScreen(QWidget& dialog) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    // The window manager's title bar and resizable borders, as for a window.
+    const QSize frame(8, 30);
+    dialog.ensurePolished();
+    const QSize wanted = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+    const QSize fitted = wanted.boundedTo(avail.size() - frame).expandedTo(dialog.minimumSizeHint());
+    dialog.resize(fitted);
+    const QSize outer = fitted + frame;
+    const QPoint centred = avail.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    dialog.move(std::max(avail.left(), centred.x()), std::max(avail.top(), centred.y()));
+}
+
 } // namespace rt

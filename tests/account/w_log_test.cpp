@@ -103,6 +103,72 @@ TEST_F(LogViewer, FilesOfMorePiecesAreShownByteForByte) {
     }
 }
 
+// A day's log past shown_bytes: its last part only, from the start of an
+// entry (or, inside one long entry, of a whole character), after a line
+// that says the rest is in the file. Lines past shown_line_bytes are shown
+// in lines of that length, each ending on a whole character.
+TEST_F(LogViewer, ALongLogShowsItsLastPartInLinesOfBoundedLength) {
+    const std::size_t cap = static_cast<std::size_t>(w_log::shown_bytes);
+    const std::size_t line_cap = static_cast<std::size_t>(w_log::shown_line_bytes);
+    std::string entries;
+    for (int i = 0; entries.size() <= cap * 3 / 2; ++i)
+        entries += "发送短信\tstaus[Success] message[提交成功]\t合计[" + std::to_string(i) + "]\r\n";
+    // One entry longer than the cap, of double-byte characters (whose
+    // second bytes may be letters) but for a single letter far apart.
+    std::string line = "发送短信\t";
+    while (line.size() < cap * 2) line += "汉字" + std::string(30000, '\xBA') + "a";
+    line += "\r\n";
+    struct {
+        const char* name;
+        std::string text;
+        bool whole; // shown from its start, without the first line
+    } cases[] = {
+        {"at the cap", std::string(cap - 2, 'x') + "\r\n", true},
+        {"under the cap, an entry of 40 KiB after an odd byte", "x" + std::string(40000, '\xBA') + "\r\nend\r\n", true},
+        {"entries past the cap", entries, false},
+        {"one entry twice the cap", line, false},
+        {"a byte past the cap, no entry starting in it", "x" + std::string(cap - 2, 'y') + "\r\n", false},
+    };
+    const std::string first = "……此前的日志未显示，请在日志文件中查看: " + dir.program() + "\\log\\2017-06-01.txt\r\n";
+    auto unbroken = [](std::string s) {
+        std::erase(s, '\r');
+        std::erase(s, '\n');
+        return s;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("log/2017-06-01.txt", c.text);
+        w_log w;
+        drive<w_log>(w, [&](w_log& lw) {
+            const std::string shown = lw.mle_log.text();
+            std::string tail = shown;
+            if (!c.whole) {
+                ASSERT_EQ(shown.substr(0, first.size()), first);
+                tail = shown.substr(first.size());
+            }
+            EXPECT_LE(tail.size(), cap + cap / line_cap * 2);
+            if (!c.whole) EXPECT_GT(tail.size(), cap / 2);
+            // Every line of the edit within its bound; the text with the
+            // lines joined again is the file's (a character cut between two
+            // lines would not come back whole).
+            for (std::size_t at = 0; at < tail.size();) {
+                std::size_t end = tail.find("\r\n", at);
+                if (end == std::string::npos) end = tail.size();
+                EXPECT_LE(end - at, line_cap);
+                at = end + 2;
+            }
+            const std::string text = unbroken(c.text), seen = unbroken(tail);
+            if (c.whole) {
+                EXPECT_TRUE(seen == text);
+                return;
+            }
+            ASSERT_TRUE(text.ends_with(seen));
+            const std::size_t from = text.size() - seen.size();
+            EXPECT_FALSE(rt::IsTrailAt(text, static_cast<std::int32_t>(from + 1)));
+        });
+    }
+}
+
 TEST_F(LogViewer, NoFileForTodayOrNoFolder) {
     w_log none;
     drive<w_log>(none, [&](w_log& lw) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built client ended by the desktop on a virtual display with a window
 # manager, against the demo gateway: SIGTERM with the frame up after a login,
-# SIGINT at the login window, SIGHUP with the settings window (modal) open.
+# SIGINT at the login window, SIGHUP with the settings window (modal) open;
+# then the display lost without a signal (the X server ended under it).
 # Each time the client ends with exit code 0, as closing its frame does, and
 # leaves no poster (the background sheet's downloaded picture) in the
 # program folder.
@@ -59,4 +60,28 @@ session() {
   return $failed
 }
 in_display 120 session
-echo "ended by SIGTERM, SIGINT and SIGHUP as by the frame's close, leaving no poster"
+
+# The display lost without a signal first (the X server gone, as a logout
+# may take it): the client ends as its frame's close does all the same.
+lost() {
+  local rc=0 _
+  start_display || return 1
+  QT_QPA_PLATFORM=xcb "$work/velotra" >"$work/client.out" 2>&1 &
+  client=$!
+  for _ in $(seq 100); do [ "$(find "$work" -maxdepth 1 -name '*.jpg' | wc -l)" -gt 0 ] && break; sleep 0.1; done
+  [ "$(find "$work" -maxdepth 1 -name '*.jpg' | wc -l)" -gt 0 ] || { echo "FAIL: lost display: no poster was saved to check by"; rc=1; }
+  step "the display goes"
+  stop_display
+  if ended "$client" 20; then
+    wait "$client" || { echo "FAIL: lost display: the client ended with exit code $?"; rc=1; }
+  else
+    echo "FAIL: lost display: the client did not end"
+    kill -9 "$client"
+    rc=1
+  fi
+  [ "$(find "$work" -maxdepth 1 -name '*.jpg' | wc -l)" = 0 ] || { echo "FAIL: lost display: a poster was left behind"; rc=1; }
+  [ "$rc" = 0 ] || report
+  return $rc
+}
+lost
+echo "ended by SIGTERM, SIGINT and SIGHUP, and by a lost display, as by the frame's close, leaving no poster"

@@ -4,18 +4,32 @@
 #include "shell/w_background.h"
 
 #include "core/velotra.h"
+#include "runtime/datastore.h"
 #include "runtime/files.h"
 #include "runtime/inet.h"
+#include "runtime/ui/qt_text.h"
+#include "runtime/ui/ui_services.h"
+#include "runtime/work_under_way.h"
 #include "runtime/xml.h"
+#include "sending/dw_msg_preview.h"
+#include "sending/w_message_preview.h"
+#include "sending/w_sms_new.h"
 #include "shell/w_mdi.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/screenshot.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +134,122 @@ TEST_F(Background, PosterGoesWhenTheDesktopEndsTheClient) {
         EXPECT_EQ(w_mdi::current(), nullptr);
         EXPECT_FALSE(dir.exists("816.jpg"));
     }
+}
+
+// Asked to end while a send goes out (a signal between two batches, again
+// while one of its boxes is up), the client lets the send finish: every
+// request goes out, each box stays up until the clerk answers it, the
+// answers reach the log; then it ends as the frame's close does.
+TEST_F(Background, AnEndAskedForDuringASendComesWhenTheSendIsOver) {
+    gnv_app->userid = "1001";
+    gnv_app->account = "a";
+    gnv_app->password = "p";
+    gnv_app->auto_signature = false;
+    std::unique_ptr<rt::MessageBoxPresenter> recorded = rt::set_message_boxes(std::make_unique<rt::QtMessageBoxes>());
+    const std::string confirm = "确定要执行发送操作吗？";
+    auto logged = [&] {
+        int n = 0;
+        for (const auto& f : std::filesystem::directory_iterator(dir.native() / "log")) {
+            const std::string text = dir.read("log/" + f.path().filename().string());
+            for (std::size_t at = text.find("发送短信"); at != std::string::npos; at = text.find("发送短信", at + 1))
+                ++n;
+        }
+        return n;
+    };
+    rt::DataStore rows{dw_msg_preview()};
+    for (int i = 1; i <= 3; ++i) {
+        rows.InsertRow(0);
+        rows.SetItem(i, "mobile", rt::Any("1380000000" + std::to_string(i)));
+        rows.SetItem(i, "msg", rt::Any(std::string("hi")));
+    }
+    struct {
+        const char* name;
+        std::function<void(rt::Window&)> open_and_send; // opens the window and presses its send button
+        std::function<void()> at_first_box;             // what the gateway does from the confirmation on
+        std::vector<std::string> boxes;
+        std::size_t requests;
+        int log_entries;
+    } cases[] = {
+        {"the send window in batches",
+         [](rt::Window& w) {
+             auto& sms = dynamic_cast<w_sms_new&>(w);
+             std::string list;
+             for (int i = 0; i < 8001; ++i) list += std::to_string(13800000000LL + i) + "\r\n";
+             sms.dw_list.ImportString(list);
+             sms.mle_msg.set_text("hi");
+             sms.cb_snd.TriggerEvent(rt::Event::clicked);
+         },
+         [] {},
+         {confirm, "短信发送完成,请核实!"},
+         3,
+         3},
+        {"the preview, a row refused by the gateway",
+         [](rt::Window& w) { dynamic_cast<w_message_preview&>(w).pb_send.TriggerEvent(rt::Event::clicked); },
+         [&] { gateway.fail(FakeGateway::Failure::refuse); },
+         {confirm, "与服务器数据交互失败,错误代码[" + std::to_string(rt::inet_cannot_connect) + "]",
+          "无效返回数据,错误代码[-1]", "存在发送失败的消息,请核实!!"},
+         2,
+         2},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.name);
+        random.script({900 + static_cast<int>(k)});
+        open_sheet();
+        gnv_app->overage = "100000"; // after the sheet's own balance query
+        const std::string poster = std::to_string(900 + k) + ".jpg";
+        ASSERT_TRUE(dir.exists(poster));
+        const std::size_t requests_before = gateway.requests().size();
+        const int log_before = logged();
+        std::vector<std::string> seen;
+        QPointer<QMessageBox> answered; // a box's successor may take its address
+        QTimer signal;                  // the signal, heard once the send has started
+        QObject::connect(&signal, &QTimer::timeout, [&] {
+            if (!rt::WorkUnderWay::any()) return;
+            signal.stop();
+            velotra::end();
+        });
+        QTimer clerk;
+        QObject::connect(&clerk, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == answered) return;
+            answered = box;
+            seen.push_back(rt::gbk(box->text()));
+            if (seen.back() == confirm) {
+                c.at_first_box();
+                signal.start(1);
+            } else {
+                // And again while the send's box is up: it stays for the clerk.
+                velotra::end();
+                EXPECT_EQ(QApplication::activeModalWidget(), box) << seen.back();
+                EXPECT_NE(w_mdi::current(), nullptr);
+                if (seen.size() == 2) gateway.fail(FakeGateway::Failure::none);
+            }
+            QAbstractButton* answer = box->defaultButton();
+            for (QAbstractButton* b : box->buttons())
+                if (rt::gbk(b->text()) == "是(&Y)") answer = b;
+            answer->click();
+        });
+        clerk.start(10);
+        rt::Window& w = k == 0 ? static_cast<rt::Window&>(rt::make_window<w_sms_new>())
+                               : static_cast<rt::Window&>(rt::make_window<w_message_preview>());
+        rt::OnWindowOpened hook([&](rt::Window& opened) {
+            if (&opened == &w) c.open_and_send(w);
+        });
+        if (k == 0) rt::Open(w);
+        else rt::OpenWithParm(w, &rows);
+        clerk.stop();
+        EXPECT_EQ(seen, c.boxes);
+        EXPECT_EQ(gateway.requests().size() - requests_before, c.requests);
+        EXPECT_EQ(logged() - log_before, c.log_entries);
+        // The end came once the send was over: the window and the frame closed.
+        settle();
+        EXPECT_EQ(w_mdi::current(), nullptr);
+        EXPECT_TRUE(rt::open_windows().empty());
+        EXPECT_FALSE(dir.exists(poster));
+        gateway.fail(FakeGateway::Failure::none);
+    }
+    rt::set_message_boxes(std::move(recorded));
 }
 
 TEST_F(Background, PosterFailuresLeaveItHidden) {

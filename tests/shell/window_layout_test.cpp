@@ -14,9 +14,12 @@
 #include "account/w_set.h"
 #include "mailmerge/w_message_excel.h"
 #include "runtime/datastore.h"
+#include "runtime/datetime.h"
 #include "runtime/gbk.h"
+#include "runtime/strings.h"
 #include "runtime/ui/commandbar.h"
 #include "runtime/ui/controls.h"
+#include "runtime/ui/ui_services.h"
 #include "sending/dw_msg_preview.h"
 #include "sending/w_message_preview.h"
 #include "sending/w_signature.h"
@@ -26,12 +29,16 @@
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -184,7 +191,22 @@ void EveryWindowFitsAndNoControlHidesAnother::TestBody() {
     check_modal("sys_w_login", rt::make_window<sys_w_login>(), [](rt::Window& w) { return rt::OpenWithParm(w, "one"); });
     check_modal("w_reg", rt::make_window<w_reg>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_set", rt::make_window<w_set>(), [](rt::Window& w) { return rt::Open(w); });
-    check_modal("w_log", rt::make_window<w_log>(), [](rt::Window& w) { return rt::Open(w); });
+    {
+        // The log viewer opens with the start of its text in view: the top
+        // left corner of the edit inside the window, and the edit scrolled
+        // to its first column.
+        dir.write("log/" + rt::String(rt::Today(), "yyyy-mm-dd") + ".txt",
+                  "发送短信\tstaus[Success] message[" + std::string(400, 'm') + "]\t合计[1]\r\n");
+        w_log& w = rt::make_window<w_log>();
+        rt::OnWindowOpened hook([&](rt::Window& opened) {
+            if (&opened != &w) return;
+            QWidget* top = w.widget()->window();
+            const QPoint corner = w.mle_log.widget()->mapTo(top, QPoint(2, 2));
+            EXPECT_TRUE(top->rect().contains(corner)) << "the edit's corner at " << corner.x() << "," << corner.y();
+            EXPECT_EQ(w.mle_log.edit()->horizontalScrollBar()->value(), 0);
+        });
+        check_modal("w_log", w, [](rt::Window& w) { return rt::Open(w); });
+    }
     check_modal("w_about", rt::make_window<w_about>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_sms_new", rt::make_window<w_sms_new>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_signature", rt::make_window<w_signature>(), [](rt::Window& w) { return rt::Open(w); });
@@ -192,6 +214,36 @@ void EveryWindowFitsAndNoControlHidesAnother::TestBody() {
     rows.InsertRow(0);
     check_modal("w_message_preview", rt::make_window<w_message_preview>(),
                 [&rows](rt::Window& w) { return rt::OpenWithParm(w, &rows); });
+
+    {
+        // Qt's file dialog, as 导入号码 and 导入Excel open it: within the
+        // available screen, its buttons inside it.
+        rt::QtFileDialog files;
+        bool seen = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            look.stop();
+            seen = true;
+            const QRect avail = dialog->screen()->availableGeometry().adjusted(0, 0, 1, 1);
+            const QRect g = dialog->frameGeometry();
+            EXPECT_TRUE(avail.contains(g))
+                << "file dialog " << g.width() << "x" << g.height() << " at " << g.x() << "," << g.y()
+                << " past the screen " << avail.width() << "x" << avail.height() << " at scale " << scale;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isVisible())
+                    EXPECT_TRUE(dialog->rect().contains(QRect(b->mapTo(dialog, QPoint(0, 0)), b->size())))
+                        << b->text().toStdString() << " outside the file dialog at scale " << scale;
+            testing_support::save_png(*dialog, testing_support::screenshot_path("layout_file_dialog_" + scale));
+            dialog->reject();
+        });
+        look.start(10);
+        std::string path, name;
+        files.get_file_open_name("文件选择", path, name, "txt", "txt Files (*.txt;),*.txt,All Files (*.*), *.*",
+                                 dir.program());
+        EXPECT_TRUE(seen);
+    }
 
     // The frame, maximised, with its background sheet, then the mail-merge
     // sheet opened by its command.
