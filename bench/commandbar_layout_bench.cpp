@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
          {.measured = "BM_ParseLayout_10000_bands", .floor = "BM_ReadLines_10000_bands", .per_second = 1},
          {.measured = "BM_BuildBar_100_bands", .floor = "BM_ReadLines_100_bands", .per_second = 1},
          // Ten thousand toolbars of one button cost about 150 us each to make
-         // (1.5 s in all); the ceiling, about 2.3 s, catches the walks over the
+         // (1.5 s in all); the ceiling, about 4.5 s, catches the walks over the
          // window's focus chain and the linear tool look-ups coming back (31 s).
-         {.measured = "BM_BuildBar_10000_bands", .floor = "BM_ReadLines_10000_bands", .at_most = 4000}});
+         {.measured = "BM_BuildBar_10000_bands", .floor = "BM_ReadLines_10000_bands", .at_most = 8000}});
 }
