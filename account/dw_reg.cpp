@@ -15,9 +15,9 @@ rt::DataObject build() {
         int length;
         bool required;
     } fields[] = {
-        {"account", "账      号 ：", 30, true},   {"password", "密      码 ：", 20, true},
-        {"company", "客户名称 ：", 30, true},      {"realname", "联 系 人 ：", 30, true},
-        {"mobile", "联系手机 ：", 11, true},       {"qq", "QQ ：", 15, false},
+        {"account", "账      号 ：", 30, true}, {"password", "密      码 ：", 20, true},
+        {"company", "客户名称 ：", 30, true},   {"realname", "联 系 人 ：", 30, true},
+        {"mobile", "联系手机 ：", 11, true},    {"qq", "QQ ：", 15, false},
         {"email", "电子邮件 ：", 50, false},
     };
     int row = 0;

@@ -5,7 +5,6 @@
 #include "runtime/strings.h"
 #include "runtime/xml.h"
 
-
 int n_account_answer::of_explain_row(const pbdom_element& pobj_element) {
     return n_cst_manager::of_read_answer(pobj_element, [this](const std::string& name, const std::string& text) {
         if (name == "returntypes") returntypes = text;

@@ -13,7 +13,7 @@ class n_account_answer {
 public:
     std::string returntypes;
     std::string returncode;
-    std::string returnvalue;   // "success" or "failed", compared lower-cased
+    std::string returnvalue; // "success" or "failed", compared lower-cased
     std::string returnmessage;
 
     // Reads the root element's direct children by lower-cased name. Text

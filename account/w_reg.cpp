@@ -49,28 +49,23 @@ bool w_reg::wf_verify() {
     };
     const auto outside = [](const std::string& s, int min, int max) { return rt::Len(s) < min || rt::Len(s) > max; };
 
-    if (outside(account, 4, 30))
-        return fail("account", account.empty() ? "帐号不能为空" : "帐号长度在4至30", true);
-    if (outside(password, 6, 20))
-        return fail("password", password.empty() ? "密码不能为空" : "密码长度在6至20", false);
+    if (outside(account, 4, 30)) return fail("account", account.empty() ? "帐号不能为空" : "帐号长度在4至30", true);
+    if (outside(password, 6, 20)) return fail("password", password.empty() ? "密码不能为空" : "密码长度在6至20", false);
     if (outside(company, 2, 30))
         return fail("company", company.empty() ? "客户名称不能为空" : "客户名称长度在2至30", false);
     if (outside(realname, 2, 30))
         return fail("realname", realname.empty() ? "联系人不能为空" : "联系人长度在2至30", false);
-    if (rt::Len(mobile) != 11)
-        return fail("mobile", mobile.empty() ? "联系手机不能为空" : "联系手机格式不正确", false);
-    if (!email.empty() && !rt::Match(email, email_pattern))
-        return fail("email", "电子邮件地址格式不正确", false);
+    if (rt::Len(mobile) != 11) return fail("mobile", mobile.empty() ? "联系手机不能为空" : "联系手机格式不正确", false);
+    if (!email.empty() && !rt::Match(email, email_pattern)) return fail("email", "电子邮件地址格式不正确", false);
     return true;
 }
 
 bool w_reg::wf_commit() {
-    const std::string data = "reg_account=" + f_formvalue(value("account")) +
-                             "&reg_password=" + f_formvalue(value("password")) +
-                             "&reg_realname=" + f_formvalue(value("realname")) +
-                             "&reg_company=" + f_formvalue(value("company")) +
-                             "&reg_mobile=" + f_formvalue(value("mobile")) + "&reg_qq=" + f_formvalue(value("qq")) +
-                             "&reg_email=" + f_formvalue(value("email")) + "&reg_valicode=";
+    const std::string data =
+        "reg_account=" + f_formvalue(value("account")) + "&reg_password=" + f_formvalue(value("password")) +
+        "&reg_realname=" + f_formvalue(value("realname")) + "&reg_company=" + f_formvalue(value("company")) +
+        "&reg_mobile=" + f_formvalue(value("mobile")) + "&reg_qq=" + f_formvalue(value("qq")) +
+        "&reg_email=" + f_formvalue(value("email")) + "&reg_valicode=";
     if (!of_post_account("reg_thr_ones", data)) return false;
 
     const std::string verdict = rt::Lower(returnvalue);

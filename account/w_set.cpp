@@ -69,8 +69,7 @@ int w_set::of_explain_overage(const pbdom_element& pobj_element) {
 // ---- the account page -------------------------------------------------------
 
 void w_set::cb_query_clicked() {
-    const std::string ls_userid = sle_userid.text(), ls_account = sle_account.text(),
-                      ls_password = sle_password.text();
+    const std::string ls_userid = sle_userid.text(), ls_account = sle_account.text(), ls_password = sle_password.text();
     const struct {
         pfc_u_sle& edit;
         const std::string& text;
@@ -104,10 +103,8 @@ void w_set::cb_query_clicked() {
     status.clear();
     pbdom_builder lnv_builder;
     of_explain_overage(lnv_builder.BuildFromString(ls_data).GetRootElement());
-    if (rt::Lower(status) == "sucess")
-        gnv_app->pub_msg("当前剩余条数[" + overage + "]");
-    else
-        gnv_app->pub_msg(mess, rt::Icon::StopSign);
+    if (rt::Lower(status) == "sucess") gnv_app->pub_msg("当前剩余条数[" + overage + "]");
+    else gnv_app->pub_msg(mess, rt::Icon::StopSign);
 }
 
 void w_set::cb_set_clicked() {

@@ -28,8 +28,8 @@ std::string layout(int bands, int per_band) {
         for (int t = 0; t < per_band; ++t, ++tool) {
             const std::string name = "Tool_" + std::to_string(tool);
             body += (t ? "," : "") + name;
-            tools += "[Tool:" + name + "]\r\nCaption=短信发送\r\nPicture=res\\tool_msg.png\r\nId=" +
-                     std::to_string(tool + 1) + "\r\n";
+            tools += "[Tool:" + name +
+                     "]\r\nCaption=短信发送\r\nPicture=res\\tool_msg.png\r\nId=" + std::to_string(tool + 1) + "\r\n";
         }
         body += "\r\n" + tools;
     }

@@ -54,18 +54,22 @@ void BM_GetlineSplit(benchmark::State& state) {
 // (0), or "number<tab>name" lines as UTF-16 LE with its mark (1).
 const std::filesystem::path& office_file(int kind) {
     static const std::filesystem::path paths[2] = {[] {
-        std::filesystem::path p = bench::scratch() / "numbers.csv";
-        std::ofstream out(p, std::ios::binary);
-        for (int i = 0; i < lines; ++i) out << (13800000000LL + i) << ",\"Zhang, San\"\r\n";
-        return p;
-    }(), [] {
-        std::filesystem::path p = bench::scratch() / "numbers_utf16.txt";
-        std::ofstream out(p, std::ios::binary);
-        out << "\xFF\xFE";
-        for (int i = 0; i < lines; ++i)
-            for (char c : std::to_string(13800000000LL + i) + "\tZhang San\r\n") out << c << '\0';
-        return p;
-    }()};
+                                                       std::filesystem::path p = bench::scratch() / "numbers.csv";
+                                                       std::ofstream out(p, std::ios::binary);
+                                                       for (int i = 0; i < lines; ++i)
+                                                           out << (13800000000LL + i) << ",\"Zhang, San\"\r\n";
+                                                       return p;
+                                                   }(),
+                                                   [] {
+                                                       std::filesystem::path p = bench::scratch() / "numbers_utf16.txt";
+                                                       std::ofstream out(p, std::ios::binary);
+                                                       out << "\xFF\xFE";
+                                                       for (int i = 0; i < lines; ++i)
+                                                           for (char c :
+                                                                std::to_string(13800000000LL + i) + "\tZhang San\r\n")
+                                                               out << c << '\0';
+                                                       return p;
+                                                   }()};
     return paths[kind];
 }
 

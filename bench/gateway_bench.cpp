@@ -40,8 +40,8 @@ void per_request_rate(benchmark::State& state, double requests_per_iteration) {
 
 void BM_PostURL_send(benchmark::State& state) {
     const std::string url = gateway().url() + "sms.aspx";
-    const std::string header = content_type + "\nContent-Length: " + std::to_string(body.size()) +
-                               "\nAccept: */*\nUser-Agent: sms\n\n\n";
+    const std::string header =
+        content_type + "\nContent-Length: " + std::to_string(body.size()) + "\nAccept: */*\nUser-Agent: sms\n\n\n";
     rt::Inet inet;
     for (auto _ : state) {
         Discard answer;
@@ -65,8 +65,17 @@ int run(const std::vector<std::string>& args) {
 
 // One curl process a request, as a shell loop would run it.
 void BM_curl_command_line_send(benchmark::State& state) {
-    const std::vector<std::string> args = {"curl", "-s", "-o", "/dev/null", "-H", content_type, "-H", "User-Agent: sms",
-                                           "--data-binary", body, gateway().url() + "sms.aspx"};
+    const std::vector<std::string> args = {"curl",
+                                           "-s",
+                                           "-o",
+                                           "/dev/null",
+                                           "-H",
+                                           content_type,
+                                           "-H",
+                                           "User-Agent: sms",
+                                           "--data-binary",
+                                           body,
+                                           gateway().url() + "sms.aspx"};
     for (auto _ : state)
         if (run(args) != 0) state.SkipWithError("curl failed");
     per_request_rate(state, 1);
@@ -94,8 +103,9 @@ BENCHMARK(BM_curl_one_process_1000_sends)->Iterations(3)->Unit(benchmark::kMilli
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_goals(argc, argv, {{.measured = "BM_PostURL_send",
-                                               .floor = "BM_curl_one_process_1000_sends",
-                                               .per_second = 500,
-                                               .floor_units = 1000}});
+    return bench::run_with_goals(argc, argv,
+                                 {{.measured = "BM_PostURL_send",
+                                   .floor = "BM_curl_one_process_1000_sends",
+                                   .per_second = 500,
+                                   .floor_units = 1000}});
 }

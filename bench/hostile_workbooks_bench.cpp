@@ -15,9 +15,9 @@
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
 #include "runtime/sheet/sheet_reason.h"
+#include "runtime/sheet/spreadsheet.h"
 #include "runtime/sheet/xlsx/xlsx_book.h"
 #include "runtime/sheet/xlsx/xlsx_entry_input.h"
-#include "runtime/sheet/spreadsheet.h"
 #include "tests/runtime/sheet/encrypted_fixtures.h"
 #include "tests/runtime/sheet/large_compound.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
@@ -63,7 +63,9 @@ std::string workbook_head() {
     return "<?xml version=\"1.0\"?><workbook xmlns=\"" + main_ns + "\" xmlns:r=\"" + ns +
            "officeDocument/2006/relationships\">";
 }
-std::string workbook_of(const std::string& sheets) { return workbook_head() + "<sheets>" + sheets + "</sheets></workbook>"; }
+std::string workbook_of(const std::string& sheets) {
+    return workbook_head() + "<sheets>" + sheets + "</sheets></workbook>";
+}
 
 // A workbook of one sheet "Data" whose sheet data, shared strings and any
 // other parts are given; the parts are deflated as office programs store them.
@@ -94,10 +96,11 @@ void write_streamed(const fs::path& file, const std::vector<Streamed>& streamed,
     left_out.clear();
     for (const Streamed& s : streamed) left_out.push_back(s.name);
     replaced_parts() = std::move(parts);
-    fixtures::write_generated_xlsx(file, "<row r=\"1\"><c><v>1</v></c></row>", "", [](std::map<std::string, std::string>& p) {
-        for (auto& [name, text] : replaced_parts()) p[name] = text;
-        for (const std::string& name : left_out) p.erase(name);
-    });
+    fixtures::write_generated_xlsx(file, "<row r=\"1\"><c><v>1</v></c></row>", "",
+                                   [](std::map<std::string, std::string>& p) {
+                                       for (auto& [name, text] : replaced_parts()) p[name] = text;
+                                       for (const std::string& name : left_out) p.erase(name);
+                                   });
     zipFile z = zipOpen64(file.c_str(), APPEND_STATUS_ADDINZIP);
     for (const Streamed& s : streamed) {
         zipOpenNewFileInZip(z, s.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_BEST_SPEED);
@@ -128,8 +131,8 @@ void write_streamed(const fs::path& file, const std::vector<Streamed>& streamed,
 }
 
 std::string styles(const std::string& numfmts, const std::string& xfs) {
-    return "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + main_ns + "\"><numFmts>" + numfmts +
-           "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>";
+    return "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + main_ns + "\"><numFmts>" + numfmts + "</numFmts><cellXfs>" +
+           xfs + "</cellXfs></styleSheet>";
 }
 
 std::string row(std::int32_t r, const std::string& cells) {
@@ -157,13 +160,16 @@ void write_filled_parts(const fs::path& file, const std::string& filler, std::si
     const std::string package = "<Relationships xmlns=\"" + ns + "package/2006/relationships\">";
     const std::string rels = "<Relationship Id=\"rId7\" Type=\"" + ns +
                              "officeDocument/2006/relationships/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/>"
-                             "<Relationship Id=\"rId8\" Type=\"" + ns +
+                             "<Relationship Id=\"rId8\" Type=\"" +
+                             ns +
                              "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/>"
-                             "<Relationship Id=\"rId9\" Type=\"" + ns +
+                             "<Relationship Id=\"rId9\" Type=\"" +
+                             ns +
                              "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>";
     std::vector<Streamed> parts = {
-        {"_rels/.rels", package + "<Relationship Id=\"rId1\" Type=\"" + ns +
-                            "officeDocument/2006/relationships/officeDocument\" Target=\"/xl/workbook.xml\"/>",
+        {"_rels/.rels",
+         package + "<Relationship Id=\"rId1\" Type=\"" + ns +
+             "officeDocument/2006/relationships/officeDocument\" Target=\"/xl/workbook.xml\"/>",
          filler, count, "</Relationships>"},
         {"xl/_rels/workbook.xml.rels", package + rels, filler, count, "</Relationships>"},
         {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/></sheets>", filler, count,
@@ -172,12 +178,14 @@ void write_filled_parts(const fs::path& file, const std::string& filler, std::si
          "</styleSheet>"},
         {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>", filler, count, "</sst>"},
         {"xl/worksheets/sheet1.xml",
-         "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>"
-         "<row r=\"2\"><c><v>13800138000</v></c></row>",
+         "<worksheet xmlns=\"" + main_ns +
+             "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>"
+             "<row r=\"2\"><c><v>13800138000</v></c></row>",
          filler, count, "</sheetData></worksheet>"},
     };
     if (!only.empty())
-        std::erase_if(parts, [&only](const Streamed& s) { return std::find(only.begin(), only.end(), s.name) == only.end(); });
+        std::erase_if(parts,
+                      [&only](const Streamed& s) { return std::find(only.begin(), only.end(), s.name) == only.end(); });
     write_streamed(file, parts);
 }
 
@@ -197,43 +205,58 @@ void write_every_cap(const fs::path& file) {
     const std::uint64_t small = rels * rel_units + sheets * sheet_units + formats * format_units + styles * style_units;
     const std::size_t strings = static_cast<std::size_t>(
         std::min<std::uint64_t>(max_shared_strings - 1, (max_open_units - small - 1000) / string_units));
-    const std::size_t rows = static_cast<std::size_t>((max_read_units - 1000) / (cells_per_row * cell_units + row_units));
+    const std::size_t rows =
+        static_cast<std::size_t>((max_read_units - 1000) / (cells_per_row * cell_units + row_units));
     const std::size_t all_styles = styles + 3;
-    write_streamed(file, {
-        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + ns + "package/2006/relationships\">"
-             "<Relationship Id=\"rId7\" Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" "
-             "Target=\"/xl/worksheets/sheet1.xml\"/><Relationship Id=\"rId8\" Type=\"" + ns +
-             "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/><Relationship Id=\"rId9\" Type=\"" +
-             ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>",
-         "", rels, "</Relationships>", [](std::size_t i) {
-             const std::string n = std::to_string(i);
-             return "<Relationship Id=\"r" + n + "\" Type=\"" + ns + "officeDocument/2006/relationships/image\" "
-                    "Target=\"/xl/media/image" + n + ".png\"/>";
-         }},
-        {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/>", "", sheets,
-         "</sheets></workbook>", [](std::size_t i) { return "<sheet name=\"S" + std::to_string(i) + "\" r:id=\"rId7\"/>"; }},
-        {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\"><numFmts>", "", formats + styles + 1,
-         "</cellXfs></styleSheet>", [formats](std::size_t i) {
-             if (i < formats)
-                 return "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." + std::to_string(i) +
-                        "\"/>";
-             if (i == formats) return std::string("</numFmts><cellXfs><xf/><xf/><xf/>");
-             return "<xf numFmtId=\"" + std::to_string(164 + (i - formats - 1) % formats) + "\"/>";
-         }},
-        {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings, "</sst>",
-         [](std::size_t i) { return "<si><t>" + std::to_string(13800000000 + i) + "</t></si>"; }},
-        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "", rows,
-         "</sheetData></worksheet>", [strings, all_styles](std::size_t i) {
-             const std::string r = std::to_string(i + 1);
-             std::string row = "<row r=\"" + r + "\">";
-             for (std::size_t c = 0; c < cells_per_row; ++c) {
-                 const std::size_t k = i * cells_per_row + c;
-                 row += "<c r=\"" + column_name(static_cast<int>(c)) + r + "\" s=\"" + std::to_string(k % all_styles) +
-                        "\" t=\"s\"><v>" + std::to_string(k % strings) + "</v></c>";
-             }
-             return row + "</row>";
-         }},
-    });
+    write_streamed(file,
+                   {
+                       {"xl/_rels/workbook.xml.rels",
+                        "<Relationships xmlns=\"" + ns +
+                            "package/2006/relationships\">"
+                            "<Relationship Id=\"rId7\" Type=\"" +
+                            ns +
+                            "officeDocument/2006/relationships/worksheet\" "
+                            "Target=\"/xl/worksheets/sheet1.xml\"/><Relationship Id=\"rId8\" Type=\"" +
+                            ns +
+                            "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/><Relationship "
+                            "Id=\"rId9\" Type=\"" +
+                            ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>",
+                        "", rels, "</Relationships>",
+                        [](std::size_t i) {
+                            const std::string n = std::to_string(i);
+                            return "<Relationship Id=\"r" + n + "\" Type=\"" + ns +
+                                   "officeDocument/2006/relationships/image\" "
+                                   "Target=\"/xl/media/image" +
+                                   n + ".png\"/>";
+                        }},
+                       {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/>", "", sheets,
+                        "</sheets></workbook>",
+                        [](std::size_t i) { return "<sheet name=\"S" + std::to_string(i) + "\" r:id=\"rId7\"/>"; }},
+                       {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\"><numFmts>", "", formats + styles + 1,
+                        "</cellXfs></styleSheet>",
+                        [formats](std::size_t i) {
+                            if (i < formats)
+                                return "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." +
+                                       std::to_string(i) + "\"/>";
+                            if (i == formats) return std::string("</numFmts><cellXfs><xf/><xf/><xf/>");
+                            return "<xf numFmtId=\"" + std::to_string(164 + (i - formats - 1) % formats) + "\"/>";
+                        }},
+                       {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings, "</sst>",
+                        [](std::size_t i) { return "<si><t>" + std::to_string(13800000000 + i) + "</t></si>"; }},
+                       {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "", rows,
+                        "</sheetData></worksheet>",
+                        [strings, all_styles](std::size_t i) {
+                            const std::string r = std::to_string(i + 1);
+                            std::string row = "<row r=\"" + r + "\">";
+                            for (std::size_t c = 0; c < cells_per_row; ++c) {
+                                const std::size_t k = i * cells_per_row + c;
+                                row += "<c r=\"" + column_name(static_cast<int>(c)) + r + "\" s=\"" +
+                                       std::to_string(k % all_styles) + "\" t=\"s\"><v>" + std::to_string(k % strings) +
+                                       "</v></c>";
+                            }
+                            return row + "</row>";
+                        }},
+                   });
 }
 
 struct Entry {
@@ -246,7 +269,8 @@ struct Entry {
 // The files, one of each hostile kind (the smaller stand-ins named so).
 const std::vector<Entry>& entries() {
     static const std::vector<Entry> list = {
-        {"baseline_10000_rows", [](const fs::path& f) {
+        {"baseline_10000_rows",
+         [](const fs::path& f) {
              std::string data, shared;
              for (int i = 0; i < 100; ++i) shared += "<si><t>name " + std::to_string(i) + "</t></si>";
              for (int r = 1; r <= 10000; ++r) {
@@ -257,136 +281,184 @@ const std::vector<Entry>& entries() {
                                     n + "\" t=\"inlineStr\"><is><t>note</t></is></c>");
              }
              write_parts(f, data, shared);
-         }, "xlsx", rt::sheet::CellText::shown},
-        {"shared_10MB_string_60_cells_in_a_row", [](const fs::path& f) {
+         },
+         "xlsx", rt::sheet::CellText::shown},
+        {"shared_10MB_string_60_cells_in_a_row",
+         [](const fs::path& f) {
              std::string cells;
              for (int c = 0; c < 60; ++c) cells += "<c r=\"" + column_name(c) + "1\" t=\"s\"><v>0</v></c>";
              write_parts(f, row(1, cells), "<si><t>" + std::string(10 << 20, 'x') + "</t></si>");
-         }, "xlsx"},
-        {"shared_10MB_string_once_in_100_rows", [](const fs::path& f) {
+         },
+         "xlsx"},
+        {"shared_10MB_string_once_in_100_rows",
+         [](const fs::path& f) {
              std::string data;
              for (int r = 1; r <= 100; ++r) data += row(r, "<c t=\"s\"><v>0</v></c>");
              write_parts(f, data, "<si><t>" + std::string(10 << 20, 'x') + "</t></si>");
-         }, "xlsx"},
-        {"xls_sst_32000_chinese_chars_3000_cells", [](const fs::path& f) {
+         },
+         "xlsx"},
+        {"xls_sst_32000_chinese_chars_3000_cells",
+         [](const fs::path& f) {
              FSheet s{"Data", {}};
              std::string text;
              for (int i = 0; i < 32000; ++i) text += "\xD6\xD0"; // GBK
              for (int r = 0; r < 1000; ++r)
                  for (int c = 0; c < 3; ++c) s.cells.push_back(FCell{r, c, Kind::text, text});
              fixtures::write_xls(f, {s});
-         }, "xls"},
-        {"text_section_400_at_on_1M_string", [](const fs::path& f) {
-             write_parts(f, row(1, "<c t=\"s\" s=\"1\"><v>0</v></c>"), "<si><t>" + std::string(1000000, 'x') + "</t></si>",
-                         {{"xl/styles.xml", styles("<numFmt numFmtId=\"164\" formatCode=\"" + std::string(400, '@') +
-                                                       "\"/>", "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>")}});
-         }, "xlsx", rt::sheet::CellText::shown},
-        {"quoted_60KB_literal_on_10000_cells", [](const fs::path& f) {
+         },
+         "xls"},
+        {"text_section_400_at_on_1M_string",
+         [](const fs::path& f) {
+             write_parts(
+                 f, row(1, "<c t=\"s\" s=\"1\"><v>0</v></c>"), "<si><t>" + std::string(1000000, 'x') + "</t></si>",
+                 {{"xl/styles.xml", styles("<numFmt numFmtId=\"164\" formatCode=\"" + std::string(400, '@') + "\"/>",
+                                           "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>")}});
+         },
+         "xlsx", rt::sheet::CellText::shown},
+        {"quoted_60KB_literal_on_10000_cells",
+         [](const fs::path& f) {
              std::string data;
              for (int r = 1; r <= 10000; ++r) data += row(r, "<c s=\"1\"><v>1</v></c>");
-             write_parts(f, data, "", {{"xl/styles.xml", styles("<numFmt numFmtId=\"164\" formatCode=\"&quot;" +
-                                                                    std::string(60000, 'q') + "&quot;0\"/>",
-                                                                "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>")}});
-         }, "xlsx", rt::sheet::CellText::shown},
-        {"xfd_cell_in_each_of_1048576_rows", [](const fs::path& f) {
+             write_parts(f, data, "",
+                         {{"xl/styles.xml", styles("<numFmt numFmtId=\"164\" formatCode=\"&quot;" +
+                                                       std::string(60000, 'q') + "&quot;0\"/>",
+                                                   "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>")}});
+         },
+         "xlsx", rt::sheet::CellText::shown},
+        {"xfd_cell_in_each_of_1048576_rows",
+         [](const fs::path& f) {
              std::string data;
              data.reserve(std::size_t{48} * rt::sheet::max_rows);
              for (std::int32_t r = 1; r <= rt::sheet::max_rows; ++r)
                  data += row(r, "<c r=\"XFD" + std::to_string(r) + "\"><v>7</v></c>");
              write_parts(f, data);
-         }, "xlsx"},
-        {"start_tag_of_20000_attributes", [](const fs::path& f) {
+         },
+         "xlsx"},
+        {"start_tag_of_20000_attributes",
+         [](const fs::path& f) {
              std::string attributes;
              for (int i = 0; i < 20000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
              write_parts(f, "<row r=\"1\"" + attributes + "><c><v>1</v></c></row>");
-         }, "xlsx"},
-        {"four_unnamed_codes_of_1M_digits", [](const fs::path& f) {
+         },
+         "xlsx"},
+        {"four_unnamed_codes_of_1M_digits",
+         [](const fs::path& f) {
              std::string numfmts;
              for (int i = 0; i < 4; ++i)
                  numfmts += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"" +
                             std::string(1000000, '0') + "\"/>";
-             write_parts(f, row(1, "<c><v>1</v></c>"), "", {{"xl/styles.xml", styles(numfmts, "<xf numFmtId=\"0\"/>")}});
-         }, "xlsx", rt::sheet::CellText::shown},
-        {"rows_3_1_2_and_cells_C_A_B", [](const fs::path& f) {
+             write_parts(f, row(1, "<c><v>1</v></c>"), "",
+                         {{"xl/styles.xml", styles(numfmts, "<xf numFmtId=\"0\"/>")}});
+         },
+         "xlsx", rt::sheet::CellText::shown},
+        {"rows_3_1_2_and_cells_C_A_B",
+         [](const fs::path& f) {
              write_parts(f, row(3, "<c r=\"A3\"><v>3</v></c>") + row(1, "<c r=\"A1\"><v>1</v></c>") +
                                 row(2, "<c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c>"));
-         }, "xlsx"},
-        {"20_sheet_names_of_9MB", [](const fs::path& f) {
+         },
+         "xlsx"},
+        {"20_sheet_names_of_9MB",
+         [](const fs::path& f) {
              std::string sheets;
              for (int i = 0; i < 20; ++i)
                  sheets += "<sheet name=\"" + std::string(9 << 20, static_cast<char>('a' + i)) + "\" sheetId=\"" +
                            std::to_string(i + 1) + "\" r:id=\"rId7\"/>";
              write_parts(f, row(1, "<c><v>1</v></c>"), "",
-                         {{"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook xmlns=\"" + main_ns + "\" xmlns:r=\"" + ns +
-                                                  "officeDocument/2006/relationships\"><sheets>" + sheets +
+                         {{"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook xmlns=\"" + main_ns + "\" xmlns:r=\"" +
+                                                  ns + "officeDocument/2006/relationships\"><sheets>" + sheets +
                                                   "</sheets></workbook>"}});
-         }, "xlsx"},
-        {"2M_cellXfs", [](const fs::path& f) {
+         },
+         "xlsx"},
+        {"2M_cellXfs",
+         [](const fs::path& f) {
              write_parts(f, row(1, "<c s=\"1999999\"><v>1</v></c>"), "",
                          {{"xl/styles.xml", styles("", repeat("<xf numFmtId=\"14\"/>", 2000000))}});
-         }, "xlsx", rt::sheet::CellText::shown},
-        {"10MB_inline_strings_on_60_cells", [](const fs::path& f) {
+         },
+         "xlsx", rt::sheet::CellText::shown},
+        {"10MB_inline_strings_on_60_cells",
+         [](const fs::path& f) {
              const std::string cell = "<c t=\"inlineStr\"><is><t>" + std::string(10 << 20, 'i') + "</t></is></c>";
              write_parts(f, row(1, repeat(cell, 60)));
-         }, "xlsx"},
-        {"sheet_of_100MB_of_empty_elements", [](const fs::path& f) {
-             write_parts(f, row(1, "<c><v>1</v></c>" + repeat("<x/>", 25 << 20)));
-         }, "xlsx"},
+         },
+         "xlsx"},
+        {"sheet_of_100MB_of_empty_elements",
+         [](const fs::path& f) { write_parts(f, row(1, "<c><v>1</v></c>" + repeat("<x/>", 25 << 20))); }, "xlsx"},
         // The workbook's structure, each kind at the size that took the
         // reader's memory or time before it was counted.
-        {"one_9.9MB_target_named_by_1000_sheets", [](const fs::path& f) {
-             write_streamed(f, {{"xl/_rels/workbook.xml.rels",
-                                 "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId7\" "
-                                 "Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" Target=\"/xl/",
-                                 std::string(1 << 20, 'p'), 9, std::string(900000, 'p') + ".xml\"/></Relationships>"}},
+        {"one_9.9MB_target_named_by_1000_sheets",
+         [](const fs::path& f) {
+             write_streamed(f,
+                            {{"xl/_rels/workbook.xml.rels",
+                              "<Relationships xmlns=\"" + ns +
+                                  "package/2006/relationships\"><Relationship Id=\"rId7\" "
+                                  "Type=\"" +
+                                  ns + "officeDocument/2006/relationships/worksheet\" Target=\"/xl/",
+                              std::string(1 << 20, 'p'), 9, std::string(900000, 'p') + ".xml\"/></Relationships>"}},
                             {{"xl/workbook.xml", workbook_of(repeat("<sheet name=\"S\" r:id=\"rId7\"/>", 1000))}});
-         }, "xlsx"},
-        {"60M_sheets_in_workbook", [](const fs::path& f) {
-             write_streamed(f, {{"xl/workbook.xml", workbook_head() + "<sheets>", "<sheet/>", 60000000,
-                                 "</sheets></workbook>"}});
-         }, "xlsx"},
-        {"10M_distinct_relationships", [](const fs::path& f) {
-             write_streamed(f, {{"xl/_rels/workbook.xml.rels",
-                                 "<Relationships xmlns=\"" + ns + "package/2006/relationships\">", "", 10000000,
-                                 "</Relationships>", [](std::size_t i) {
-                                     const std::string n = std::to_string(i);
-                                     return "<Relationship Id=\"r" + n + "\" Type=\"t\" Target=\"p" + n + "\"/>";
-                                 }}});
-         }, "xlsx"},
-        {"10M_unnamed_numFmts", [](const fs::path& f) {
+         },
+         "xlsx"},
+        {"60M_sheets_in_workbook",
+         [](const fs::path& f) {
+             write_streamed(
+                 f, {{"xl/workbook.xml", workbook_head() + "<sheets>", "<sheet/>", 60000000, "</sheets></workbook>"}});
+         },
+         "xlsx"},
+        {"10M_distinct_relationships",
+         [](const fs::path& f) {
+             write_streamed(
+                 f, {{"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + ns + "package/2006/relationships\">",
+                      "", 10000000, "</Relationships>", [](std::size_t i) {
+                          const std::string n = std::to_string(i);
+                          return "<Relationship Id=\"r" + n + "\" Type=\"t\" Target=\"p" + n + "\"/>";
+                      }}});
+         },
+         "xlsx"},
+        {"10M_unnamed_numFmts",
+         [](const fs::path& f) {
              write_streamed(f, {{"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\"><numFmts>", "", 10000000,
                                  "</numFmts><cellXfs><xf/></cellXfs></styleSheet>", [](std::size_t i) {
                                      const std::string n = std::to_string(i);
                                      return "<numFmt numFmtId=\"" + n + "\" formatCode=\"0." + n + "\"/>";
                                  }}});
-         }, "xlsx"},
-        {"60M_empty_shared_strings", [](const fs::path& f) {
-             write_streamed(f, {{"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "<si/>", 60000000,
-                                 "</sst>"}});
-         }, "xlsx"},
-        {"styles_of_67M_empty_elements", [](const fs::path& f) {
-             write_streamed(f, {{"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\">", "<x/>", 67000000,
-                                 "</styleSheet>"}});
-         }, "xlsx"},
-        {"67M_empty_elements_in_each_of_five_parts", [](const fs::path& f) {
-             const std::string rels = "<Relationship Id=\"rId7\" Type=\"" + ns +
-                                      "officeDocument/2006/relationships/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/>"
-                                      "<Relationship Id=\"rId8\" Type=\"" + ns +
-                                      "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/>"
-                                      "<Relationship Id=\"rId9\" Type=\"" + ns +
-                                      "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>";
+         },
+         "xlsx"},
+        {"60M_empty_shared_strings",
+         [](const fs::path& f) {
+             write_streamed(f,
+                            {{"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "<si/>", 60000000, "</sst>"}});
+         },
+         "xlsx"},
+        {"styles_of_67M_empty_elements",
+         [](const fs::path& f) {
+             write_streamed(
+                 f, {{"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\">", "<x/>", 67000000, "</styleSheet>"}});
+         },
+         "xlsx"},
+        {"67M_empty_elements_in_each_of_five_parts",
+         [](const fs::path& f) {
+             const std::string rels =
+                 "<Relationship Id=\"rId7\" Type=\"" + ns +
+                 "officeDocument/2006/relationships/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/>"
+                 "<Relationship Id=\"rId8\" Type=\"" +
+                 ns +
+                 "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/>"
+                 "<Relationship Id=\"rId9\" Type=\"" +
+                 ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>";
              const std::string package = "<Relationships xmlns=\"" + ns + "package/2006/relationships\">";
-             write_streamed(f, {
-                 {"_rels/.rels", package + "<Relationship Id=\"rId1\" Type=\"" + ns +
-                                     "officeDocument/2006/relationships/officeDocument\" Target=\"/xl/workbook.xml\"/>",
-                  "<x/>", 67000000, "</Relationships>"},
-                 {"xl/_rels/workbook.xml.rels", package + rels, "<x/>", 67000000, "</Relationships>"},
-                 {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/></sheets>", "<x/>",
-                  67000000, "</workbook>"},
-                 {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\">", "<x/>", 67000000, "</styleSheet>"},
-                 {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "<x/>", 67000000, "</sst>"},
-             });
-         }, "xlsx"},
+             write_streamed(
+                 f, {
+                        {"_rels/.rels",
+                         package + "<Relationship Id=\"rId1\" Type=\"" + ns +
+                             "officeDocument/2006/relationships/officeDocument\" Target=\"/xl/workbook.xml\"/>",
+                         "<x/>", 67000000, "</Relationships>"},
+                        {"xl/_rels/workbook.xml.rels", package + rels, "<x/>", 67000000, "</Relationships>"},
+                        {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/></sheets>",
+                         "<x/>", 67000000, "</workbook>"},
+                        {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\">", "<x/>", 67000000, "</styleSheet>"},
+                        {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "<x/>", 67000000, "</sst>"},
+                    });
+         },
+         "xlsx"},
         // What is no element, which the parser walks as it walks elements.
         {"760MiB_of_processing_instructions_in_each_of_six_parts",
          [](const fs::path& f) { write_filled_parts(f, "<?a?>", (std::size_t{760} << 20) / 5); }, "xlsx"},
@@ -415,9 +487,9 @@ void write_large_zip(const fs::path& f, std::size_t size, const std::string& sha
         x ^= x << 17;
         for (std::size_t b = 0; b < 8 && i + b < size; ++b) picture[i + b] = static_cast<char>(x >> (8 * b));
     }
-    fixtures::write_generated_xlsx(f, row(1, "<c r=\"A1\"><v>13800138000</v></c>"), shared,
-                                   [](std::map<std::string, std::string>& p) { p["xl/media/image1.png"] = std::move(picture); },
-                                   true);
+    fixtures::write_generated_xlsx(
+        f, row(1, "<c r=\"A1\"><v>13800138000</v></c>"), shared,
+        [](std::map<std::string, std::string>& p) { p["xl/media/image1.png"] = std::move(picture); }, true);
     picture = std::string();
 }
 
@@ -450,14 +522,19 @@ void write_large_package(const fs::path& f, std::size_t size, const std::string&
 // a package whose password takes the ten million rounds the cap allows.
 const std::vector<Entry>& whole_file_entries() {
     static const std::vector<Entry> list = {
-        {"xls_600MB_of_text_cells", [](const fs::path& f) {
+        {"xls_600MB_of_text_cells",
+         [](const fs::path& f) {
              fixtures::biff::write_large_compound(f, fixtures::biff::large_workbook_stream(600'000'000));
-         }, "xls"},
-        {"xls_200MB_of_text_cells", [](const fs::path& f) {
+         },
+         "xls"},
+        {"xls_200MB_of_text_cells",
+         [](const fs::path& f) {
              fixtures::biff::write_large_compound(f, fixtures::biff::large_workbook_stream(200'000'000));
-         }, "xls"},
+         },
+         "xls"},
         {"encrypted_package_370MB", [](const fs::path& f) { write_large_package(f, 370'000'000); }, "xlsx"},
-        {"encrypted_package_518MB_of_250MB_shared_strings", [](const fs::path& f) {
+        {"encrypted_package_518MB_of_250MB_shared_strings",
+         [](const fs::path& f) {
              // 2.5 million distinct items of 100 bytes, and a picture that
              // brings the package to 518 MB, under the file cap.
              std::string shared;
@@ -465,12 +542,16 @@ const std::vector<Entry>& whole_file_entries() {
              for (std::size_t i = 0; i < 2'500'000; ++i)
                  shared += "<si><t>" + std::to_string(10'000'000 + i) + std::string(92, 'x') + "</t></si>";
              write_large_package(f, 518'000'000 - shared.size(), shared);
-         }, "xlsx"},
-        {"xls_filepass_inside_a_sheet", [](const fs::path& f) {
+         },
+         "xlsx"},
+        {"xls_filepass_inside_a_sheet",
+         [](const fs::path& f) {
              std::ofstream(f, std::ios::binary) << fixtures::biff::compound(fixtures::crypt::with_sheet_filepass(
                  fixtures::biff::workbook_stream({fixtures::salary_sheet()}, false), true));
-         }, "xls"},
-        {"agile_sha512_10M_rounds_wrong_password", [](const fs::path& f) {
+         },
+         "xls"},
+        {"agile_sha512_10M_rounds_wrong_password",
+         [](const fs::path& f) {
              const fs::path zip = f.string() + ".zip";
              fixtures::write_xlsx(zip, {fixtures::salary_sheet()});
              std::ifstream in(zip, std::ios::binary);
@@ -480,7 +561,8 @@ const std::vector<Entry>& whole_file_entries() {
              o.spin_count = "10000000";
              std::ofstream(f, std::ios::binary) << fixtures::crypt::agile_package(bytes, o);
              fs::remove(zip);
-         }, "xlsx"},
+         },
+         "xlsx"},
     };
     return list;
 }
@@ -519,11 +601,14 @@ void through_workbook(benchmark::State& state, const Entry& e) {
         auto book = rt::sheet::Workbook::open(native, error, e.mode);
         bool ok = book != nullptr;
         if (ok)
-            ok = book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
-                for (const auto& c : row) bytes += c.text.size();
-                cells += row.size();
-                return true;
-            }, error);
+            ok = book->read(
+                book->active_sheet(),
+                [&](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
+                    for (const auto& c : row) bytes += c.text.size();
+                    cells += row.size();
+                    return true;
+                },
+                error);
         answer = ok ? "read" : label(error);
     }
     state.SetLabel(answer);

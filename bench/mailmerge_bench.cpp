@@ -41,8 +41,8 @@ const std::filesystem::path& workbook() {
         const std::filesystem::path f = folder() / "salary.xlsx";
         lxw_workbook* wb = workbook_new(f.c_str());
         lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-        const char* headings[] = {"name", "mobile", "base", "bonus", "overtime", "deduction", "meals", "tax",
-                                  "insurance", "net"};
+        const char* headings[] = {"name",      "mobile", "base", "bonus",     "overtime",
+                                  "deduction", "meals",  "tax",  "insurance", "net"};
         for (int c = 0; c < 10; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), headings[c], nullptr);
         const std::string surname = rt::gbk_to_utf8("员工");
         for (int r = 1; r <= rows; ++r) {
@@ -50,8 +50,8 @@ const std::filesystem::path& workbook() {
             worksheet_write_string(ws, row, 0, (surname + std::to_string(r)).c_str(), nullptr);
             worksheet_write_number(ws, row, 1, 13800000000.0 + r, nullptr);
             for (int c = 2; c < 10; ++c)
-                worksheet_write_number(ws, row, static_cast<lxw_col_t>(c), 1000 + (r * 7 + c * 13) % 5000 + 0.5 * (c % 2),
-                                       nullptr);
+                worksheet_write_number(ws, row, static_cast<lxw_col_t>(c),
+                                       1000 + (r * 7 + c * 13) % 5000 + 0.5 * (c % 2), nullptr);
         }
         workbook_close(wb);
         return f;
@@ -119,8 +119,8 @@ long walk_with_sax(const std::string& path) {
     static const xmlSAXHandler sax = [] {
         xmlSAXHandler h{};
         h.initialized = XML_SAX2_MAGIC;
-        h.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
-                              int, const xmlChar**) { ++*static_cast<long*>(ctx); };
+        h.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                              const xmlChar**) { ++*static_cast<long*>(ctx); };
         return h;
     }();
     std::vector<char> buffer(1 << 16);
@@ -128,8 +128,7 @@ long walk_with_sax(const std::string& path) {
     unzFile zip = unzOpen64(path.c_str());
     unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1);
     unzOpenCurrentFile(zip);
-    xmlParserCtxtPtr ctxt =
-        xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&sax), &elements, nullptr, 0, nullptr);
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&sax), &elements, nullptr, 0, nullptr);
     int n;
     while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
         xmlParseChunk(ctxt, buffer.data(), n, 0);
@@ -159,10 +158,13 @@ BENCHMARK(BM_InflateAndWalkWithSax)->Unit(benchmark::kMillisecond)->Iterations(5
 long read_with_reader(const std::string& path, std::string& error) {
     auto book = rt::sheet::Workbook::open(path, error);
     long cells = 0;
-    if (!book || !book->read(book->active_sheet(), [&cells](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
-            cells += static_cast<long>(row.size());
-            return true;
-        }, error))
+    if (!book || !book->read(
+                     book->active_sheet(),
+                     [&cells](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
+                         cells += static_cast<long>(row.size());
+                         return true;
+                     },
+                     error))
         return -1;
     return cells;
 }
@@ -265,7 +267,9 @@ int main(int argc, char** argv) {
     workbook();
     const int rc = bench::run_with_goals(
         argc, argv,
-        {{.measured = "BM_SheetReaderOnly", .floor = "BM_InflateAndWalkWithSax", .at_most = reader_most_ratio,
+        {{.measured = "BM_SheetReaderOnly",
+          .floor = "BM_InflateAndWalkWithSax",
+          .at_most = reader_most_ratio,
           .counter = "x_floor"},
          {.measured = "BM_SheetReaderOnly", .floor = "a peak of 36 MiB", .at_most = 1, .counter = "x_peak_goal"}});
     delete gnv_app;

@@ -30,7 +30,8 @@ void BM_client_send(benchmark::State& state) {
         if (m.of_http_post_sms("send", "13800000000", text) != 1) state.SkipWithError("post failed");
         benchmark::DoNotOptimize(text);
     }
-    state.counters["requests/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_client_send)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -38,11 +39,12 @@ BENCHMARK(BM_client_send)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMic
 // One curl process a request, as a shell loop would run it.
 void BM_curl_command_line(benchmark::State& state) {
     const std::string cmd = "curl -s -o /dev/null -H 'Content-Type: application/x-www-form-urlencoded;charset=GBK' "
-                            "-H 'User-Agent: sms' --data-binary '" + std::string(body) + "' " + gateway().url() +
-                            "sms.aspx";
+                            "-H 'User-Agent: sms' --data-binary '" +
+                            std::string(body) + "' " + gateway().url() + "sms.aspx";
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
-    state.counters["requests/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_curl_command_line)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -67,8 +69,7 @@ BENCHMARK(BM_curl_one_process_1000)->Iterations(3)->UseRealTime()->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_goals(argc, argv, {{.measured = "BM_client_send",
-                                               .floor = "BM_curl_one_process_1000",
-                                               .per_second = 500,
-                                               .floor_units = 1000}});
+    return bench::run_with_goals(
+        argc, argv,
+        {{.measured = "BM_client_send", .floor = "BM_curl_one_process_1000", .per_second = 500, .floor_units = 1000}});
 }

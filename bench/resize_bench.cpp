@@ -23,7 +23,8 @@ void BM_ResizeTwentyOneControls(benchmark::State& state) {
     const char* modes[] = {"FixedToRight&Bottom", "FixedToBottom", "ScaleToRight", "ScaleToRight&Bottom",
                            "FixedToBottom&ScaleToRight"};
     for (int i = 0; i < 21; ++i) {
-        controls.push_back(std::make_unique<rt::StaticText>(&w, "标签", rt::Rect{100 + i * 150, 100 + i * 80, 300, 64}));
+        controls.push_back(
+            std::make_unique<rt::StaticText>(&w, "标签", rt::Rect{100 + i * 150, 100 + i * 80, 300, 64}));
         svc.of_register(controls.back().get(), std::string(modes[i % 5]));
     }
     int step = 0;

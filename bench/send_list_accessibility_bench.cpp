@@ -69,7 +69,8 @@ bool listen_on_the_bus() {
             reg << QStringList{} << bus.baseService();
             r = bus.call(reg);
         }
-        if (r.type() == QDBusMessage::ErrorMessage) std::fprintf(stderr, "register %s: %s\n", event, qPrintable(r.errorMessage()));
+        if (r.type() == QDBusMessage::ErrorMessage)
+            std::fprintf(stderr, "register %s: %s\n", event, qPrintable(r.errorMessage()));
     }
     return true;
 }
@@ -156,7 +157,13 @@ void BM_paste_list(benchmark::State& state) {
     state.counters["events"] = per_fill;
     state.counters["events_per_1000_rows"] = per_fill * 1000.0 / lines;
 }
-BENCHMARK(BM_paste_list)->Arg(2000)->Arg(20000)->Arg(200000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paste_list)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

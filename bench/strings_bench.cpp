@@ -82,7 +82,8 @@ BENCHMARK(BM_GlobalReplace)->Unit(benchmark::kMillisecond);
 // longer key; the key itself comes last.
 std::string key_list(std::size_t bytes) {
     std::string list;
-    for (int i = 0; list.size() < bytes; ++i) list += "名称" + std::to_string(i % 1000) + "k=值" + std::to_string(i) + ",";
+    for (int i = 0; list.size() < bytes; ++i)
+        list += "名称" + std::to_string(i % 1000) + "k=值" + std::to_string(i) + ",";
     return list + "k=last,";
 }
 

@@ -61,8 +61,8 @@ struct Discard final : rt::InternetResult {
 };
 
 void rate(benchmark::State& state) {
-    state.counters["rows/s"] =
-        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
 }
 
 void BM_wf_send_msg_10000(benchmark::State& state) {
@@ -183,10 +183,12 @@ void BM_bare_PostURL_10000(benchmark::State& state) {
     const std::string url = gateway().url() + "sms.aspx";
     for (auto _ : state) {
         for (int i = 1; i <= rows; ++i) {
-            const std::string body = "action=send&userid=1001&account=acc&password=pw&mobile=" + mobile(i) +
-                                     "&content=" + message(i);
+            const std::string body =
+                "action=send&userid=1001&account=acc&password=pw&mobile=" + mobile(i) + "&content=" + message(i);
             const std::string header = "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"
-                                       "Content-Length: " + std::to_string(body.size()) + "\n"
+                                       "Content-Length: " +
+                                       std::to_string(body.size()) +
+                                       "\n"
                                        "Accept: */*\n"
                                        "User-Agent: sms\n\n\n";
             rt::Inet inet;
@@ -215,6 +217,7 @@ int main(int argc, char** argv) {
         if (std::none_of(args.begin(), args.end(), [&](const char* a) { return std::strstr(a, name.c_str()); }))
             args.push_back(flag);
     }
-    return bench::run_with_goals(static_cast<int>(args.size()), args.data(),
-                                 {{.measured = "BM_wf_send_msg_10000", .floor = "BM_bare_PostURL_10000", .at_most = 1.6}});
+    return bench::run_with_goals(
+        static_cast<int>(args.size()), args.data(),
+        {{.measured = "BM_wf_send_msg_10000", .floor = "BM_bare_PostURL_10000", .at_most = 1.6}});
 }

@@ -172,7 +172,9 @@ double post_bare(Setting& s, const std::vector<rt::blob>& bodies, std::string& a
     const auto t0 = std::chrono::steady_clock::now();
     for (const rt::blob& body : bodies) {
         const std::string header = "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"
-                                   "Content-Length: " + std::to_string(body.size()) + "\n"
+                                   "Content-Length: " +
+                                   std::to_string(body.size()) +
+                                   "\n"
                                    "Accept: */*\n"
                                    "User-Agent: sms\n\n\n";
         rt::Inet inet;
@@ -244,8 +246,9 @@ BENCHMARK(BM_send_button_200000_with_blank_lines)->Iterations(5)->UseManualTime(
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_window_benchmarks(argc, argv, {{.measured = "BM_send_button_200000_vs_bare_posts",
-                                                      .floor = "(the bare posts of each iteration)",
-                                                      .at_most = 2.0,
-                                                      .counter = "ratio"}});
+    return bench::run_window_benchmarks(argc, argv,
+                                        {{.measured = "BM_send_button_200000_vs_bare_posts",
+                                          .floor = "(the bare posts of each iteration)",
+                                          .at_most = 2.0,
+                                          .counter = "ratio"}});
 }

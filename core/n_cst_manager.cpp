@@ -170,8 +170,7 @@ int n_cst_manager::pub_msg(const std::string& as_text, rt::Icon ai_icon, rt::But
 
 // ---- gateway request --------------------------------------------------------
 
-int n_cst_manager::of_http_post_sms(const std::string& as_action, const std::string& as_mobile,
-                                    std::string& as_data) {
+int n_cst_manager::of_http_post_sms(const std::string& as_action, const std::string& as_mobile, std::string& as_data) {
     return of_http_post_sms("", as_action, as_mobile, as_data);
 }
 
@@ -201,8 +200,7 @@ int n_cst_manager::of_http_post_sms(const std::string& as_url, const std::string
     // the clock is read and formatted only when they are kept, which a send
     // of 50 batches seldom asks for.
     const bool keep_files = ib_dev || profile_read(of_getappinifile(), "App_Env", "debug", "0") == "1";
-    const std::string files =
-        keep_files ? appdir + "\\log\\" + rt::String(rt::Now(), "yyyymmddhhmmss") : std::string();
+    const std::string files = keep_files ? appdir + "\\log\\" + rt::String(rt::Now(), "yyyymmddhhmmss") : std::string();
     rt::Inet inet;
     nuo_ir ir;
 
@@ -213,9 +211,10 @@ int n_cst_manager::of_http_post_sms(const std::string& as_url, const std::string
     const bool with_mobile = !plain && !rt::IsBlank(as_mobile);
     const std::string content = plain || rt::IsBlank(as_data) ? std::string() : signed_content(*this, as_data);
     std::string body;
-    body.reserve(64 + as_action.size() + (plain ? as_data.size()
-                                                : userid.size() + account.size() + password.size() +
-                                                      (with_mobile ? as_mobile.size() : 0) + content.size()));
+    body.reserve(64 + as_action.size() +
+                 (plain ? as_data.size()
+                        : userid.size() + account.size() + password.size() + (with_mobile ? as_mobile.size() : 0) +
+                              content.size()));
     const auto field = [&body](const char* name, const std::string& value) {
         body += name;
         f_formvalue_append(body, value);
@@ -234,7 +233,9 @@ int n_cst_manager::of_http_post_sms(const std::string& as_url, const std::string
     }
     const rt::blob request = std::move(body);
     const std::string header = "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"
-                               "Content-Length: " + std::to_string(request.size()) + "\n"
+                               "Content-Length: " +
+                               std::to_string(request.size()) +
+                               "\n"
                                "Accept: */*\n"
                                "User-Agent: sms\n\n\n";
 
@@ -265,8 +266,8 @@ namespace {
 // The daily log entry before the line-mode write adds its own CR LF.
 std::string log_entry(const std::string& msg, const std::string& after_msg, const rt::DateTime& now = rt::Now()) {
     const std::string stars(39, '*');
-    return stars + "\r\n******* " + rt::String(now, "yyyy-mm-dd hh:mm:ss.fff") + " *******\r\n" + stars + "\r\n" +
-           msg + after_msg;
+    return stars + "\r\n******* " + rt::String(now, "yyyy-mm-dd hh:mm:ss.fff") + " *******\r\n" + stars + "\r\n" + msg +
+           after_msg;
 }
 
 // One line-mode write (the text and CR LF). Failures are silent: a lost log
@@ -310,10 +311,8 @@ int n_cst_manager::uf_file_write(const std::string& as_filename, const std::stri
 
 void n_cst_manager::uf_test_write(const std::string& as_error, bool ab_add) {
     if (!dev_environment()) return;
-    if (ab_add)
-        write_line(appdir + "\\DebugTmp1.TXT", log_entry(as_error, "\r\n\r\n"), rt::WriteMode::Append);
-    else
-        write_line(appdir + "\\DebugTMP2.TXT", as_error, rt::WriteMode::Replace);
+    if (ab_add) write_line(appdir + "\\DebugTmp1.TXT", log_entry(as_error, "\r\n\r\n"), rt::WriteMode::Append);
+    else write_line(appdir + "\\DebugTMP2.TXT", as_error, rt::WriteMode::Replace);
 }
 
 // The log folder is never created here: the gateway request makes it, and
@@ -328,10 +327,8 @@ void n_cst_manager::uf_file_log(const std::string& as_msg, bool ab_add) {
     // close per entry made BM_manager_post_and_log_10000 of
     // w_message_preview_bench 1.20 times the bare posts instead of 1.05.
     static rt::AppendLog& day_file = *new rt::AppendLog;
-    if (ab_add)
-        day_file.append(path, log_entry(as_msg, "\r\n", now));
-    else
-        write_line(path, as_msg, rt::WriteMode::Replace);
+    if (ab_add) day_file.append(path, log_entry(as_msg, "\r\n", now));
+    else write_line(path, as_msg, rt::WriteMode::Replace);
 }
 
 std::int32_t n_cst_manager::of_fileread(const std::string& as_filename, std::vector<std::string>& as_text) {
@@ -367,9 +364,7 @@ double n_cst_manager::of_mult(double x, double p, double m) const {
 namespace {
 
 // Width of a scrambled block: the decimal digits of the modulus.
-std::size_t block_width(double adbl_n) {
-    return std::to_string(static_cast<long long>(adbl_n)).size();
-}
+std::size_t block_width(double adbl_n) { return std::to_string(static_cast<long long>(adbl_n)).size(); }
 
 } // namespace
 
@@ -523,9 +518,8 @@ constexpr int kPingTimeoutMs = 10000;
 // argument, and nothing in it may read as an option or as more arguments.
 bool plausible_host(const std::string& host) {
     if (host.empty() || host.front() == '-') return false;
-    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '-' || c == ':';
-    });
+    return std::all_of(host.begin(), host.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == ':'; });
 }
 
 // The configured command may only tune ping: its first word must be ping.

@@ -22,27 +22,27 @@ public:
     n_cst_manager& operator=(const n_cst_manager&) = delete;
 
     // ---- shared state, read and written directly by the windows ----------
-    std::string url;      // gateway base URL, ends with "/"
-    std::string smsurl;   // "sms.aspx"
-    std::string sendurl;  // url + smsurl
-    std::string userid;   // credentials, plain text in memory
+    std::string url;     // gateway base URL, ends with "/"
+    std::string smsurl;  // "sms.aspx"
+    std::string sendurl; // url + smsurl
+    std::string userid;  // credentials, plain text in memory
     std::string account;
     std::string password;
-    std::string weburl;   // web base URL, ends with "/"
-    std::string appdir;   // program folder, "\" form, no trailing "\"
+    std::string weburl; // web base URL, ends with "/"
+    std::string appdir; // program folder, "\" form, no trailing "\"
     std::string appname;
     std::string apptitle = "Default";
-    std::string signature;         // signature list, joined with ";"
-    std::string signature_prev;    // signature of the send under way
+    std::string signature;      // signature list, joined with ";"
+    std::string signature_prev; // signature of the send under way
     std::string signature_default;
     bool auto_signature = false;
-    bool ib_dev = false;           // development mode (VELOTRA_DEV=1)
-    std::string appico;            // "res\" + signature_default + ".ico"
+    bool ib_dev = false; // development mode (VELOTRA_DEV=1)
+    std::string appico;  // "res\" + signature_default + ".ico"
     std::string commandline;
-    std::int32_t e = 0;            // scrambling key: e scrambles, d unscrambles,
-    std::int32_t n = 0;            // n is the modulus of both
+    std::int32_t e = 0; // scrambling key: e scrambles, d unscrambles,
+    std::int32_t n = 0; // n is the modulus of both
     std::int32_t d = 0;
-    std::string status;            // last balance answer read by the manager
+    std::string status; // last balance answer read by the manager
     std::string mess;
     std::string payinfo;
     std::string overage;
@@ -120,8 +120,9 @@ public:
     // over (so an empty element keeps the value read before). Calls
     // as_field(name, text) for each; -1, calling nothing, when the element
     // has no child nodes.
-    static int of_read_answer(const pbdom_element& pobj_element,
-                              const std::function<void(const std::string& as_name, const std::string& as_text)>& as_field);
+    static int
+    of_read_answer(const pbdom_element& pobj_element,
+                   const std::function<void(const std::string& as_name, const std::string& as_text)>& as_field);
     int of_setuserid(const rt::nstring& as_userid);
     std::string of_getuserid() const;
     // True when the host answers one ping, run through nvo_runandwait;

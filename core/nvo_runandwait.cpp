@@ -47,8 +47,7 @@ int nvo_runandwait::of_runandwait(const std::string& as_exe) {
     return 1;
 }
 
-int nvo_runandwait::of_runandwait(const std::string& as_exe, int ai_wait_ms, std::string& as_output,
-                                  int& ai_exitcode) {
+int nvo_runandwait::of_runandwait(const std::string& as_exe, int ai_wait_ms, std::string& as_output, int& ai_exitcode) {
     as_output.clear();
     ai_exitcode = -1;
     QProcess process;

@@ -7,8 +7,8 @@
 #include "shell/w_mdi.h"
 
 #include <QCoreApplication>
-#include <QtGlobal>
 #include <QThread>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace {
 bool g_halted = false;
 // An end that waits for a send; more signals meanwhile add nothing to it.
 bool g_end_waiting = false;
-}
+} // namespace
 
 velotra::velotra() = default;
 

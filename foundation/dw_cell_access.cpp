@@ -94,8 +94,8 @@ rt::Any dw_cell_access::getvalue(const rt::DataStore& ds, const rt::nlong& row, 
     return rt::Any("Get value error4!");
 }
 
-bool dw_cell_access::setvalue(rt::DataStore& ds, const rt::nlong& row, const rt::nstring& column,
-                              const rt::Any& value, const unknown_column& box) {
+bool dw_cell_access::setvalue(rt::DataStore& ds, const rt::nlong& row, const rt::nstring& column, const rt::Any& value,
+                              const unknown_column& box) {
     const std::string key = type_key(ds, column);
     rt::Any converted;
     if (key == "char(") converted = string_of(value);

@@ -85,12 +85,9 @@ std::vector<nstring> texts_of(const std::vector<T>& elements) {
     std::vector<nstring> texts;
     texts.reserve(elements.size());
     for (const T& e : elements) {
-        if constexpr (std::is_same_v<T, rt::nlong>)
-            texts.push_back(e ? nstring(rt::String(*e)) : rt::null);
-        else if constexpr (std::is_same_v<T, std::int32_t>)
-            texts.push_back(rt::String(e));
-        else
-            texts.push_back(e);
+        if constexpr (std::is_same_v<T, rt::nlong>) texts.push_back(e ? nstring(rt::String(*e)) : rt::null);
+        else if constexpr (std::is_same_v<T, std::int32_t>) texts.push_back(rt::String(e));
+        else texts.push_back(e);
     }
     return texts;
 }
@@ -344,8 +341,8 @@ rt::nstring n_cst_string::of_getkeyvalue(const rt::nstring& as_source, const rt:
         if (from >= source.size() || source[from] != '=') continue;
         const std::string_view rest = std::string_view(source).substr(from);
         const std::int32_t li_separator = rt::Pos(rest, separator, 2);
-        ls_keyvalue = rt::Trim(li_separator > 0 ? rest.substr(1, static_cast<std::size_t>(li_separator) - 2)
-                                                : rest.substr(1));
+        ls_keyvalue =
+            rt::Trim(li_separator > 0 ? rest.substr(1, static_cast<std::size_t>(li_separator) - 2) : rest.substr(1));
         return ls_keyvalue;
     }
 }
@@ -433,25 +430,23 @@ rt::nlong n_cst_string::of_countoccurrences(const rt::nstring& as_source, const 
     return of_countoccurrences(as_source, as_target, rt::nbool(true));
 }
 
-std::int32_t n_cst_string::of_arraytostring(const std::vector<rt::nstring>& as_source,
-                                            const rt::nstring& as_delimiter, rt::nstring& as_ref_string) const {
+std::int32_t n_cst_string::of_arraytostring(const std::vector<rt::nstring>& as_source, const rt::nstring& as_delimiter,
+                                            rt::nstring& as_ref_string) const {
     return join(as_source, as_delimiter, false, as_ref_string);
 }
 
-std::int32_t n_cst_string::of_arraytostring(const std::vector<rt::nstring>& as_source,
-                                            const rt::nstring& as_delimiter, const rt::nbool& ab_processempty,
-                                            rt::nstring& as_ref_string) const {
+std::int32_t n_cst_string::of_arraytostring(const std::vector<rt::nstring>& as_source, const rt::nstring& as_delimiter,
+                                            const rt::nbool& ab_processempty, rt::nstring& as_ref_string) const {
     return join(as_source, as_delimiter, ab_processempty, as_ref_string);
 }
 
-std::int32_t n_cst_string::of_arraytostring(const std::vector<std::string>& as_source,
-                                            const rt::nstring& as_delimiter, std::string& as_ref_string) const {
+std::int32_t n_cst_string::of_arraytostring(const std::vector<std::string>& as_source, const rt::nstring& as_delimiter,
+                                            std::string& as_ref_string) const {
     return join_into(texts_of(as_source), as_delimiter, false, as_ref_string);
 }
 
-std::int32_t n_cst_string::of_arraytostring(const std::vector<std::string>& as_source,
-                                            const rt::nstring& as_delimiter, const rt::nbool& ab_processempty,
-                                            std::string& as_ref_string) const {
+std::int32_t n_cst_string::of_arraytostring(const std::vector<std::string>& as_source, const rt::nstring& as_delimiter,
+                                            const rt::nbool& ab_processempty, std::string& as_ref_string) const {
     return join_into(texts_of(as_source), as_delimiter, ab_processempty, as_ref_string);
 }
 
@@ -486,13 +481,12 @@ std::int32_t n_cst_string::of_arraytostring(const std::vector<rt::nlong>& al_sou
     return join(texts_of(al_source), as_delimiter, ab_processempty, as_ref_string);
 }
 
-std::int32_t n_cst_string::of_arraytostring(const std::vector<std::int32_t>& al_source,
-                                            const rt::nstring& as_delimiter, std::string& as_ref_string) const {
+std::int32_t n_cst_string::of_arraytostring(const std::vector<std::int32_t>& al_source, const rt::nstring& as_delimiter,
+                                            std::string& as_ref_string) const {
     return join_into(texts_of(al_source), as_delimiter, false, as_ref_string);
 }
 
-std::int32_t n_cst_string::of_arraytostring(const std::vector<std::int32_t>& al_source,
-                                            const rt::nstring& as_delimiter, const rt::nbool& ab_processempty,
-                                            std::string& as_ref_string) const {
+std::int32_t n_cst_string::of_arraytostring(const std::vector<std::int32_t>& al_source, const rt::nstring& as_delimiter,
+                                            const rt::nbool& ab_processempty, std::string& as_ref_string) const {
     return join_into(texts_of(al_source), as_delimiter, ab_processempty, as_ref_string);
 }

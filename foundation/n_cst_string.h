@@ -40,13 +40,12 @@ public:
     rt::nbool of_ispunctuation(const rt::nstring& as_source) const;
     // Start of the last occurrence (case counts) that begins at or before
     // al_start (0: the last byte); 0 when none or al_start < 0.
-    rt::nlong of_lastpos(const rt::nstring& as_source, const rt::nstring& as_target,
-                         const rt::nlong& al_start) const;
+    rt::nlong of_lastpos(const rt::nstring& as_source, const rt::nstring& as_target, const rt::nlong& al_start) const;
     rt::nlong of_lastpos(const rt::nstring& as_source, const rt::nstring& as_target) const;
     // Every occurrence replaced; the search resumes after the inserted text.
     // The three-argument form ignores case. An empty as_old changes nothing.
-    rt::nstring of_globalreplace(const rt::nstring& as_source, const rt::nstring& as_old,
-                                 const rt::nstring& as_new, const rt::nbool& ab_ignorecase) const;
+    rt::nstring of_globalreplace(const rt::nstring& as_source, const rt::nstring& as_old, const rt::nstring& as_new,
+                                 const rt::nbool& ab_ignorecase) const;
     rt::nstring of_globalreplace(const rt::nstring& as_source, const rt::nstring& as_old,
                                  const rt::nstring& as_new) const;
     // Occurrences that do not overlap; 0 for an empty target.
@@ -71,8 +70,8 @@ public:
     // Sets the value of every key found; 1 when one was set, -1 when none (a
     // missing key is not added; an empty keyword or separator sets nothing).
     // Null in: null, as_source unchanged.
-    rt::nint of_setkeyvalue(rt::nstring& as_source, const rt::nstring& as_keyword,
-                            const rt::nstring& as_keyvalue, const rt::nstring& as_separator) const;
+    rt::nint of_setkeyvalue(rt::nstring& as_source, const rt::nstring& as_keyword, const rt::nstring& as_keyvalue,
+                            const rt::nstring& as_separator) const;
     rt::nstring of_removenonprint(const rt::nstring& as_source) const;
     bool of_isempty(const rt::nstring& as_source) const; // null or ""
     rt::nbool of_isprintable(const rt::nstring& as_source) const;

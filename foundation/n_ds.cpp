@@ -9,9 +9,10 @@ n_ds::n_ds(const rt::DataObject& object) : rt::DataStore(object) {}
 n_ds::~n_ds() = default;
 
 rt::Any n_ds::of_getvalue(const rt::nlong& row, const rt::nstring& columnname) {
-    return dw_cell_access::getvalue(*this, row, columnname, [](const std::string& dataobject, const std::string& column) {
-        rt::MessageBox("提示", dataobject + "字段未找到" + column);
-    });
+    return dw_cell_access::getvalue(*this, row, columnname,
+                                    [](const std::string& dataobject, const std::string& column) {
+                                        rt::MessageBox("提示", dataobject + "字段未找到" + column);
+                                    });
 }
 
 rt::Any n_ds::of_getvalue(const rt::nlong& row, const rt::nint& columnno) {
@@ -19,10 +20,10 @@ rt::Any n_ds::of_getvalue(const rt::nlong& row, const rt::nint& columnno) {
 }
 
 bool n_ds::of_setvalue(const rt::nlong& row, const rt::nstring& columnname, const rt::Any& value) {
-    return dw_cell_access::setvalue(*this, row, columnname, value,
-                                    [](const std::string& dataobject, const std::string& column) {
-                                        rt::MessageBox("提示", dataobject + "未找到字段" + column + "，请联系系统管理员！");
-                                    });
+    return dw_cell_access::setvalue(
+        *this, row, columnname, value, [](const std::string& dataobject, const std::string& column) {
+            rt::MessageBox("提示", dataobject + "未找到字段" + column + "，请联系系统管理员！");
+        });
 }
 
 rt::nint n_ds::of_setitem(const rt::nlong& al_row, const rt::nstring& as_column, const rt::nstring& as_value) {

@@ -16,8 +16,8 @@ class n_numerical {
 public:
     using nuint = std::optional<std::uint16_t>;
 
-    rt::nstring of_binary(const rt::nlong& al_decimal) const;   // 32 characters
-    rt::nlong of_decimal(const rt::nstring& as_binary) const;   // "" gives 0
+    rt::nstring of_binary(const rt::nlong& al_decimal) const; // 32 characters
+    rt::nlong of_decimal(const rt::nstring& as_binary) const; // "" gives 0
     // false for a null value or a bit outside 1 to 32
     bool of_getbit(const rt::nlong& al_decimal, const nuint& aui_bit) const;
     rt::nlong of_bitwiseand(const rt::nlong& al_decimala, const rt::nlong& al_decimalb) const;

@@ -50,10 +50,14 @@ int pfc_n_cst_resize::of_register(rt::WindowObject* awo_control, const rt::nstri
         bool scale;
     };
     static const Mode modes[] = {
-        {fixedright, 100, 0, 0, 0, false},          {fixedbottom, 0, 100, 0, 0, false},
-        {fixedrightbottom, 100, 100, 0, 0, false},  {scale, 0, 0, 0, 0, true},
-        {scaleright, 0, 0, 100, 0, false},          {scalebottom, 0, 0, 0, 100, false},
-        {scalerightbottom, 0, 0, 100, 100, false},  {fixedright_scalebottom, 100, 0, 0, 100, false},
+        {fixedright, 100, 0, 0, 0, false},
+        {fixedbottom, 0, 100, 0, 0, false},
+        {fixedrightbottom, 100, 100, 0, 0, false},
+        {scale, 0, 0, 0, 0, true},
+        {scaleright, 0, 0, 100, 0, false},
+        {scalebottom, 0, 0, 0, 100, false},
+        {scalerightbottom, 0, 0, 100, 100, false},
+        {fixedright_scalebottom, 100, 0, 0, 100, false},
         {fixedbottom_scaleright, 0, 100, 100, 0, false},
     };
     const std::string method = lower(*as_method);
@@ -87,8 +91,7 @@ int pfc_n_cst_resize::of_register(rt::WindowObject* awo_control, rt::nbool ab_sc
         }
     }
     const std::string kind = of_typeof(awo_control);
-    if (kind != dragobject && kind != line && kind != oval && kind != rectangle && kind != roundrectangle)
-        return -1;
+    if (kind != dragobject && kind != line && kind != oval && kind != rectangle && kind != roundrectangle) return -1;
     const Geometry g = read_geometry(awo_control);
 
     if (slot == inv_registered.size()) inv_registered.emplace_back();
@@ -154,8 +157,10 @@ int pfc_n_cst_resize::of_resize(rt::nlong ai_newwidth, rt::nlong ai_newheight) {
         const Geometry g = read_geometry(o);
         // Changes made by other code are taken over; small differences are
         // rounding of units to pixels.
-        if (std::abs(r.r_x - static_cast<float>(g.a)) > static_cast<float>(ii_rounding)) r.r_x = static_cast<float>(g.a);
-        if (std::abs(r.r_y - static_cast<float>(g.b)) > static_cast<float>(ii_rounding)) r.r_y = static_cast<float>(g.b);
+        if (std::abs(r.r_x - static_cast<float>(g.a)) > static_cast<float>(ii_rounding))
+            r.r_x = static_cast<float>(g.a);
+        if (std::abs(r.r_y - static_cast<float>(g.b)) > static_cast<float>(ii_rounding))
+            r.r_y = static_cast<float>(g.b);
         if (std::abs(r.r_width - static_cast<float>(g.c)) > static_cast<float>(ii_rounding) && g.c > r.i_widthmin)
             r.r_width = static_cast<float>(g.c);
         if (std::abs(r.r_height - static_cast<float>(g.d)) > static_cast<float>(ii_rounding) && g.d > r.i_heightmin)

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace rt { class Control; }
+namespace rt {
+class Control;
+}
 
 // One registered control or shape.
 struct pfc_n_cst_resizeattrib {
@@ -47,8 +49,8 @@ public:
     int of_register(rt::WindowObject* awo_control, const rt::nstring& as_method);
     int of_setminsize(rt::nlong ai_minwidth, rt::nlong ai_minheight);
     int of_setorigsize(rt::nlong ai_width, rt::nlong ai_height);
-    int of_register(rt::WindowObject* awo_control, rt::nlong ai_movex, rt::nlong ai_movey,
-                    rt::nlong ai_scalewidth, rt::nlong ai_scaleheight);
+    int of_register(rt::WindowObject* awo_control, rt::nlong ai_movex, rt::nlong ai_movey, rt::nlong ai_scalewidth,
+                    rt::nlong ai_scaleheight);
     int of_getminmaxpoints(const std::vector<rt::WindowObject*>& awo_control, int& ai_min_x, int& ai_min_y,
                            int& ai_max_x, int& ai_max_y);
 

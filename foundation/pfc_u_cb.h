@@ -4,7 +4,9 @@
 #include "runtime/services.h"
 #include "runtime/ui/controls.h"
 
-namespace rt { class Window; }
+namespace rt {
+class Window;
+}
 
 class pfc_u_cb : public rt::CommandButton {
 public:

@@ -5,8 +5,7 @@
 
 #include <QLineEdit>
 
-pfc_u_sle::pfc_u_sle(rt::Container* parent, const std::string& text, rt::Rect r)
-    : rt::SingleLineEdit(parent, text, r) {
+pfc_u_sle::pfc_u_sle(rt::Container* parent, const std::string& text, rt::Rect r) : rt::SingleLineEdit(parent, text, r) {
     set_font({"MS Sans Serif", 8, 400});
     set_textcolor(rt::colours::window_text);
     set_backcolor(1090519039);

@@ -5,7 +5,9 @@
 #include "runtime/services.h"
 #include "runtime/ui/controls.h"
 
-namespace rt { class Window; }
+namespace rt {
+class Window;
+}
 
 class pfc_u_sle : public rt::SingleLineEdit {
 public:

@@ -20,9 +20,10 @@ u_dw::u_dw(rt::Container* parent, const rt::DataObject& object, rt::Rect r) : rt
 u_dw::u_dw(rt::Container* parent, const char* dataobject, rt::Rect r) : rt::DataWindow(parent, dataobject, r) {}
 
 rt::Any u_dw::of_getvalue(const rt::nlong& row, const rt::nstring& columnname) {
-    return dw_cell_access::getvalue(*this, row, columnname, [](const std::string& dataobject, const std::string& column) {
-        manager_box(dataobject + "字段未找到" + column);
-    });
+    return dw_cell_access::getvalue(*this, row, columnname,
+                                    [](const std::string& dataobject, const std::string& column) {
+                                        manager_box(dataobject + "字段未找到" + column);
+                                    });
 }
 
 rt::nint u_dw::of_setitem(const rt::nlong& al_row, const rt::nstring& as_column, const rt::nstring& as_value) {
@@ -30,11 +31,10 @@ rt::nint u_dw::of_setitem(const rt::nlong& al_row, const rt::nstring& as_column,
 }
 
 bool u_dw::of_setvalue(const rt::nlong& row, const rt::nstring& columnname, const rt::Any& value) {
-    return dw_cell_access::setvalue(*this, row, columnname, value,
-                                    [](const std::string& dataobject, const std::string& column) {
-                                        rt::MessageBox("提示信息",
-                                                       dataobject + "未找到字段" + column + "，请联系系统管理员！");
-                                    });
+    return dw_cell_access::setvalue(
+        *this, row, columnname, value, [](const std::string& dataobject, const std::string& column) {
+            rt::MessageBox("提示信息", dataobject + "未找到字段" + column + "，请联系系统管理员！");
+        });
 }
 
 bool u_dw::of_setvalue(const rt::nlong& row, const rt::nint& columnno, const rt::Any& value) {

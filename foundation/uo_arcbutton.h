@@ -9,7 +9,9 @@
 class QEvent;
 class QObject;
 
-namespace rt { class Window; }
+namespace rt {
+class Window;
+}
 
 class uo_arcbutton : public rt::PictureButton {
 public:
@@ -31,8 +33,8 @@ private:
     // The rounded outline (left, top, right, bottom in pixels, corner
     // ellipse) as a widget mask: outside it nothing is drawn and no mouse
     // input reaches the button.
-    unsigned long createroundrectrgn(int nleftrect, int ntoprect, int nrightrect, int nbottomrect,
-                                     int nwidthellipse, int nheightellipse);
+    unsigned long createroundrectrgn(int nleftrect, int ntoprect, int nrightrect, int nbottomrect, int nwidthellipse,
+                                     int nheightellipse);
     unsigned long setwindowrgn(unsigned long hrgn, bool bredraw);
     long setcapture();
     long releasecapture();

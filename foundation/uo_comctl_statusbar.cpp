@@ -16,9 +16,8 @@ constexpr unsigned long simple_part = 255; // the part index of the simple mode'
 
 // The bar's message numbers, fixed: the public variables of the same names
 // are there for callers to read and are never consulted here.
-constexpr long SB_SETTEXT = 1025, SB_GETTEXT = 1026, SB_GETTEXTLENGTH = 1027, SB_SETPARTS = 1028,
-               SB_GETPARTS = 1030, SB_GETBORDERS = 1031, SB_SETMINHEIGHT = 1032, SB_SIMPLE = 1033,
-               SB_GETRECT = 1034;
+constexpr long SB_SETTEXT = 1025, SB_GETTEXT = 1026, SB_GETTEXTLENGTH = 1027, SB_SETPARTS = 1028, SB_GETPARTS = 1030,
+               SB_GETBORDERS = 1031, SB_SETMINHEIGHT = 1032, SB_SIMPLE = 1033, SB_GETRECT = 1034;
 constexpr int border_h = 0, border_v = 2, border_between = 2;
 
 } // namespace

@@ -6,9 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 
-uo_icon::uo_icon(rt::Container* parent, rt::Rect r) : rt::UserObject(parent, r) {
-    set_backcolor(81324524);
-}
+uo_icon::uo_icon(rt::Container* parent, rt::Rect r) : rt::UserObject(parent, r) { set_backcolor(81324524); }
 
 void uo_icon::constructor() { size = 16; }
 

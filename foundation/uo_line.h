@@ -8,7 +8,9 @@
 
 #include <vector>
 
-namespace rt { class Window; }
+namespace rt {
+class Window;
+}
 
 // The window functions of_footer and of_header call by name; a window that
 // offers them derives from this as well. No window of the client does.

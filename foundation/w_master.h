@@ -9,7 +9,9 @@
 #include <any>
 #include <memory>
 
-namespace rt { class Control; }
+namespace rt {
+class Control;
+}
 class pfc_n_cst_resize;
 
 class w_master : public rt::Window {

@@ -42,7 +42,8 @@ void package(const std::uint8_t* data, std::size_t size) {
         return;
     }
     for (int s = 0; s < static_cast<int>(book->sheet_names().size()) && s < 4; ++s)
-        if (!book->read(s, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error) &&
+        if (!book->read(
+                s, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error) &&
             error.empty())
             std::abort();
 }
@@ -53,8 +54,10 @@ void stream(const std::uint8_t* data, std::size_t size) {
     std::size_t filepass_at = size;
     const rt::sheet::xls::StreamCipher c = rt::sheet::xls::decrypt_workbook_stream(s, why, filepass_at);
     if (s.size() != size) std::abort();
-    if (c == rt::sheet::xls::StreamCipher::decrypted && (filepass_at + 4 > size || s[filepass_at] != 0x2F)) std::abort();
-    if (c == rt::sheet::xls::StreamCipher::refused && why != rt::sheet::Reason::damaged && why != rt::sheet::Reason::protected_)
+    if (c == rt::sheet::xls::StreamCipher::decrypted && (filepass_at + 4 > size || s[filepass_at] != 0x2F))
+        std::abort();
+    if (c == rt::sheet::xls::StreamCipher::refused && why != rt::sheet::Reason::damaged &&
+        why != rt::sheet::Reason::protected_)
         std::abort();
 }
 
@@ -62,9 +65,7 @@ void stream(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    if (data[0] & 1)
-        stream(data + 1, size - 1);
-    else
-        package(data + 1, size - 1);
+    if (data[0] & 1) stream(data + 1, size - 1);
+    else package(data + 1, size - 1);
     return 0;
 }

@@ -22,10 +22,11 @@ const rt::DataObject& every_type() {
         d.name = "d_fuzz_import";
         using rt::Column;
         using rt::ColType;
-        d.columns = {Column("s", ColType::Char, 11),     Column("n", ColType::Number),   Column("l", ColType::Long),
-                     Column("u", ColType::ULong),        Column("i", ColType::Int),      Column("dec", ColType::Decimal, 2),
-                     Column("r", ColType::Real),         Column("dbl", ColType::Double), Column("d", ColType::Date),
-                     Column("dt", ColType::DateTime),    Column("t", ColType::Time)};
+        d.columns = {
+            Column("s", ColType::Char, 11),  Column("n", ColType::Number),   Column("l", ColType::Long),
+            Column("u", ColType::ULong),     Column("i", ColType::Int),      Column("dec", ColType::Decimal, 2),
+            Column("r", ColType::Real),      Column("dbl", ColType::Double), Column("d", ColType::Date),
+            Column("dt", ColType::DateTime), Column("t", ColType::Time)};
         return d;
     }();
     return o;
@@ -92,10 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c == ',' || c == '"' || c == '\t') plain_csv = false;
     }
     const bool has_nul = text.find('\0') != std::string::npos;
-    const bool marked_itself = text.rfind("\xEF\xBB\xBF", 0) == 0 || text.rfind("\xFF\xFE", 0) == 0 ||
-                               text.rfind("\xFE\xFF", 0) == 0;
-    const bool same_text = !text.empty() && !has_nul &&
-                           (mark == 0 ? !marked_itself : (ascii && (mark == 1 || widen)));
+    const bool marked_itself =
+        text.rfind("\xEF\xBB\xBF", 0) == 0 || text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0;
+    const bool same_text = !text.empty() && !has_nul && (mark == 0 ? !marked_itself : (ascii && (mark == 1 || widen)));
     const bool as_pasted = ending == ".txt" || plain_csv;
     // A line too long for a file refuses it, unless a field before it was
     // refused first.
@@ -105,10 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         longest = std::max(longest, run);
     }
     if (same_text && as_pasted) {
-        if (longest <= rt::import::max_line_bytes ? from_file != from_string
-                                                  : from_file != rt::import::too_large &&
-                                                        !(from_file == rt::import::invalid_input &&
-                                                          from_string == rt::import::invalid_input))
+        if (longest <= rt::import::max_line_bytes
+                ? from_file != from_string
+                : from_file != rt::import::too_large &&
+                      !(from_file == rt::import::invalid_input && from_string == rt::import::invalid_input))
             std::abort();
     }
     if (mark != 0 && text.empty() && from_file != rt::import::empty_source) std::abort();

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = format.text("abc");
     if (text.size() > 4 * code.size() + 3) std::abort();
     (void)format.is_date();
-    for (int id = 0; id < 60; id += 7) (void)rt::sheet::format_number(value, rt::sheet::builtin_format_code(id), date1904);
+    for (int id = 0; id < 60; id += 7)
+        (void)rt::sheet::format_number(value, rt::sheet::builtin_format_code(id), date1904);
     return 0;
 }

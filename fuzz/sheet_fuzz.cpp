@@ -50,15 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sheets > 0 && (book->active_sheet() < 0 || book->active_sheet() >= sheets)) std::abort();
     for (int s = 0; s < sheets && s < 8; ++s) {
         std::int32_t rows = 0;
-        const bool ok = book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-            if (row < 1 || row > rt::sheet::max_rows || cells.empty()) std::abort();
-            std::int32_t last_column = 0;
-            for (const rt::sheet::CellView& c : cells) {
-                if (c.column <= last_column || c.column > rt::sheet::max_columns || c.text.empty()) std::abort();
-                last_column = c.column;
-            }
-            return ++rows < 100000;
-        }, error);
+        const bool ok = book->read(
+            s,
+            [&](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+                if (row < 1 || row > rt::sheet::max_rows || cells.empty()) std::abort();
+                std::int32_t last_column = 0;
+                for (const rt::sheet::CellView& c : cells) {
+                    if (c.column <= last_column || c.column > rt::sheet::max_columns || c.text.empty()) std::abort();
+                    last_column = c.column;
+                }
+                return ++rows < 100000;
+            },
+            error);
         // A read refused says why; one the sink stopped may say nothing.
         if (!ok && error.empty() && rows < 100000) std::abort();
     }

@@ -24,8 +24,8 @@ void check_layout(const rt::CommandBarLayout& layout) {
     std::set<std::string> bands;
     for (const auto& b : layout.bands) {
         check(bands.insert(b.name).second && !b.name.empty());
-        check(b.dock == rt::DockingArea::top || b.dock == rt::DockingArea::bottom ||
-              b.dock == rt::DockingArea::left || b.dock == rt::DockingArea::right);
+        check(b.dock == rt::DockingArea::top || b.dock == rt::DockingArea::bottom || b.dock == rt::DockingArea::left ||
+              b.dock == rt::DockingArea::right);
         check(b.flags >= 0);
         for (const auto& t : b.tools) check(tools.count(t) == 1);
     }

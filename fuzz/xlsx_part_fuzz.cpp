@@ -26,22 +26,33 @@ const std::string ns = "http://schemas.openxmlformats.org/";
 std::map<std::string, std::string> sound_parts() {
     std::map<std::string, std::string> p;
     p["[Content_Types].xml"] = "<Types xmlns=\"" + ns + "package/2006/content-types\"/>";
-    p["_rels/.rels"] = "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
-                       ns + "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-    p["xl/_rels/workbook.xml.rels"] =
-        "<Relationships xmlns=\"" + ns + "package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-        "<Relationship Id=\"rId2\" Type=\"" + ns + "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-        "<Relationship Id=\"rId3\" Type=\"" + ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-        "</Relationships>";
+    p["_rels/.rels"] =
+        "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
+        "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    p["xl/_rels/workbook.xml.rels"] = "<Relationships xmlns=\"" + ns +
+                                      "package/2006/relationships\">"
+                                      "<Relationship Id=\"rId1\" Type=\"" +
+                                      ns +
+                                      "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                      "<Relationship Id=\"rId2\" Type=\"" +
+                                      ns +
+                                      "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                                      "<Relationship Id=\"rId3\" Type=\"" +
+                                      ns +
+                                      "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                      "</Relationships>";
     p["xl/workbook.xml"] = "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
                            "officeDocument/2006/relationships\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
                            "</sheets></workbook>";
-    p["xl/styles.xml"] = "<styleSheet xmlns=\"" + ns + "spreadsheetml/2006/main\"><numFmts><numFmt numFmtId=\"164\" "
-                         "formatCode=\"0.00;[Red]-0.00;&quot;zero&quot;;@&quot;!&quot;\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
-                         "<xf numFmtId=\"164\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
-    p["xl/sharedStrings.xml"] = "<sst xmlns=\"" + ns + "spreadsheetml/2006/main\"><si><t>a</t></si><si><t>b</t></si></sst>";
-    p["xl/worksheets/sheet1.xml"] = "<worksheet xmlns=\"" + ns + "spreadsheetml/2006/main\"><sheetData><row r=\"1\">"
+    p["xl/styles.xml"] =
+        "<styleSheet xmlns=\"" + ns +
+        "spreadsheetml/2006/main\"><numFmts><numFmt numFmtId=\"164\" "
+        "formatCode=\"0.00;[Red]-0.00;&quot;zero&quot;;@&quot;!&quot;\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"164\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+    p["xl/sharedStrings.xml"] =
+        "<sst xmlns=\"" + ns + "spreadsheetml/2006/main\"><si><t>a</t></si><si><t>b</t></si></sst>";
+    p["xl/worksheets/sheet1.xml"] = "<worksheet xmlns=\"" + ns +
+                                    "spreadsheetml/2006/main\"><sheetData><row r=\"1\">"
                                     "<c t=\"s\"><v>1</v></c><c s=\"1\"><v>-2.5</v></c><c s=\"2\"><v>45292</v></c></row>"
                                     "</sheetData></worksheet>";
     return p;
@@ -51,7 +62,8 @@ void write_zip(const std::string& file, const std::map<std::string, std::string>
     zipFile z = zipOpen64(file.c_str(), 0);
     if (!z) std::abort();
     for (const auto& [name, data] : parts) {
-        zipOpenNewFileInZip(z, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0); // stored: no time spent deflating
+        zipOpenNewFileInZip(z, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0,
+                            0); // stored: no time spent deflating
         zipWriteInFileInZip(z, data.data(), static_cast<unsigned>(data.size()));
         zipCloseFileInZip(z);
     }
@@ -68,15 +80,18 @@ void read_all(const std::string& file, rt::sheet::CellText mode) {
     const int sheets = static_cast<int>(book->sheet_names().size());
     if (sheets > 0 && (book->active_sheet() < 0 || book->active_sheet() >= sheets)) std::abort();
     for (int s = 0; s < sheets && s < 4; ++s) {
-        const bool ok = book->read(s, [&](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-            if (row < 1 || row > rt::sheet::max_rows || cells.empty()) std::abort();
-            std::int32_t last_column = 0;
-            for (const rt::sheet::CellView& c : cells) {
-                if (c.column <= last_column || c.column > rt::sheet::max_columns || c.text.empty()) std::abort();
-                last_column = c.column;
-            }
-            return true;
-        }, error);
+        const bool ok = book->read(
+            s,
+            [&](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+                if (row < 1 || row > rt::sheet::max_rows || cells.empty()) std::abort();
+                std::int32_t last_column = 0;
+                for (const rt::sheet::CellView& c : cells) {
+                    if (c.column <= last_column || c.column > rt::sheet::max_columns || c.text.empty()) std::abort();
+                    last_column = c.column;
+                }
+                return true;
+            },
+            error);
         if (!ok && error.empty()) std::abort();
     }
     if (sheets == 0) return;

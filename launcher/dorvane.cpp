@@ -49,7 +49,8 @@ std::string locate(const std::string& exe, const std::string& appdir) {
 // link it is reached: started, it would read the same [cfg] run and start
 // itself again, without end.
 bool is_this_launcher(const std::string& native) {
-    struct stat target {}, self {};
+    struct stat target {
+    }, self{};
     return ::stat(native.c_str(), &target) == 0 && ::stat("/proc/self/exe", &self) == 0 &&
            target.st_dev == self.st_dev && target.st_ino == self.st_ino;
 }
@@ -96,7 +97,8 @@ void dorvane::open(const std::string& /*commandline*/) {
     // A file that exists but cannot be started (no execute permission, not
     // a program) is as unusable to the user as a missing one.
     std::string native = locate(*exe, appdir);
-    if (native.empty() || is_this_launcher(native) || !start(native)) rt::MessageBox("提示", "无效文件,请确保程序文件完整性!");
+    if (native.empty() || is_this_launcher(native) || !start(native))
+        rt::MessageBox("提示", "无效文件,请确保程序文件完整性!");
 }
 
 // The running executable in program form. Its folder is the program folder,

@@ -35,8 +35,8 @@ rt::DataObject build() {
         return f && !f->empty();
     };
     o.texts.push_back({"t_1", "合计", {}, 0, "a"});
-    o.computes.push_back({"compute_1", "rowcount()",
-                          [](const rt::DataStore& ds) { return std::to_string(ds.RowCount()); }, "b"});
+    o.computes.push_back(
+        {"compute_1", "rowcount()", [](const rt::DataStore& ds) { return std::to_string(ds.RowCount()); }, "b"});
     o.stored_rows = {
         "张三\t13800000001\t3000\t1200\t300\t50\t150\t45\t320\t4435",
         "李四\t13800000002\t3200\t1000\t0\t0\t150\t60\t330\t4070",

@@ -102,16 +102,26 @@ void w_message_excel::open() {
     g_current = this;
     of_setresize(true);
     const std::pair<rt::Control*, const char*> modes[] = {
-        {&dw_list, "ScaleToRight&Bottom"},        {&gb_1, "FixedToBottom&ScaleToRight"},
-        {&pb_excel, "FixedToRight&Bottom"},       {&pb_preview, "FixedToRight&Bottom"},
-        {&pb_send, "FixedToRight&Bottom"},        {&cbx_unoffice, "FixedToRight&Bottom"},
-        {&st_7, "FixedToRight&Bottom"},           {&sle_sheetname, "FixedToRight&Bottom"},
-        {&st_1, "FixedToBottom"},                 {&st_2, "FixedToBottom"},
-        {&st_3, "FixedToBottom"},                 {&cbx_firtrow, "FixedToBottom"},
-        {&st_4, "FixedToBottom"},                 {&st_tips, "FixedToBottom"},
-        {&ddlb_colomn, "FixedToBottom"},          {&mle_fmt, "FixedToBottom&ScaleToRight"},
-        {&st_5, "FixedToBottom"},                 {&sle_signature, "FixedToBottom"},
-        {&sle_fl, "FixedToBottom&ScaleToRight"},  {&lb_list, "FixedToRight&Bottom"},
+        {&dw_list, "ScaleToRight&Bottom"},
+        {&gb_1, "FixedToBottom&ScaleToRight"},
+        {&pb_excel, "FixedToRight&Bottom"},
+        {&pb_preview, "FixedToRight&Bottom"},
+        {&pb_send, "FixedToRight&Bottom"},
+        {&cbx_unoffice, "FixedToRight&Bottom"},
+        {&st_7, "FixedToRight&Bottom"},
+        {&sle_sheetname, "FixedToRight&Bottom"},
+        {&st_1, "FixedToBottom"},
+        {&st_2, "FixedToBottom"},
+        {&st_3, "FixedToBottom"},
+        {&cbx_firtrow, "FixedToBottom"},
+        {&st_4, "FixedToBottom"},
+        {&st_tips, "FixedToBottom"},
+        {&ddlb_colomn, "FixedToBottom"},
+        {&mle_fmt, "FixedToBottom&ScaleToRight"},
+        {&st_5, "FixedToBottom"},
+        {&sle_signature, "FixedToBottom"},
+        {&sle_fl, "FixedToBottom&ScaleToRight"},
+        {&lb_list, "FixedToRight&Bottom"},
         {&st_6, "FixedToRight&Bottom"},
     };
     for (const auto& [control, mode] : modes) inv_resize->of_register(control, std::string(mode));
@@ -150,10 +160,8 @@ void w_message_excel::pfc_postopen() {
     }
     pbdom_builder lnv_builder;
     gnv_app->of_explain_overage(lnv_builder.BuildFromString(ls_data).GetRootElement());
-    if (rt::Lower(gnv_app->status) == "sucess")
-        st_tips.set_text("当前帐户可用余额数[" + gnv_app->overage + "]");
-    else
-        st_tips.set_text(gnv_app->mess);
+    if (rt::Lower(gnv_app->status) == "sucess") st_tips.set_text("当前帐户可用余额数[" + gnv_app->overage + "]");
+    else st_tips.set_text(gnv_app->mess);
 }
 
 void w_message_excel::dw_list_clicked(int, int, std::int32_t row, const rt::DwObject&) {

@@ -9,10 +9,13 @@ namespace rt {
 
 bool Any::is_number() const {
     switch (kind()) {
-    case Kind::Int: case Kind::Long: case Kind::ULong: case Kind::Double: case Kind::Real: case Kind::Decimal:
-        return true;
-    default:
-        return false;
+    case Kind::Int:
+    case Kind::Long:
+    case Kind::ULong:
+    case Kind::Double:
+    case Kind::Real:
+    case Kind::Decimal: return true;
+    default: return false;
     }
 }
 

@@ -44,7 +44,9 @@ public:
 
     // The value when it is of that kind, otherwise nullptr.
     template <class T>
-    const T* get() const { return std::get_if<T>(&v_); }
+    const T* get() const {
+        return std::get_if<T>(&v_);
+    }
 
     // Numeric kinds as a double / a decimal; null for other kinds.
     ndouble number() const;
@@ -54,8 +56,8 @@ public:
 
 private:
     // The order of the alternatives is the order of Kind.
-    std::variant<std::monostate, std::string, bool, std::int16_t, std::int32_t, std::uint32_t, double, float,
-                 decimal, Date, Time, DateTime>
+    std::variant<std::monostate, std::string, bool, std::int16_t, std::int32_t, std::uint32_t, double, float, decimal,
+                 Date, Time, DateTime>
         v_;
 };
 

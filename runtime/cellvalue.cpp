@@ -33,12 +33,14 @@ bool coerce_number(ColType type, const Any& value, Any& stored) {
         return true;
     }
     case ColType::Long:
-        if (!whole_in_range(d, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), whole))
+        if (!whole_in_range(d, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                            whole))
             return false;
         stored = static_cast<std::int32_t>(whole);
         return true;
     case ColType::Int:
-        if (!whole_in_range(d, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max(), whole))
+        if (!whole_in_range(d, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max(),
+                            whole))
             return false;
         stored = static_cast<std::int16_t>(whole);
         return true;
@@ -105,8 +107,7 @@ bool coerce_cell(const ColumnDef& column, const Any& value, Any& stored) {
         if (!value.get<Time>()) return false;
         stored = value;
         return true;
-    default:
-        return coerce_number(column.type, value, stored);
+    default: return coerce_number(column.type, value, stored);
     }
 }
 
@@ -161,12 +162,10 @@ bool parse_cell(const ColumnDef& column, std::string_view field, Any& stored) {
 void retrieved_cell(const ColumnDef& column, const Any& value, Any& stored) {
     bool ok = false;
     const std::string* s = value.get<std::string>();
-    if (s && column.type != ColType::Char)
-        ok = parse_cell(column, *s, stored);
+    if (s && column.type != ColType::Char) ok = parse_cell(column, *s, stored);
     else if (!s && column.type == ColType::Char && !value.is_null())
         ok = coerce_cell(column, Any(String(value)), stored); // a number read into a text column
-    else
-        ok = coerce_cell(column, value, stored);
+    else ok = coerce_cell(column, value, stored);
     if (!ok) stored = Any();
 }
 

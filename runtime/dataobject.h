@@ -29,19 +29,19 @@ struct LayoutRect {
 };
 
 struct ColumnDef {
-    std::string name;              // as the scripts name it: "mobile"
+    std::string name; // as the scripts name it: "mobile"
     ColType type = ColType::Char;
-    int length = 0;                // char(n): bytes; decimal(n): decimal places
-    std::string dbname;            // database name; empty means the same as name
-    std::string header;            // text of the header object name + "_t"
+    int length = 0;     // char(n): bytes; decimal(n): decimal places
+    std::string dbname; // database name; empty means the same as name
+    std::string header; // text of the header object name + "_t"
     bool visible = true;
-    int width = 0;                 // grid column width in layout units, 0 automatic
-    LayoutRect edit;               // free form: the edit field
-    LayoutRect label;              // free form: the header text object
+    int width = 0;    // grid column width in layout units, 0 automatic
+    LayoutRect edit;  // free form: the edit field
+    LayoutRect label; // free form: the header text object
     // Conditional bold text of the cell (a weight expression in the original
     // objects); empty means normal weight.
     std::function<bool(const DataStore&, long row)> bold;
-    bool editable = true;          // false: shown only, the user cannot type into it
+    bool editable = true; // false: shown only, the user cannot type into it
 };
 
 // A column by name, type and length, the rest as a new ColumnDef has it.
@@ -57,15 +57,15 @@ inline ColumnDef Column(std::string name, ColType type, int length = 0) {
 struct TextDef {
     std::string name;
     std::string text;
-    LayoutRect place;              // free form; in a grid the summary line places it
-    unsigned long color = 0;       // the runtime's colour code, 255 is red
-    std::string under_column;      // grid summary line: the column it stands under
+    LayoutRect place;         // free form; in a grid the summary line places it
+    unsigned long color = 0;  // the runtime's colour code, 255 is red
+    std::string under_column; // grid summary line: the column it stands under
 };
 
 // A computed field of the summary line.
 struct ComputeDef {
     std::string name;
-    std::string expression;        // as the object states it, for Describe
+    std::string expression; // as the object states it, for Describe
     std::function<std::string(const DataStore&)> value;
     std::string under_column;
 };
@@ -73,12 +73,12 @@ struct ComputeDef {
 struct DataObject {
     std::string name;
     Style style = Style::Grid;
-    int n_up = 1;                           // rows shown side by side in one line
+    int n_up = 1; // rows shown side by side in one line
     std::vector<ColumnDef> columns;
-    std::vector<TextDef> texts;             // free form texts; grid summary texts
-    std::vector<ComputeDef> computes;       // grid summary line
-    std::vector<std::string> stored_rows;   // sample rows kept with the object, tab-separated
-    std::string retrieve;                   // the query of an object made from SQL
+    std::vector<TextDef> texts;           // free form texts; grid summary texts
+    std::vector<ComputeDef> computes;     // grid summary line
+    std::vector<std::string> stored_rows; // sample rows kept with the object, tab-separated
+    std::string retrieve;                 // the query of an object made from SQL
 };
 
 // Text form of a column type as Describe answers it: "char(11)", "number",

@@ -191,11 +191,14 @@ Any DataStore::GetItem(std::int32_t row, int column) const {
 namespace {
 bool is_numeric(ColType t) {
     switch (t) {
-    case ColType::Number: case ColType::Long: case ColType::ULong: case ColType::Int:
-    case ColType::Decimal: case ColType::Real: case ColType::Double:
-        return true;
-    default:
-        return false;
+    case ColType::Number:
+    case ColType::Long:
+    case ColType::ULong:
+    case ColType::Int:
+    case ColType::Decimal:
+    case ColType::Real:
+    case ColType::Double: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -356,8 +359,8 @@ int DataStore::RowsCopy(std::int32_t start, std::int32_t end, DataStore& target,
 }
 
 // A store leaves the rows it shows for other rows; its views start afresh.
-static void switch_rows(DataStore& store, std::shared_ptr<DataStore::Rows>& mine,
-                        std::shared_ptr<DataStore::Rows> next, const std::vector<RowObserver*>& observers) {
+static void switch_rows(DataStore& store, std::shared_ptr<DataStore::Rows>& mine, std::shared_ptr<DataStore::Rows> next,
+                        const std::vector<RowObserver*>& observers) {
     for (RowObserver* o : observers) o->before_reset();
     auto& users = mine->users;
     users.erase(std::remove(users.begin(), users.end(), &store), users.end());
@@ -426,8 +429,15 @@ bool csv_field(const char*& p, const char* end, std::string& scratch, std::strin
     scratch.clear();
     for (++p;; ++p) {
         if (p == end) return false;
-        if (*p != '"') { scratch += *p; continue; }
-        if (p + 1 < end && p[1] == '"') { scratch += '"'; ++p; continue; }
+        if (*p != '"') {
+            scratch += *p;
+            continue;
+        }
+        if (p + 1 < end && p[1] == '"') {
+            scratch += '"';
+            ++p;
+            continue;
+        }
         ++p;
         break;
     }
@@ -535,7 +545,10 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, TextLayo
             if (static_cast<std::size_t>(e - p) > layout.max_line_bytes) return refuse_long();
             const char* f = p;
             for (int c = 0; c < ncols; ++c) {
-                if (f > e) { r.cols[static_cast<std::size_t>(c)].emplace_back(); continue; }
+                if (f > e) {
+                    r.cols[static_cast<std::size_t>(c)].emplace_back();
+                    continue;
+                }
                 const char* t = static_cast<const char*>(std::memchr(f, '\t', static_cast<std::size_t>(e - f)));
                 if (!t) t = e;
                 if (!take(c, std::string_view(f, static_cast<std::size_t>(t - f)))) return refuse();
@@ -626,8 +639,12 @@ public:
         if (n == 0) return;
         if (units_ != Units::bytes) {
             for (std::size_t i = 0; i < n; ++i) {
-                if (odd_byte_ < 0) { odd_byte_ = static_cast<unsigned char>(p[i]); continue; }
-                const auto first = static_cast<unsigned>(odd_byte_), second = unsigned{static_cast<unsigned char>(p[i])};
+                if (odd_byte_ < 0) {
+                    odd_byte_ = static_cast<unsigned char>(p[i]);
+                    continue;
+                }
+                const auto first = static_cast<unsigned>(odd_byte_),
+                           second = unsigned{static_cast<unsigned char>(p[i])};
                 odd_byte_ = -1;
                 const unsigned u = units_ == Units::utf16le ? (second << 8 | first) : (first << 8 | second);
                 nul_ = nul_ || u == 0;
@@ -646,8 +663,8 @@ public:
         weigh_lines(p, p + n);
         ends_ += static_cast<std::size_t>(std::count(p, p + n, '\n'));
         const char* const last = p + n - 1;
-        for (const char* c = p; (c = static_cast<const char*>(std::memchr(c, '\r', static_cast<std::size_t>(last - c))));
-             ++c)
+        for (const char* c = p;
+             (c = static_cast<const char*>(std::memchr(c, '\r', static_cast<std::size_t>(last - c)))); ++c)
             ends_ += c[1] != '\n';
         pending_cr_ = *last == '\r';
         ended_ = *last == '\n' || *last == '\r';
@@ -720,10 +737,17 @@ private:
         switch (csv_state_) {
         case Csv::after_cr:
             csv_state_ = Csv::field_start;
-            if (c == '\n') { at_row_start_ = true; return; }
+            if (c == '\n') {
+                at_row_start_ = true;
+                return;
+            }
             [[fallthrough]];
         case Csv::field_start:
-            if (c == '"') { csv_state_ = Csv::quoted; lengthen(); return; }
+            if (c == '"') {
+                csv_state_ = Csv::quoted;
+                lengthen();
+                return;
+            }
             unquoted(c);
             return;
         case Csv::quoted:
@@ -731,16 +755,22 @@ private:
             lengthen();
             return;
         case Csv::quote_seen:
-            if (c == '"') { csv_state_ = Csv::quoted; lengthen(); return; }
+            if (c == '"') {
+                csv_state_ = Csv::quoted;
+                lengthen();
+                return;
+            }
             unquoted(c);
             return;
-        case Csv::unquoted:
-            unquoted(c);
-            return;
+        case Csv::unquoted: unquoted(c); return;
         }
     }
     void unquoted(char c) {
-        if (c == ',') { csv_state_ = Csv::field_start; lengthen(); return; }
+        if (c == ',') {
+            csv_state_ = Csv::field_start;
+            lengthen();
+            return;
+        }
         if (c == '\n' || c == '\r') {
             ++row_ends_;
             run_ = 0;
@@ -799,8 +829,7 @@ std::int32_t DataStore::weigh_file(int fd, std::size_t file_bytes, bool csv) con
     // GBK text would be longer too: a UTF-16 character outside the BMP takes
     // two units and becomes one byte (the mark of a character GBK cannot
     // hold), a UTF-8 one four.
-    const std::size_t longest =
-        import::max_line_bytes * (from == 3 ? 4 : units == RowTally::Units::bytes ? 1 : 2);
+    const std::size_t longest = import::max_line_bytes * (from == 3 ? 4 : units == RowTally::Units::bytes ? 1 : 2);
     RowTally tally(units, csv, longest);
     for (;;) {
         tally.add(buffer.data() + from, static_cast<std::size_t>(n) - from);
@@ -837,7 +866,10 @@ std::int32_t DataStore::ImportFile(const nstring& filename) {
     std::size_t got = 0;
     while (got < content.size()) {
         const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-        if (n < 0) { ::close(fd); return import::read_error; }
+        if (n < 0) {
+            ::close(fd);
+            return import::read_error;
+        }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -943,14 +975,17 @@ std::int32_t DataStore::Retrieve() {
     for (int c = 1; c <= column_count(); ++c) defs.push_back(column(c));
     std::int32_t added = 0;
     std::string err;
-    const bool ok = tr.connection()->select(object_->retrieve, [&](std::vector<Any>& cells) {
-        for (std::size_t c = 0; c < defs.size(); ++c) {
-            Any v;
-            if (c < cells.size()) retrieved_cell(*defs[c], cells[c], v);
-            r.cols[c].push_back(std::move(v));
-        }
-        ++added;
-    }, err);
+    const bool ok = tr.connection()->select(
+        object_->retrieve,
+        [&](std::vector<Any>& cells) {
+            for (std::size_t c = 0; c < defs.size(); ++c) {
+                Any v;
+                if (c < cells.size()) retrieved_cell(*defs[c], cells[c], v);
+                r.cols[c].push_back(std::move(v));
+            }
+            ++added;
+        },
+        err);
     if (!ok) {
         r.truncate_to_count();
         return fail(err);

@@ -85,11 +85,20 @@ public:
     virtual ~RowObserver() = default;
     virtual void before_reset() {}
     virtual void after_reset() {}
-    virtual void before_insert(long first, long count) { (void)first; (void)count; }
+    virtual void before_insert(long first, long count) {
+        (void)first;
+        (void)count;
+    }
     virtual void after_insert() {}
-    virtual void before_remove(long first, long count) { (void)first; (void)count; }
+    virtual void before_remove(long first, long count) {
+        (void)first;
+        (void)count;
+    }
     virtual void after_remove() {}
-    virtual void cell_changed(long row, int column) { (void)row; (void)column; }
+    virtual void cell_changed(long row, int column) {
+        (void)row;
+        (void)column;
+    }
     virtual void selection_changed() {}
     virtual void texts_changed() {} // header or text objects changed by Modify
 };
@@ -225,7 +234,7 @@ public:
     void add_observer(RowObserver* o);
     void remove_observer(RowObserver* o);
 
-    struct Rows;       // the row data, shared between stores that share data
+    struct Rows; // the row data, shared between stores that share data
 
 protected:
     // Called after the current row or column changed.
@@ -250,8 +259,8 @@ private:
 
     std::shared_ptr<DataObject> object_;
     std::shared_ptr<Rows> rows_;
-    DataStore* primary_ = nullptr;           // set on a secondary
-    std::vector<DataStore*> secondaries_;    // set on a primary
+    DataStore* primary_ = nullptr;        // set on a secondary
+    std::vector<DataStore*> secondaries_; // set on a primary
     std::vector<RowObserver*> observers_;
     std::int32_t current_row_ = 0;
     int current_column_ = 0;

@@ -148,9 +148,7 @@ std::string format(const DateTime& dt, std::string_view f) {
             out += micro.substr(0, n > 6 ? 6 : n);
             break;
         }
-        default:
-            code = false;
-            out.append(f.substr(i, n));
+        default: code = false; out.append(f.substr(i, n));
         }
         if (code) previous = c;
         i += n;

@@ -12,13 +12,13 @@ namespace {
 
 // One attribute: key=value, where the value is a text or a nested list.
 struct Attr {
-    std::string key;   // lower case
+    std::string key; // lower case
     std::string text;
     std::vector<Attr> children;
 };
 
 struct Item {
-    std::string name;  // lower case
+    std::string name; // lower case
     std::vector<Attr> attrs;
 };
 
@@ -51,7 +51,10 @@ public:
         for (;;) {
             skip();
             if (i_ >= s_.size()) return fail(err, "missing )");
-            if (s_[i_] == ')') { ++i_; return true; }
+            if (s_[i_] == ')') {
+                ++i_;
+                return true;
+            }
             const std::size_t k = i_;
             while (i_ < s_.size() && s_[i_] != '=' && s_[i_] != ')' && !is_space(s_[i_])) ++i_;
             Attr a{Lower(s_.substr(k, i_ - k)), {}, {}};
@@ -142,10 +145,9 @@ bool coltype_of(const std::string& text, ColType& type, int& length) {
     const std::string base = t.substr(0, open);
     length = open == std::string::npos ? 0 : Long(t.substr(open + 1));
     static const std::pair<const char*, ColType> names[] = {
-        {"char", ColType::Char},         {"number", ColType::Number}, {"long", ColType::Long},
-        {"ulong", ColType::ULong},       {"int", ColType::Int},       {"decimal", ColType::Decimal},
-        {"real", ColType::Real},         {"double", ColType::Double}, {"date", ColType::Date},
-        {"datetime", ColType::DateTime}, {"time", ColType::Time},
+        {"char", ColType::Char}, {"number", ColType::Number},     {"long", ColType::Long}, {"ulong", ColType::ULong},
+        {"int", ColType::Int},   {"decimal", ColType::Decimal},   {"real", ColType::Real}, {"double", ColType::Double},
+        {"date", ColType::Date}, {"datetime", ColType::DateTime}, {"time", ColType::Time},
     };
     for (const auto& [name, ct] : names)
         if (base == name) {

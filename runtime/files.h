@@ -33,9 +33,8 @@ inline constexpr std::int32_t file_end = -100;    // FileRead at the end
 
 // Opening for reading a missing file fails; opening for writing creates the
 // file (never its folder), appending or replacing as asked.
-int FileOpen(const std::string& name, FileMode mode = FileMode::LineMode,
-             FileAccess access = FileAccess::Read, FileLock lock = FileLock::LockReadWrite,
-             WriteMode writemode = WriteMode::Append);
+int FileOpen(const std::string& name, FileMode mode = FileMode::LineMode, FileAccess access = FileAccess::Read,
+             FileLock lock = FileLock::LockReadWrite, WriteMode writemode = WriteMode::Append);
 // Bytes read (0 to 32765) into piece; -100 at the end; -1 on error (a bad
 // file number, a file opened for writing, a failed read).
 std::int32_t FileRead(int file, std::string& piece);

@@ -189,7 +189,10 @@ std::string gbk_to_utf8(std::string_view gbk) {
     // Plain ASCII is the common case (numbers, keys, XML names): no iconv.
     bool ascii = true;
     for (unsigned char c : gbk)
-        if (c >= 0x80) { ascii = false; break; }
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) return std::string(gbk);
     thread_local Converter c("UTF-8", "CP936");
     return c.run(gbk, "\xEF\xBF\xBD", Input::gbk);
@@ -200,7 +203,10 @@ std::string utf8_to_gbk(std::string_view utf8) { return utf8_to_gbk(utf8, "?"); 
 std::string utf8_to_gbk(std::string_view utf8, std::string_view unheld) {
     bool ascii = true;
     for (unsigned char c : utf8)
-        if (c >= 0x80) { ascii = false; break; }
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) return std::string(utf8);
     thread_local Converter c("CP936", "UTF-8");
     thread_local Utf8ToGbk table(c);
@@ -263,7 +269,10 @@ std::string codepage_name(unsigned codepage) {
 std::string codepage_to_utf8(std::string_view bytes, unsigned codepage, std::string_view unheld) {
     bool ascii = true;
     for (unsigned char c : bytes)
-        if (c >= 0x80) { ascii = false; break; }
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) return std::string(bytes);
     // The converter of the last code page asked for is kept: a workbook's
     // texts share one, and a run of workbooks holds no more than one.
@@ -276,14 +285,18 @@ std::string codepage_to_utf8(std::string_view bytes, unsigned codepage, std::str
     }
     // Where an unusable character ends: the double-byte code pages pair a
     // lead and a trail byte as GBK does.
-    const bool double_byte = codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950 || codepage == 1361;
+    const bool double_byte =
+        codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950 || codepage == 1361;
     return c->run(bytes, unheld, codepage == 65001 ? Input::utf8 : double_byte ? Input::gbk : Input::single);
 }
 
 std::string gb18030_to_utf8(std::string_view gb) {
     bool ascii = true;
     for (unsigned char c : gb)
-        if (c >= 0x80) { ascii = false; break; }
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) return std::string(gb);
     thread_local Converter c("UTF-8", "GB18030");
     return c.run(gb, "\xEF\xBF\xBD", Input::gbk);
@@ -292,7 +305,10 @@ std::string gb18030_to_utf8(std::string_view gb) {
 std::string utf8_to_gb18030(std::string_view utf8) {
     bool ascii = true;
     for (unsigned char c : utf8)
-        if (c >= 0x80) { ascii = false; break; }
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) return std::string(utf8);
     thread_local Converter c("GB18030", "UTF-8");
     return c.run(utf8, "?", Input::utf8);

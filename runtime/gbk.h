@@ -41,9 +41,7 @@ std::string utf8_to_gb18030(std::string_view utf8);
 // A lead byte (0x81-0xFE) followed by a trail byte (0x40-0x7E, 0x80-0xFE)
 // is one double-byte character.
 inline bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-inline bool is_trail_byte(unsigned char c) {
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE);
-}
+inline bool is_trail_byte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 // Byte length of the character that starts at byte index i (1 or 2).
 inline std::size_t char_len_at(std::string_view s, std::size_t i) {
     if (i + 1 < s.size() && is_lead_byte(static_cast<unsigned char>(s[i])) &&

@@ -55,8 +55,7 @@ public:
     // Content-Length, which always states the body's true length. Nothing is
     // added beyond Host and Content-Length: no Expect, no default Accept or
     // Content-Type. `port` applies to an http URL that names no port of its own.
-    int PostURL(const std::string& url, const blob& body, const std::string& header, long port,
-                InternetResult& data);
+    int PostURL(const std::string& url, const blob& body, const std::string& header, long port, InternetResult& data);
 
 private:
     std::size_t answer_limit_ = 0; // 0: none below inet_max_answer_bytes

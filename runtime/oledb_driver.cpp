@@ -127,9 +127,11 @@ private:
         }
         if (loaded_ && Lower(name) == Lower(loaded_name_)) return true;
         const auto& names = book_->sheet_names();
-        const auto it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(name); });
+        const auto it =
+            std::find_if(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(name); });
         if (it == names.end()) {
-            error = "The sheet '" + name + "$' cannot be found. Make sure the sheet exists and its name is spelt correctly.";
+            error = "The sheet '" + name +
+                    "$' cannot be found. Make sure the sheet exists and its name is spelt correctly.";
             return false;
         }
         if (!sheet::read_rows(*book_, static_cast<int>(it - names.begin()), rows_, error)) return false;
@@ -144,7 +146,8 @@ private:
             columns_.push_back(col);
         }
         if (heading)
-            for (const auto& cell : heading->cells) columns_[static_cast<std::size_t>(cell.column - 1)].name = cell.text;
+            for (const auto& cell : heading->cells)
+                columns_[static_cast<std::size_t>(cell.column - 1)].name = cell.text;
         for (const auto& r : rows_.rows)
             for (const auto& c : r.cells)
                 if (c.column >= 1 && c.column <= width)

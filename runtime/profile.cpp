@@ -44,9 +44,9 @@ struct Line {
     size_type stop = 0;           // what the line says ends here: its end, or its first NUL
     size_type next = 0;           // where the following line begins
     enum Kind { Other, Section, Key } kind = Other;
-    std::string_view name;        // section or key name, untrimmed
-    size_type value = 0;          // Key: offset of the value
-    bool blank = true;            // nothing but spaces and tabs
+    std::string_view name; // section or key name, untrimmed
+    size_type value = 0;   // Key: offset of the value
+    bool blank = true;     // nothing but spaces and tabs
 };
 
 // The line that begins at `at` (before the text's end): up to CR LF, LF or
@@ -58,9 +58,9 @@ Line line_at(std::string_view all, size_type at) {
     l.begin = at;
     const size_type e = all.find_first_of("\r\n", at);
     l.end = e == std::string_view::npos ? all.size() : e;
-    l.next = e == std::string_view::npos                          ? all.size()
+    l.next = e == std::string_view::npos                                  ? all.size()
              : all[e] == '\r' && e + 1 < all.size() && all[e + 1] == '\n' ? e + 2
-                                                                           : e + 1;
+                                                                          : e + 1;
     const void* nul = std::memchr(all.data() + l.begin, '\0', l.end - l.begin);
     l.stop = nul ? static_cast<size_type>(static_cast<const char*>(nul) - all.data()) : l.end;
     std::string_view line = all.substr(l.begin, l.stop - l.begin);
@@ -169,7 +169,8 @@ std::string utf16_bytes(std::string_view utf8, bool big) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-        for (int k = 1; k < n && i + k < utf8.size(); ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (int k = 1; k < n && i + k < utf8.size(); ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += n;
         if (c >= 0x10000) {
             put(0xD800 + ((c - 0x10000) >> 10));
@@ -186,11 +187,11 @@ std::string utf16_bytes(std::string_view utf8, bool big) {
 // where no decoding was needed.
 struct FileText {
     Encoding encoding = Encoding::gbk;
-    bool readable = true;   // false: UTF-16 that holds no UTF-16 text
-    std::string_view mark;  // the bytes before the text: a byte-order mark
-    std::string decoded;    // UTF-16 files only
-    std::string_view text;  // what the lines are read from, the mark included for UTF-8
-    size_type start = 0;    // where the first line begins in `text`
+    bool readable = true;  // false: UTF-16 that holds no UTF-16 text
+    std::string_view mark; // the bytes before the text: a byte-order mark
+    std::string decoded;   // UTF-16 files only
+    std::string_view text; // what the lines are read from, the mark included for UTF-8
+    size_type start = 0;   // where the first line begins in `text`
 
     bool utf8() const { return encoding != Encoding::gbk; }
     // A GBK name or value in the file's encoding; null when it has no
@@ -459,8 +460,7 @@ std::optional<std::string> value_of(const FileText& f, const Place& p) {
 
 } // namespace
 
-nstring ProfileString(const nstring& file, const nstring& section, const nstring& key,
-                      const nstring& default_value) {
+nstring ProfileString(const nstring& file, const nstring& section, const nstring& key, const nstring& default_value) {
     if (!file || !section || !key || !default_value) return null;
     bool missing = false;
     std::optional<std::string> text = text_cache().read(native_path(*file), missing);

@@ -25,8 +25,7 @@ namespace rt {
 // The value exactly as stored, spaces included ("key=" gives ""); the
 // default only when the file, the section or the key is missing. A null
 // argument gives null.
-nstring ProfileString(const nstring& file, const nstring& section, const nstring& key,
-                      const nstring& default_value);
+nstring ProfileString(const nstring& file, const nstring& section, const nstring& key, const nstring& default_value);
 // The same reading, on the bytes of an INI text already in memory.
 nstring ProfileStringText(const std::string& text, const nstring& section, const nstring& key,
                           const nstring& default_value);

@@ -16,8 +16,13 @@ public:
         std::tm tm{};
         time_t secs = tv.tv_sec;
         localtime_r(&secs, &tm);
-        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                tm.tm_min,         tm.tm_sec,     static_cast<int>(tv.tv_usec / 1000)};
+        return {tm.tm_year + 1900,
+                tm.tm_mon + 1,
+                tm.tm_mday,
+                tm.tm_hour,
+                tm.tm_min,
+                tm.tm_sec,
+                static_cast<int>(tv.tv_usec / 1000)};
     }
 };
 
@@ -46,8 +51,7 @@ private:
 // the quiet tests), a box is written to stderr and answers its default.
 class ConsoleMessageBoxes final : public MessageBoxPresenter {
 public:
-    int show(const std::string& title, const std::string& text, Icon, Buttons,
-             int default_button) override {
+    int show(const std::string& title, const std::string& text, Icon, Buttons, int default_button) override {
         std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
         return default_button;
     }
@@ -55,8 +59,8 @@ public:
 
 class NoFileDialog final : public FileDialog {
 public:
-    int get_file_open_name(const std::string&, std::string&, std::string&, const std::string&,
-                           const std::string&, const std::string&) override {
+    int get_file_open_name(const std::string&, std::string&, std::string&, const std::string&, const std::string&,
+                           const std::string&) override {
         return 0;
     }
 };
@@ -76,33 +80,41 @@ public:
     bool open_url(const std::string&) override { return false; }
 };
 
-template <class T> std::unique_ptr<T>& slot();
-template <> std::unique_ptr<Clock>& slot<Clock>() {
+template <class T>
+std::unique_ptr<T>& slot();
+template <>
+std::unique_ptr<Clock>& slot<Clock>() {
     static std::unique_ptr<Clock> s = std::make_unique<SystemClock>();
     return s;
 }
-template <> std::unique_ptr<Random>& slot<Random>() {
+template <>
+std::unique_ptr<Random>& slot<Random>() {
     static std::unique_ptr<Random> s = std::make_unique<SystemRandom>();
     return s;
 }
-template <> std::unique_ptr<MessageBoxPresenter>& slot<MessageBoxPresenter>() {
+template <>
+std::unique_ptr<MessageBoxPresenter>& slot<MessageBoxPresenter>() {
     static std::unique_ptr<MessageBoxPresenter> s = std::make_unique<ConsoleMessageBoxes>();
     return s;
 }
-template <> std::unique_ptr<FileDialog>& slot<FileDialog>() {
+template <>
+std::unique_ptr<FileDialog>& slot<FileDialog>() {
     static std::unique_ptr<FileDialog> s = std::make_unique<NoFileDialog>();
     return s;
 }
-template <> std::unique_ptr<Clipboard>& slot<Clipboard>() {
+template <>
+std::unique_ptr<Clipboard>& slot<Clipboard>() {
     static std::unique_ptr<Clipboard> s = std::make_unique<NoClipboard>();
     return s;
 }
-template <> std::unique_ptr<Browser>& slot<Browser>() {
+template <>
+std::unique_ptr<Browser>& slot<Browser>() {
     static std::unique_ptr<Browser> s = std::make_unique<NoBrowser>();
     return s;
 }
 
-template <class T> std::unique_ptr<T> swap_in(std::unique_ptr<T> next) {
+template <class T>
+std::unique_ptr<T> swap_in(std::unique_ptr<T> next) {
     std::unique_ptr<T> prev = std::move(slot<T>());
     slot<T>() = std::move(next);
     return prev;
@@ -128,8 +140,7 @@ std::unique_ptr<Browser> set_browser(std::unique_ptr<Browser> b) { return swap_i
 
 void Randomize(std::uint32_t seed) { random().randomize(seed); }
 
-int MessageBox(const std::string& title, const std::string& text, Icon icon, Buttons buttons,
-               int default_button) {
+int MessageBox(const std::string& title, const std::string& text, Icon icon, Buttons buttons, int default_button) {
     return message_boxes().show(title, text, icon, buttons, default_button);
 }
 

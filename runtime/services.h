@@ -48,8 +48,8 @@ public:
     virtual ~MessageBoxPresenter() = default;
     // Shows a modal box and answers the 1-based number of the button pressed.
     // Esc or the close box answers the cancelling button (never Yes).
-    virtual int show(const std::string& title, const std::string& text, Icon icon,
-                     Buttons buttons, int default_button) = 0;
+    virtual int show(const std::string& title, const std::string& text, Icon icon, Buttons buttons,
+                     int default_button) = 0;
 };
 
 // The runtime's MessageBox: title and text are GBK.
@@ -63,9 +63,9 @@ public:
     // The runtime's GetFileOpenName: `filter` in the original syntax (pairs
     // of caption and pattern separated by ","). On OK sets the full path and
     // the file name (program form, GBK) and answers 1; 0 on cancel; -1 on error.
-    virtual int get_file_open_name(const std::string& title, std::string& pathname,
-                                   std::string& filename, const std::string& extension,
-                                   const std::string& filter, const std::string& initdir) = 0;
+    virtual int get_file_open_name(const std::string& title, std::string& pathname, std::string& filename,
+                                   const std::string& extension, const std::string& filter,
+                                   const std::string& initdir) = 0;
 };
 
 // ---- clipboard ------------------------------------------------------------

@@ -221,7 +221,7 @@ namespace {
 
 struct PatternItem {
     std::vector<bool> set = std::vector<bool>(256, false); // bytes the item accepts
-    std::size_t min = 1, max = 1;                           // repetition
+    std::size_t min = 1, max = 1;                          // repetition
 };
 
 struct Pattern {
@@ -418,8 +418,8 @@ std::string String(double v, std::string_view format) {
     size_type point = mask.find('.');
     std::string_view int_mask = mask.substr(0, point);
     std::string_view frac_mask = point == std::string_view::npos ? std::string_view() : mask.substr(point + 1);
-    auto places = static_cast<int>(std::count_if(frac_mask.begin(), frac_mask.end(),
-                                                 [](char c) { return c == '0' || c == '#'; }));
+    auto places = static_cast<int>(
+        std::count_if(frac_mask.begin(), frac_mask.end(), [](char c) { return c == '0' || c == '#'; }));
     auto min_places = static_cast<int>(std::count(frac_mask.begin(), frac_mask.end(), '0'));
     auto min_int = static_cast<size_type>(std::count(int_mask.begin(), int_mask.end(), '0'));
     bool group = int_mask.find(',') != std::string_view::npos;

@@ -55,8 +55,8 @@ public:
 
 private:
     std::string_view s_, target_;
-    bool check_;                 // the target's first byte could be a trail byte
-    std::size_t boundary_ = 0;   // a character start at or before every later match
+    bool check_;               // the target's first byte could be a trail byte
+    std::size_t boundary_ = 0; // a character start at or before every later match
     std::size_t last_from_ = 0;
 };
 
@@ -114,7 +114,9 @@ decimal Dec(std::string_view s);
 
 std::string String(double v); // at most 15 significant digits: "1.5", "100", "-0.25"
 template <std::integral T>
-std::string String(T v) { return std::to_string(v); }
+std::string String(T v) {
+    return std::to_string(v);
+}
 std::string String(bool) = delete; // the runtime has no text of a boolean
 std::string String(const decimal& v);
 // A number mask: "0" a digit always shown, "#" a digit shown when needed, one
@@ -153,7 +155,11 @@ public:
         iterator(std::string_view s, std::size_t i) : s_(s), i_(i) {}
         std::string_view operator*() const;
         iterator& operator++();
-        iterator operator++(int) { iterator t = *this; ++*this; return t; }
+        iterator operator++(int) {
+            iterator t = *this;
+            ++*this;
+            return t;
+        }
         bool operator==(const iterator& o) const { return i_ == o.i_; }
         std::size_t byte_index() const { return i_; } // 0-based
     private:
@@ -171,26 +177,70 @@ private:
 template <class S>
 concept NullableText = std::same_as<std::remove_cvref_t<S>, nstring>;
 
-template <NullableText S> nlong Len(const S& s) { return s ? nlong(Len(*s)) : null; }
-template <NullableText S> nstring Left(const S& s, std::int32_t n) { return s ? nstring(Left(*s, n)) : null; }
-template <NullableText S> nstring Right(const S& s, std::int32_t n) { return s ? nstring(Right(*s, n)) : null; }
-template <NullableText S> nstring Mid(const S& s, std::int32_t start) { return s ? nstring(Mid(*s, start)) : null; }
-template <NullableText S> nstring Mid(const S& s, std::int32_t start, std::int32_t length) {
+template <NullableText S>
+nlong Len(const S& s) {
+    return s ? nlong(Len(*s)) : null;
+}
+template <NullableText S>
+nstring Left(const S& s, std::int32_t n) {
+    return s ? nstring(Left(*s, n)) : null;
+}
+template <NullableText S>
+nstring Right(const S& s, std::int32_t n) {
+    return s ? nstring(Right(*s, n)) : null;
+}
+template <NullableText S>
+nstring Mid(const S& s, std::int32_t start) {
+    return s ? nstring(Mid(*s, start)) : null;
+}
+template <NullableText S>
+nstring Mid(const S& s, std::int32_t start, std::int32_t length) {
     return s ? nstring(Mid(*s, start, length)) : null;
 }
-template <NullableText S> nlong Pos(const S& s, const nstring& target, std::int32_t start = 1) {
+template <NullableText S>
+nlong Pos(const S& s, const nstring& target, std::int32_t start = 1) {
     return s && target ? nlong(Pos(*s, *target, start)) : null;
 }
-template <NullableText S> nstring Trim(const S& s) { return s ? nstring(Trim(*s)) : null; }
-template <NullableText S> nstring LeftTrim(const S& s) { return s ? nstring(LeftTrim(*s)) : null; }
-template <NullableText S> nstring RightTrim(const S& s) { return s ? nstring(RightTrim(*s)) : null; }
-template <NullableText S> nstring Upper(const S& s) { return s ? nstring(Upper(*s)) : null; }
-template <NullableText S> nstring Lower(const S& s) { return s ? nstring(Lower(*s)) : null; }
-template <NullableText S> nbool IsNumber(const S& s) { return s ? nbool(IsNumber(*s)) : null; }
-template <NullableText S> nlong Long(const S& s) { return s ? nlong(Long(*s)) : null; }
-template <NullableText S> nint Integer(const S& s) { return s ? nint(Integer(*s)) : null; }
-template <NullableText S> ndouble Double(const S& s) { return s ? ndouble(Double(*s)) : null; }
-template <NullableText S> ndecimal Dec(const S& s) { return s ? ndecimal(Dec(*s)) : null; }
+template <NullableText S>
+nstring Trim(const S& s) {
+    return s ? nstring(Trim(*s)) : null;
+}
+template <NullableText S>
+nstring LeftTrim(const S& s) {
+    return s ? nstring(LeftTrim(*s)) : null;
+}
+template <NullableText S>
+nstring RightTrim(const S& s) {
+    return s ? nstring(RightTrim(*s)) : null;
+}
+template <NullableText S>
+nstring Upper(const S& s) {
+    return s ? nstring(Upper(*s)) : null;
+}
+template <NullableText S>
+nstring Lower(const S& s) {
+    return s ? nstring(Lower(*s)) : null;
+}
+template <NullableText S>
+nbool IsNumber(const S& s) {
+    return s ? nbool(IsNumber(*s)) : null;
+}
+template <NullableText S>
+nlong Long(const S& s) {
+    return s ? nlong(Long(*s)) : null;
+}
+template <NullableText S>
+nint Integer(const S& s) {
+    return s ? nint(Integer(*s)) : null;
+}
+template <NullableText S>
+ndouble Double(const S& s) {
+    return s ? ndouble(Double(*s)) : null;
+}
+template <NullableText S>
+ndecimal Dec(const S& s) {
+    return s ? ndecimal(Dec(*s)) : null;
+}
 
 // A null number gives a null text.
 inline nstring String(const nlong& v) { return v ? nstring(String(*v)) : null; }

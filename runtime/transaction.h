@@ -31,9 +31,9 @@ namespace rt {
 // of worksheet cells describes its numeric columns as Number: the grid
 // bases' typed reading (u_dw, n_ds) knows "number" but not "double".
 struct ResultColumn {
-    std::string name;              // as the source names it (a worksheet heading)
+    std::string name; // as the source names it (a worksheet heading)
     ColType type = ColType::Char;
-    int length = 0;                // char(n): bytes
+    int length = 0; // char(n): bytes
 };
 
 // An open connection of a driver.

@@ -68,9 +68,13 @@ inline constexpr std::uint32_t niif_none = 0, niif_info = 1, niif_warning = 2, n
 // Puts a text into a record field with its zero byte. A text too long is cut
 // before the last whole GBK character that fits, never between its bytes.
 void set_field(char* field, std::size_t size, const std::string& text);
-template <std::size_t N> void set_field(char (&field)[N], const std::string& text) { set_field(field, N, text); }
+template <std::size_t N>
+void set_field(char (&field)[N], const std::string& text) {
+    set_field(field, N, text);
+}
 // The text of a field, up to its zero byte.
-template <std::size_t N> std::string field_text(const char (&field)[N]) {
+template <std::size_t N>
+std::string field_text(const char (&field)[N]) {
     std::size_t n = 0;
     while (n < N && field[n] != '\0') ++n;
     return std::string(field, n);

@@ -25,8 +25,7 @@ void counted_start(void* ctxt, const xmlChar* local, const xmlChar* prefix, cons
                    const xmlChar** namespaces, int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
     XmlGuard* guard = XmlGuard::of_context(ctxt);
     if (guard && !guard->element_met()) return;
-    xmlSAX2StartElementNs(ctxt, local, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
-                          attributes);
+    xmlSAX2StartElementNs(ctxt, local, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted, attributes);
 }
 
 // Named as the encoding, "UTF-8" makes the parser pass the text through a
@@ -83,8 +82,7 @@ int parse(const std::string& gbk_text, std::shared_ptr<const Document>* out) {
     // One parser context per thread, reset by every read: making one costs
     // more than parsing a gateway answer, and the client reads one answer
     // per message sent.
-    thread_local std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
-                                                                                    xmlFreeParserCtxt);
+    thread_local std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!ctxt) return xml_not_well_formed;
     if (ctxt->sax->startElementNs != counted_start) {
         XmlGuard::install<XmlGuard::of_context>(*ctxt->sax);

@@ -12,10 +12,10 @@
 namespace rt {
 
 inline constexpr int xml_well_formed = 0;
-inline constexpr int xml_empty = -1;          // the empty text
-inline constexpr int xml_too_large = -2;      // more than xml_max_bytes
+inline constexpr int xml_empty = -1;     // the empty text
+inline constexpr int xml_too_large = -2; // more than xml_max_bytes
 inline constexpr int xml_not_well_formed = -3;
-inline constexpr int xml_doctype = -4;        // a DOCTYPE: DTDs and entities are refused
+inline constexpr int xml_doctype = -4; // a DOCTYPE: DTDs and entities are refused
 
 inline constexpr std::size_t xml_max_bytes = 1u << 20;
 

@@ -10,8 +10,8 @@ namespace rt {
 
 namespace {
 
-constexpr std::string_view comment_open = "--";      // after "<!"
-constexpr std::string_view cdata_open = "[CDATA[";   // after "<!"
+constexpr std::string_view comment_open = "--";    // after "<!"
+constexpr std::string_view cdata_open = "[CDATA["; // after "<!"
 
 } // namespace
 
@@ -95,7 +95,8 @@ bool XmlAttributeCount::plain(const char* p, std::size_t from, std::size_t to) c
             equals = _mm_sub_epi8(equals, _mm_cmpeq_epi8(v, eq_c));
         }
         const __m128i sums = _mm_sad_epu8(equals, _mm_setzero_si128());
-        const auto count = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        const auto count =
+            static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
         if (!block_ends(count, opens != 0)) return false;
     }
 #endif
@@ -178,9 +179,7 @@ std::size_t XmlAttributeCount::skim(std::string_view bytes, std::size_t i, bool 
                 state = State::open;
             }
             break;
-        default:
-            other_state = true;
-            break;
+        default: other_state = true; break;
         }
         if (other_state) {
             state_ = state;
@@ -335,9 +334,7 @@ void XmlAttributeCount::unit(char c) {
             matched_ = c == '?';
         }
         break;
-    case State::tag:
-        start_tag_char(c);
-        break;
+    case State::tag: start_tag_char(c); break;
     case State::quoted:
         if (c == quote_) {
             state_ = State::tag;

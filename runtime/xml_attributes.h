@@ -70,8 +70,8 @@ private:
     void section_ends();
 
     std::size_t limit_;
-    std::size_t count_ = 0;    // attributes of the open start tag
-    std::size_t matched_ = 0;  // how far a "<!--", "<![CDATA[", "-->" or "]]>" has matched
+    std::size_t count_ = 0;   // attributes of the open start tag
+    std::size_t matched_ = 0; // how far a "<!--", "<![CDATA[", "-->" or "]]>" has matched
     char quote_ = 0;
     State state_ = State::text;
     Width width_ = Width::unknown;
@@ -80,8 +80,8 @@ private:
     std::size_t shadow_count_ = 0;
     char shadow_quote_ = 0;
     std::uint8_t first_[2] = {0, 0};
-    std::size_t seen_ = 0;     // bytes fed so far, up to the two that decide the width
-    int pending_ = -1;         // the first byte of a 16-bit unit split between pieces
+    std::size_t seen_ = 0; // bytes fed so far, up to the two that decide the width
+    int pending_ = -1;     // the first byte of a 16-bit unit split between pieces
 };
 
 // The whole text at once: true when no start tag holds more than the limit.

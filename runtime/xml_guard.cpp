@@ -57,9 +57,7 @@ void XmlGuard::stop() {
     if (ctxt_) xmlStopParser(ctxt_);
 }
 
-bool XmlGuard::failed() const {
-    return failed_ || !ctxt_ || (!stopped_ && (ctxt_->errNo != 0 || !ctxt_->wellFormed));
-}
+bool XmlGuard::failed() const { return failed_ || !ctxt_ || (!stopped_ && (ctxt_->errNo != 0 || !ctxt_->wellFormed)); }
 
 void XmlGuard::on_error(void*, xmlErrorPtr e) {
     if (!e || e->level < XML_ERR_ERROR || !e->ctxt) return;

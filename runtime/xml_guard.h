@@ -47,7 +47,9 @@ public:
     template <XmlGuard* (*Of)(void* user)>
     static void install(xmlSAXHandler& h) {
         h.initialized = XML_SAX2_MAGIC;
-        h.internalSubset = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) { Of(user)->refuse_doctype(); };
+        h.internalSubset = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+            Of(user)->refuse_doctype();
+        };
         h.externalSubset = h.internalSubset;
         h.entityDecl = [](void* user, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
             Of(user)->refuse_doctype();

@@ -10,8 +10,8 @@ class pbdom_element;
 
 class n_send_answer {
 public:
-    std::string returnstatus;   // "success" or "faild", compared lower-cased
-    std::string mess;           // the element "message"
+    std::string returnstatus; // "success" or "faild", compared lower-cased
+    std::string mess;         // the element "message"
     std::string remainpoint;
     std::string taskid;
     std::string successcounts;

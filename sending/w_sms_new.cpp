@@ -268,8 +268,8 @@ void w_sms_new::wf_send_batches(const std::string& as_content) {
 }
 
 void w_sms_new::wf_log_answer(std::int32_t al_rows) {
-    gnv_app->uf_file_log("发送短信\tstaus[" + returnstatus + "] message[" + mess + "]\t合计[" + rt::String(al_rows) + "]",
-                         true);
+    gnv_app->uf_file_log(
+        "发送短信\tstaus[" + returnstatus + "] message[" + mess + "]\t合计[" + rt::String(al_rows) + "]", true);
 }
 
 std::string w_sms_new::wf_message(std::int32_t al_start, std::int32_t al_end) {

@@ -19,8 +19,8 @@ class w_sms_new final : public w_response, public n_send_answer {
 public:
     w_sms_new();
 
-    int text_limit = 300;  // characters of signature and message together
-    int rcv_limit = 4000;  // list rows in one request
+    int text_limit = 300; // characters of signature and message together
+    int rcv_limit = 4000; // list rows in one request
 
     pfc_u_st st_14{this, "9、手工输入每行一个手机号", {1975, 1016, 1200, 64}};
     rt::CheckBox cbx_1{this, "切换为手工输入模式", {1975, 920, 1000, 80}};

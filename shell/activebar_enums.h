@@ -23,8 +23,8 @@ struct activebar_enums {
         ddgscaption = 7;
     // band flags: single bits
     int ddbfdocktop = 1, ddbfdockbottom = 2, ddbfdockleft = 4, ddbfdockright = 8, ddbffloat = 16, ddbfcustomize = 32,
-        ddbfhide = 64, ddbfdetach = 128, ddbffixed = 256, ddbfstretch = 512, ddbfpopupflipup = 1024,
-        ddbfsizer = 2048, ddbfclose = 4096, ddbfflat = 8192, ddbfexpand = 16384;
+        ddbfhide = 64, ddbfdetach = 128, ddbffixed = 256, ddbfstretch = 512, ddbfpopupflipup = 1024, ddbfsizer = 2048,
+        ddbfclose = 4096, ddbfflat = 8192, ddbfexpand = 16384;
     // 3D font of child bands
     int dd3dnone = 0, dd3draisedlight = 1, dd3draisedheavy = 2, dd3dinsetlight = 3, dd3dinsetheavy = 4;
     // label style and bevel

@@ -12,7 +12,8 @@ m_taskbar::m_taskbar() {
 // A modal window open over the frame (a send under way, a message box)
 // comes back in front of it.
 void m_taskbar::m_show_clicked() {
-    if (rt::Window* w = m_show.ParentWindow()) rt::PostEvent(*w, [w] {
+    if (rt::Window* w = m_show.ParentWindow())
+        rt::PostEvent(*w, [w] {
             w->Show();
             rt::RaiseModalWindow();
         });

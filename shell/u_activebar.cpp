@@ -11,13 +11,27 @@ u_activebar::u_activebar(rt::Container* parent, rt::Rect r) : rt::UserObject(par
     ole_1.set_taborder(10);
     ole_2.set_taborder(20);
     // A double click reaches the window as a click.
-    ole_1.on_toolclick = [this](rt::CommandTool& t) { if (ue_toolclick) ue_toolclick(t); };
-    ole_1.on_tooldblclick = [this](rt::CommandTool& t) { if (ue_toolclick) ue_toolclick(t); };
-    ole_1.on_bandopen = [this](rt::CommandBand& b, bool& cancel) { if (ue_bandopen) ue_bandopen(b, cancel); };
-    ole_1.on_bandclose = [this](rt::CommandBand& b) { if (ue_bandclose) ue_bandclose(b); };
-    ole_1.on_bandmove = [this](rt::CommandBand& b) { if (ue_bandmove) ue_bandmove(b); };
-    ole_1.on_banddock = [this](rt::CommandBand& b) { if (ue_banddock) ue_banddock(b); };
-    ole_1.on_bandundock = [this](rt::CommandBand& b) { if (ue_bandundock) ue_bandundock(b); };
+    ole_1.on_toolclick = [this](rt::CommandTool& t) {
+        if (ue_toolclick) ue_toolclick(t);
+    };
+    ole_1.on_tooldblclick = [this](rt::CommandTool& t) {
+        if (ue_toolclick) ue_toolclick(t);
+    };
+    ole_1.on_bandopen = [this](rt::CommandBand& b, bool& cancel) {
+        if (ue_bandopen) ue_bandopen(b, cancel);
+    };
+    ole_1.on_bandclose = [this](rt::CommandBand& b) {
+        if (ue_bandclose) ue_bandclose(b);
+    };
+    ole_1.on_bandmove = [this](rt::CommandBand& b) {
+        if (ue_bandmove) ue_bandmove(b);
+    };
+    ole_1.on_banddock = [this](rt::CommandBand& b) {
+        if (ue_banddock) ue_banddock(b);
+    };
+    ole_1.on_bandundock = [this](rt::CommandBand& b) {
+        if (ue_bandundock) ue_bandundock(b);
+    };
     ole_1.on_bandresize = [this](rt::CommandBand& b, std::vector<long>& w, std::vector<long>& h, long bw, long bh) {
         if (ue_bandresize) ue_bandresize(b, w, h, bw, bh);
     };

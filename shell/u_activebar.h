@@ -29,8 +29,8 @@ public:
     rt::CommandChildBand* uf_addchildband(rt::CommandBand* band, const std::string& name, const std::string& caption);
     void uf_setfont3d(rt::CommandBand* band, int font3d);
     rt::CommandTool* uf_addtool(int id, const std::string& name, const std::string& caption, int cposition,
-                                const std::string& category, int controltype, const std::string& picture,
-                                int toolstyle, const std::string& tagvariant);
+                                const std::string& category, int controltype, const std::string& picture, int toolstyle,
+                                const std::string& tagvariant);
     // False when the child band is missing or no tool has the id.
     bool uf_inserttool(rt::CommandChildBand* childband, int toolsid);
     // The band's flags with the bit set, with the bit cleared, or replaced,

@@ -135,10 +135,8 @@ void w_background::wf_overage() {
     }
     pbdom_builder lnv_builder;
     of_explain_overage(lnv_builder.BuildFromString(ls_data).GetRootElement());
-    if (rt::Lower(status) == "sucess")
-        st_tips.set_text("当前剩余条数[" + overage + "]");
-    else
-        gnv_app->pub_msg(mess, rt::Icon::StopSign);
+    if (rt::Lower(status) == "sucess") st_tips.set_text("当前剩余条数[" + overage + "]");
+    else gnv_app->pub_msg(mess, rt::Icon::StopSign);
 }
 
 int w_background::of_explain_overage(const pbdom_element& pobj_element) {

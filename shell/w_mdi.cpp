@@ -100,7 +100,8 @@ protected:
         // the backdrop's is raised whenever the client activates it.
         if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved ||
             (watched == held_ && e->type() == QEvent::ZOrderChange))
-            QMetaObject::invokeMethod(this, [this] { restack(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { restack(); }, Qt::QueuedConnection);
         return QWidget::eventFilter(watched, e);
     }
     void paintEvent(QPaintEvent*) override {
@@ -195,9 +196,7 @@ void w_mdi::close() {
 }
 
 // ---- the tray --------------------------------------------------------------
-long w_mdi::syscommand(unsigned long commandtype, int xpos, int ypos) {
-    return ue_syscommand(commandtype, xpos, ypos);
-}
+long w_mdi::syscommand(unsigned long commandtype, int xpos, int ypos) { return ue_syscommand(commandtype, xpos, ypos); }
 
 long w_mdi::usermessage(unsigned message, unsigned long wparam, long lparam) {
     return message == rt::user_message ? ue_custom01(wparam, lparam) : 0;

@@ -31,9 +31,8 @@ int w_outlook::wf_getuniqueid(rt::nint& ai_id) {
 
 void w_outlook::open() {
     const std::array<std::string, 3> ls_level1{"测试1", "测试2", "测试3"};
-    const std::array<std::array<std::string, 3>, 3> ls_level2{{{"恭喜发财", "万事如意", "心想事成"},
-                                                              {"Hello", "World", "My God"},
-                                                              {"嘻嘻", "哈哈", "关于"}}};
+    const std::array<std::array<std::string, 3>, 3> ls_level2{
+        {{"恭喜发财", "万事如意", "心想事成"}, {"Hello", "World", "My God"}, {"嘻嘻", "哈哈", "关于"}}};
     ii_uniqueid = -1;
     uo_1.uf_load("", layout_path(), 1);
     // A layout without the status band and its two tools stops the window's

@@ -7,7 +7,9 @@
 
 #include <string>
 
-namespace rt { class Window; }
+namespace rt {
+class Window;
+}
 
 class xu_icontray {
 public:

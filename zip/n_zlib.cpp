@@ -193,13 +193,12 @@ constexpr std::uint64_t zip64_marker = 0xFFFFFFFFu;
 // when its 32-bit field holds the marker. minizip misses the field on
 // 64-bit systems, so it is read here.
 void zip64_sizes(unzFile uf, unz_file_info64& info) {
-    if (info.size_file_extra == 0 ||
-        (info.uncompressed_size != zip64_marker && info.compressed_size != zip64_marker))
+    if (info.size_file_extra == 0 || (info.uncompressed_size != zip64_marker && info.compressed_size != zip64_marker))
         return;
     std::vector<unsigned char> extra(info.size_file_extra);
     unz_file_info64 again{};
-    if (unzGetCurrentFileInfo64(uf, &again, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr,
-                                0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(uf, &again, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) !=
+        UNZ_OK)
         return;
     auto number = [&](std::size_t at, std::size_t bytes) {
         std::uint64_t v = 0;
@@ -401,8 +400,7 @@ rt::nstring n_zlib::of_findmimefromdata(const std::string& as_filename, const rt
 std::uint32_t n_zlib::of_getfilecrc(const std::string& as_filename) {
     nblob data;
     if (!of_readfile(as_filename, data) || !data) return 0;
-    return static_cast<std::uint32_t>(
-        crc32_z(0, reinterpret_cast<const Bytef*>(data->data()), data->size()));
+    return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(data->data()), data->size()));
 }
 
 bool n_zlib::of_readfile(const std::string& as_filename, nblob& ablob_data) {
@@ -600,9 +598,8 @@ std::string n_zlib::of_unzgetcurrentfileinfo(unzfile aul_unzfile) {
     file = trim(file);
     const char tab = '\t';
     return file + tab + trim(of_getfiledescription(file)) + tab + entry_datetime(fi.tmu_date) + tab +
-           std::to_string(fi.uncompressed_size) + tab + decimal_text(ratio) + tab +
-           std::to_string(fi.compressed_size) + tab + attributes + tab + ((fi.flag & 1u) ? "Y" : "N") + tab +
-           trim(path) + tab + trim(e.name);
+           std::to_string(fi.uncompressed_size) + tab + decimal_text(ratio) + tab + std::to_string(fi.compressed_size) +
+           tab + attributes + tab + ((fi.flag & 1u) ? "Y" : "N") + tab + trim(path) + tab + trim(e.name);
 }
 
 std::string n_zlib::of_getfiledescription(const std::string& as_filename) {
@@ -707,9 +704,9 @@ int n_zlib::of_zipopennewfileinzip(zipfile aul_zipfile, const std::string& as_fi
                                    z_default_compression);
 
     // Raw: the data arrive deflated and encrypted; flag bit 0 marks them so.
-    int rc = zipOpenNewFileInZip4(aul_zipfile->zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, z_deflated,
-                                  z_default_compression, 1, -max_wbits, def_mem_level, z_default_strategy, nullptr,
-                                  0, 0, 1);
+    int rc =
+        zipOpenNewFileInZip4(aul_zipfile->zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, z_deflated,
+                             z_default_compression, 1, -max_wbits, def_mem_level, z_default_strategy, nullptr, 0, 0, 1);
     if (rc != ZIP_OK) return rc;
     auto writer = std::make_unique<encrypted_entry_writer>(is_password);
     if (writer->init_code() != Z_OK) {

@@ -8,7 +8,7 @@ namespace {
 
 struct padded_file {
     std::FILE* f;
-    std::int64_t pos; // position as minizip sees it: 0 is the byte in front
+    std::int64_t pos;  // position as minizip sees it: 0 is the byte in front
     std::int64_t size; // the real file's size
     std::int64_t at;   // where the stream stands in the real file; -1 unknown
 };

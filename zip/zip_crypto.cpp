@@ -13,8 +13,7 @@ std::uint32_t crc32_byte(std::uint32_t crc, unsigned char b) {
 
 } // namespace
 
-zip_crypto::zip_crypto(std::string_view password)
-    : key0_(0x12345678u), key1_(0x23456789u), key2_(0x34567890u) {
+zip_crypto::zip_crypto(std::string_view password) : key0_(0x12345678u), key1_(0x23456789u), key2_(0x34567890u) {
     for (char c : password) update_keys(static_cast<unsigned char>(c));
 }
 

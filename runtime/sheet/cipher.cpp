@@ -20,16 +20,11 @@ void ready() {
 
 int algo(Hash h) {
     switch (h) {
-    case Hash::md5:
-        return GCRY_MD_MD5;
-    case Hash::sha1:
-        return GCRY_MD_SHA1;
-    case Hash::sha256:
-        return GCRY_MD_SHA256;
-    case Hash::sha384:
-        return GCRY_MD_SHA384;
-    case Hash::sha512:
-        break;
+    case Hash::md5: return GCRY_MD_MD5;
+    case Hash::sha1: return GCRY_MD_SHA1;
+    case Hash::sha256: return GCRY_MD_SHA256;
+    case Hash::sha384: return GCRY_MD_SHA384;
+    case Hash::sha512: break;
     }
     return GCRY_MD_SHA512;
 }
@@ -107,17 +102,10 @@ bool rc4_keystream(std::string_view key, std::size_t size, std::string& out) {
 bool aes_decrypt(std::string_view key, std::string_view iv, char* data, std::size_t size) {
     int a = 0;
     switch (key.size()) {
-    case 16:
-        a = GCRY_CIPHER_AES128;
-        break;
-    case 24:
-        a = GCRY_CIPHER_AES192;
-        break;
-    case 32:
-        a = GCRY_CIPHER_AES256;
-        break;
-    default:
-        return false;
+    case 16: a = GCRY_CIPHER_AES128; break;
+    case 24: a = GCRY_CIPHER_AES192; break;
+    case 32: a = GCRY_CIPHER_AES256; break;
+    default: return false;
     }
     if (size % 16 != 0 || !(iv.empty() || iv.size() == 16)) return false;
     Handle c(a, iv.empty() ? GCRY_CIPHER_MODE_ECB : GCRY_CIPHER_MODE_CBC);

@@ -29,8 +29,7 @@ std::string digest(Hash h, std::initializer_list<std::string_view> parts);
 // million rounds, seconds of hashing, so the deadline is asked every
 // `spin_step` rounds from the first; false when it has passed.
 inline constexpr std::uint32_t spin_step = 1u << 14;
-[[nodiscard]] bool spin(Hash h, std::string start, std::uint32_t count, const ReadDeadline& deadline,
-                        std::string& out);
+[[nodiscard]] bool spin(Hash h, std::string start, std::uint32_t count, const ReadDeadline& deadline, std::string& out);
 
 // The RC4 keystream of `key` over `size` bytes, into `out`: what a block's
 // bytes are XORed with. False when the key is not one RC4 takes.

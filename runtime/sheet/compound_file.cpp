@@ -72,8 +72,8 @@ bool CompoundFile::read_sector(std::uint32_t s, std::string& out) const {
 
 // The sectors of a chain in `table`, at most `limit` of them; false when the
 // chain leaves the table or the file, or loops.
-bool CompoundFile::chain(std::uint32_t start, const std::vector<std::uint32_t>& table,
-                         std::vector<std::uint32_t>& out, std::size_t limit) const {
+bool CompoundFile::chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::vector<std::uint32_t>& out,
+                         std::size_t limit) const {
     out.clear();
     std::uint32_t s = start;
     while (s != end_of_chain) {
@@ -207,8 +207,9 @@ bool CompoundFile::parse_structure() {
             for (std::size_t i = 0; i < per_sector; ++i) mini_fat_.push_back(le32_at(sector, 4 * i));
         }
         const Entry& root = entries_[0];
-        if (root.size > size_ || !follow(root.start, static_cast<std::size_t>((root.size + sector_size_ - 1) / sector_size_),
-                                         fat_, mini_sectors_))
+        if (root.size > size_ ||
+            !follow(root.start, static_cast<std::size_t>((root.size + sector_size_ - 1) / sector_size_), fat_,
+                    mini_sectors_))
             return false;
         mini_size_ = root.size;
         // Some writers give the root the mini stream's exact length, not
@@ -223,8 +224,8 @@ bool CompoundFile::read_entry(const Entry& e, std::string& out) const {
     out.clear();
     std::vector<std::uint32_t> sectors;
     if (e.size >= mini_cutoff_) {
-        if (e.size > size_ || !follow(e.start, static_cast<std::size_t>((e.size + sector_size_ - 1) / sector_size_), fat_,
-                                      sectors))
+        if (e.size > size_ ||
+            !follow(e.start, static_cast<std::size_t>((e.size + sector_size_ - 1) / sector_size_), fat_, sectors))
             return false;
         out.resize(static_cast<std::size_t>(e.size));
         // A run of sectors that follow one another in the file is one read:

@@ -115,8 +115,7 @@ std::string date_text(double serial, bool date1904) {
 
 bool is_date_format(int id, const std::string& code) {
     if (code.empty())
-        return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-               (id >= 50 && id <= 58);
+        return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
     return NumberFormat(code).is_date();
 }
 

@@ -152,7 +152,8 @@ const NumberFormat& FormatTable::at(std::size_t index) const {
 }
 
 std::size_t FormatTable::read_count() const {
-    return static_cast<std::size_t>(std::count_if(formats_.begin(), formats_.end(), [](const auto& f) { return f != nullptr; }));
+    return static_cast<std::size_t>(
+        std::count_if(formats_.begin(), formats_.end(), [](const auto& f) { return f != nullptr; }));
 }
 
 std::string format_number(double value, const std::string& code, bool date1904) {

@@ -47,8 +47,8 @@ public:
 
 private:
     std::vector<Section> sections_;
-    std::size_t numeric_ = 0;         // sections for numbers
-    const Section* text_ = nullptr;   // the section for texts, or none
+    std::size_t numeric_ = 0;       // sections for numbers
+    const Section* text_ = nullptr; // the section for texts, or none
     bool general_ = true;
 };
 
@@ -70,7 +70,7 @@ public:
 
 private:
     std::unordered_map<std::string, std::size_t> index_;
-    std::vector<const std::string*> codes_; // each index's code: its key in index_
+    std::vector<const std::string*> codes_;                      // each index's code: its key in index_
     mutable std::vector<std::unique_ptr<NumberFormat>> formats_; // null until read
 };
 

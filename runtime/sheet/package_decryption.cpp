@@ -179,15 +179,14 @@ struct AgileParse : XmlGuard {
 
 constexpr const char* password_ns = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
 
-void agile_start(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
-                 int count, int, const xmlChar** attrs) {
+void agile_start(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int count,
+                 int, const xmlChar** attrs) {
     auto* parse = static_cast<AgileParse*>(XmlGuard::of_context(ctx));
     if (!parse->element_met()) return;
     AgileXml& x = parse->out;
     const auto* name = reinterpret_cast<const char*>(local);
     Attributes* into = nullptr;
-    if (std::strcmp(name, "keyData") == 0 && x.key_data.empty())
-        into = &x.key_data;
+    if (std::strcmp(name, "keyData") == 0 && x.key_data.empty()) into = &x.key_data;
     else if (std::strcmp(name, "encryptedKey") == 0 && uri && x.password_key.empty() &&
              std::strcmp(reinterpret_cast<const char*>(uri), password_ns) == 0)
         into = &x.password_key;
@@ -215,8 +214,10 @@ bool read_agile_xml(std::string_view xml, AgileXml& out) {
 }
 
 bool hash_named(const std::string& name, Hash& h) {
-    static const std::map<std::string, Hash> names = {{"MD5", Hash::md5},       {"SHA1", Hash::sha1},
-                                                      {"SHA256", Hash::sha256}, {"SHA384", Hash::sha384},
+    static const std::map<std::string, Hash> names = {{"MD5", Hash::md5},
+                                                      {"SHA1", Hash::sha1},
+                                                      {"SHA256", Hash::sha256},
+                                                      {"SHA384", Hash::sha384},
                                                       {"SHA512", Hash::sha512}};
     const auto it = names.find(name);
     if (it == names.end()) return false;
@@ -300,8 +301,8 @@ bool agile_secret(const Attributes& a, const Params& data, std::uint32_t spin_ca
     const std::string iv = fit(p.salt, aes_block);
     std::string input, value;
     if (!cbc(key(verifier_input_block), iv, hash_input, input) ||
-        !cbc(key(verifier_hash_block), iv, hash_value, value) ||
-        !cbc(key(key_value_block), iv, key_value, secret) || secret.size() < data.key_bytes)
+        !cbc(key(verifier_hash_block), iv, hash_value, value) || !cbc(key(key_value_block), iv, key_value, secret) ||
+        secret.size() < data.key_bytes)
         return false;
     input.resize(std::min(input.size(), p.salt.size()));
     const std::string expect = cipher::digest(p.hash, {input});
@@ -349,12 +350,10 @@ bool decrypt_package(const std::string& info, std::string package, std::string& 
     if (info.size() < version_and_flags_bytes || info.size() > max_encryption_info_bytes) return false;
     const unsigned major = le16(bytes(info) + info_at::major), minor = le16(bytes(info) + info_at::minor);
     bool ok = false;
-    if (major == agile_major && minor == agile_minor)
-        ok = agile(info, package, zip, why, deadline, spin_cap);
+    if (major == agile_major && minor == agile_minor) ok = agile(info, package, zip, why, deadline, spin_cap);
     else if (major >= min_standard_major && major <= max_standard_major && minor == standard_minor)
         ok = standard(info, package, zip, why, deadline);
-    else
-        why = Reason::protected_;
+    else why = Reason::protected_;
     if (!ok) zip.clear();
     return ok;
 }

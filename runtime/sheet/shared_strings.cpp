@@ -53,8 +53,8 @@ bool SharedStrings::add_block(std::string block) {
 }
 
 std::size_t SharedStrings::memory() const {
-    std::size_t bytes = blocks_.capacity() * sizeof(std::string) +
-                        (block_start_.capacity() + ends_.capacity()) * sizeof(std::uint32_t);
+    std::size_t bytes =
+        blocks_.capacity() * sizeof(std::string) + (block_start_.capacity() + ends_.capacity()) * sizeof(std::uint32_t);
     for (const std::string& b : blocks_) bytes += b.capacity() + 1;
     return bytes;
 }

@@ -32,12 +32,9 @@ Format sniff(const std::string& native_path) {
 std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::string& error, CellText text) {
     try {
         switch (sniff(native_path)) {
-        case Format::xlsx:
-            return open_xlsx(native_path, error, text);
-        case Format::xls:
-            return open_xls(native_path, error, text);
-        case Format::unknown:
-            break;
+        case Format::xlsx: return open_xlsx(native_path, error, text);
+        case Format::xls: return open_xls(native_path, error, text);
+        case Format::unknown: break;
         }
     } catch (const std::bad_alloc&) {
         // Whatever the reader held is gone with the unwinding.
@@ -124,17 +121,20 @@ void set_used_range(SheetRows& out) {
 bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
     out = SheetRows{};
     bool in_order = true;
-    bool ok = book.read(sheet, [&](std::int32_t row, const std::vector<CellView>& cells) {
-        if (cells.empty()) return true;
-        if (!book.budget().take(kept_bytes(cells))) return false;
-        if (!out.rows.empty() && row <= out.rows.back().number) in_order = false;
-        SheetRows::Row& kept = out.rows.emplace_back();
-        kept.number = row;
-        kept.cells.reserve(cells.size());
-        for (const CellView& c : cells) kept.cells.push_back({c.column, std::string(c.text)});
-        put_cells_in_order(kept.cells);
-        return true;
-    }, error);
+    bool ok = book.read(
+        sheet,
+        [&](std::int32_t row, const std::vector<CellView>& cells) {
+            if (cells.empty()) return true;
+            if (!book.budget().take(kept_bytes(cells))) return false;
+            if (!out.rows.empty() && row <= out.rows.back().number) in_order = false;
+            SheetRows::Row& kept = out.rows.emplace_back();
+            kept.number = row;
+            kept.cells.reserve(cells.size());
+            for (const CellView& c : cells) kept.cells.push_back({c.column, std::string(c.text)});
+            put_cells_in_order(kept.cells);
+            return true;
+        },
+        error);
     if (ok && book.budget().spent()) {
         error = reason(Reason::too_large);
         ok = false;

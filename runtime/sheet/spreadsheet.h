@@ -139,8 +139,8 @@ struct SheetRows {
         std::int32_t number = 0;
         std::vector<Cell> cells;
     };
-    std::vector<Row> rows;           // in row order
-    std::int32_t first_row = 0;      // used range; 0 when the sheet is empty
+    std::vector<Row> rows;      // in row order
+    std::int32_t first_row = 0; // used range; 0 when the sheet is empty
     std::int32_t last_row = 0;
     std::int32_t first_column = 0;
     std::int32_t last_column = 0;

@@ -99,8 +99,8 @@ std::string format_code_gbk(std::string_view utf8) {
     // it is one already.
     std::string code;
     code.reserve(gbk.size() + gbk.size() / 2);
-    char closing = 0;     // '"' or ']' while inside quotes or brackets
-    bool taken = false;   // the character after \ ! _ *
+    char closing = 0;   // '"' or ']' while inside quotes or brackets
+    bool taken = false; // the character after \ ! _ *
     for (std::size_t i = 0; i < gbk.size();) {
         const std::size_t n = char_len_at(gbk, i);
         const char c = gbk[i];

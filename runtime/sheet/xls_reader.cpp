@@ -55,7 +55,8 @@ public:
         // Cells come in row order from every writer known, but nothing in
         // the format promises it; a cell written twice keeps its last value.
         const auto by_place = [](const RawCell& a, const RawCell& b) { return a.key < b.key; };
-        if (!std::is_sorted(cells.begin(), cells.end(), by_place)) std::stable_sort(cells.begin(), cells.end(), by_place);
+        if (!std::is_sorted(cells.begin(), cells.end(), by_place))
+            std::stable_sort(cells.begin(), cells.end(), by_place);
         const CellStyles& styles = book_.styles();
         const SharedStrings& strings = book_.strings();
         std::vector<Cell> row;
@@ -73,10 +74,9 @@ public:
                 if (i + 1 < cells.size() && cells[i + 1].key == c.key) continue;
                 const std::int32_t column = static_cast<std::int32_t>(c.key & 0xFFFF) + 1;
                 if (column > max_columns) continue;
-                std::string text = c.kind == RawCell::number ? styles.number_cell(c.value, c.index)
-                                   : c.kind == RawCell::shared
-                                       ? styles.text_cell(std::string(strings[c.index]), c.xf)
-                                       : styles.text_cell(std::move(sc.texts[c.index]), c.xf);
+                std::string text = c.kind == RawCell::number   ? styles.number_cell(c.value, c.index)
+                                   : c.kind == RawCell::shared ? styles.text_cell(std::string(strings[c.index]), c.xf)
+                                                               : styles.text_cell(std::move(sc.texts[c.index]), c.xf);
                 if (text.empty()) continue;
                 // Every text handed out is taken from the workbook's budget
                 // (Workbook::read answers a spent one as too large).

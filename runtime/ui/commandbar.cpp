@@ -107,12 +107,30 @@ CommandChildBand* CommandChildBands::operator()(const std::string& name) const {
     return nullptr;
 }
 
-void CommandChildBands::set_childbandfont3d(int v) { childbandfont3d = v; band_.changed(); }
-void CommandChildBands::set_backcolor(std::int64_t rgb) { backcolor = rgb; band_.changed(); }
-void CommandChildBands::set_childbandbackgroundstyle(int v) { childbandbackgroundstyle = v; band_.changed(); }
-void CommandChildBands::set_childbandcaptionalignment(int v) { childbandcaptionalignment = v; band_.changed(); }
-void CommandChildBands::set_forecolor(std::int64_t rgb) { forecolor = rgb; band_.changed(); }
-void CommandChildBands::set_toolforecolor(std::int64_t rgb) { toolforecolor = rgb; band_.changed(); }
+void CommandChildBands::set_childbandfont3d(int v) {
+    childbandfont3d = v;
+    band_.changed();
+}
+void CommandChildBands::set_backcolor(std::int64_t rgb) {
+    backcolor = rgb;
+    band_.changed();
+}
+void CommandChildBands::set_childbandbackgroundstyle(int v) {
+    childbandbackgroundstyle = v;
+    band_.changed();
+}
+void CommandChildBands::set_childbandcaptionalignment(int v) {
+    childbandcaptionalignment = v;
+    band_.changed();
+}
+void CommandChildBands::set_forecolor(std::int64_t rgb) {
+    forecolor = rgb;
+    band_.changed();
+}
+void CommandChildBands::set_toolforecolor(std::int64_t rgb) {
+    toolforecolor = rgb;
+    band_.changed();
+}
 
 // ---- bands -----------------------------------------------------------------------------
 void CommandBand::changed() { bar_.rebuild(); }
@@ -245,7 +263,11 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override {
-        struct Choice { const char* text; DockingArea area; int flag; };
+        struct Choice {
+            const char* text;
+            DockingArea area;
+            int flag;
+        };
         static const Choice choices[] = {{"停靠在顶部", DockingArea::top, CommandBand::flag_docktop},
                                          {"停靠在底部", DockingArea::bottom, CommandBand::flag_dockbottom},
                                          {"停靠在左侧", DockingArea::left, CommandBand::flag_dockleft},
@@ -283,7 +305,11 @@ private:
     void later(std::function<void()> fn) {
         QPointer<QWidget> bar = bar_.widget();
         QMetaObject::invokeMethod(
-            bar.data(), [bar, fn = std::move(fn)] { if (bar) fn(); }, Qt::QueuedConnection);
+            bar.data(),
+            [bar, fn = std::move(fn)] {
+                if (bar) fn();
+            },
+            Qt::QueuedConnection);
     }
 
     QToolButton* button(CommandTool& t, QWidget* parent) {
@@ -509,9 +535,9 @@ int CommandBar::load_text(const std::string& bandname, const std::string& text) 
         band_store_.clear();
         tool_store_.clear();
     } else {
-        band_store_.erase(std::remove_if(band_store_.begin(), band_store_.end(),
-                                         [&](const auto& b) { return b->name == bandname; }),
-                          band_store_.end());
+        band_store_.erase(
+            std::remove_if(band_store_.begin(), band_store_.end(), [&](const auto& b) { return b->name == bandname; }),
+            band_store_.end());
     }
     // The tools by name, the first of a name answering as tools_(name) does:
     // a layout of thousands of tools would otherwise walk them all for each.

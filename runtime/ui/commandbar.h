@@ -150,10 +150,10 @@ private:
 class CommandBand {
 public:
     // Band flags: the n-th is bit n.
-    static constexpr int flag_docktop = 1, flag_dockbottom = 2, flag_dockleft = 4, flag_dockright = 8,
-                         flag_float = 16, flag_customize = 32, flag_hide = 64, flag_detach = 128,
-                         flag_fixed = 256, flag_stretch = 512, flag_popupflipup = 1024, flag_sizer = 2048,
-                         flag_close = 4096, flag_flat = 8192, flag_expand = 16384;
+    static constexpr int flag_docktop = 1, flag_dockbottom = 2, flag_dockleft = 4, flag_dockright = 8, flag_float = 16,
+                         flag_customize = 32, flag_hide = 64, flag_detach = 128, flag_fixed = 256, flag_stretch = 512,
+                         flag_popupflipup = 1024, flag_sizer = 2048, flag_close = 4096, flag_flat = 8192,
+                         flag_expand = 16384;
 
     std::string name;
     const std::string& caption() const { return caption_; }

@@ -259,8 +259,9 @@ int Control::PostEvent(Event e) {
 
 int Control::TriggerEvent(const std::string& name) {
     static const std::pair<const char*, Event> known[] = {
-        {"constructor", Event::constructor}, {"clicked", Event::clicked},   {"getfocus", Event::getfocus},
-        {"losefocus", Event::losefocus},     {"modified", Event::modified}, {"selectionchanged", Event::selectionchanged}};
+        {"constructor", Event::constructor}, {"clicked", Event::clicked},
+        {"getfocus", Event::getfocus},       {"losefocus", Event::losefocus},
+        {"modified", Event::modified},       {"selectionchanged", Event::selectionchanged}};
     for (const auto& [n, e] : known)
         if (name == n) return TriggerEvent(e);
     return -1;

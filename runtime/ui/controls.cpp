@@ -20,7 +20,6 @@
 
 #include <algorithm>
 
-
 namespace rt {
 namespace {
 
@@ -113,7 +112,9 @@ QLabel* StaticText::label() const { return static_cast<QLabel*>(widget()); }
 std::string StaticText::text() const { return gbk(label()->text()); }
 void StaticText::set_text(const std::string& text) { label()->setText(qstr(text)); }
 void StaticText::set_alignment(Alignment a) {
-    const Qt::Alignment h = a == Alignment::left ? Qt::AlignLeft : a == Alignment::center ? Qt::AlignHCenter : Qt::AlignRight;
+    const Qt::Alignment h = a == Alignment::left     ? Qt::AlignLeft
+                            : a == Alignment::center ? Qt::AlignHCenter
+                                                     : Qt::AlignRight;
     label()->setAlignment(h | Qt::AlignTop);
 }
 void StaticText::set_border(bool b) { label()->setFrameStyle(b ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame); }

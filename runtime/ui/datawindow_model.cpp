@@ -83,8 +83,7 @@ QVariant DataWindowModel::data(const QModelIndex& index, int role) const {
     const ColumnDef& def = *store_->column(column);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return cell_text(*store_, row, column);
+    case Qt::EditRole: return cell_text(*store_, row, column);
     case Qt::FontRole:
         if (def.bold && def.bold(*store_, row)) {
             QFont f = QApplication::font();
@@ -101,8 +100,7 @@ QVariant DataWindowModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         if (def.type != ColType::Char) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -186,8 +184,7 @@ void DataWindowModel::cell_changed(long row, int column) {
 
 void DataWindowModel::selection_changed() {
     if (rowCount() == 0) return;
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                     {Qt::BackgroundRole, Qt::ForegroundRole});
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 void DataWindowModel::texts_changed() { emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1)); }

@@ -44,9 +44,7 @@ bool FramePacer::eventFilter(QObject* target, QEvent* event) {
 // Inside a Yield, or between two Yields of a loop: a progress bar asks to be
 // painted at once from the loop's body, between its Yields, and every such
 // picture would start a frame of its own.
-bool FramePacer::in_loop() const {
-    return depth_ > 0 || (last_yield_.isValid() && last_yield_.elapsed() < frame_ms);
-}
+bool FramePacer::in_loop() const { return depth_ > 0 || (last_yield_.isValid() && last_yield_.elapsed() < frame_ms); }
 
 void FramePacer::hold(QObject* target) {
     for (const QPointer<QObject>& h : held_)

@@ -113,7 +113,8 @@ void FreeFormView::cell_changed(long row, int column) {
 void FreeFormView::texts_changed() {
     if (!store_) return;
     const DataObject& o = store_->object();
-    for (std::size_t i = 0; i < labels_.size() && i < o.columns.size(); ++i) labels_[i]->setText(qstr(o.columns[i].header));
+    for (std::size_t i = 0; i < labels_.size() && i < o.columns.size(); ++i)
+        labels_[i]->setText(qstr(o.columns[i].header));
     for (std::size_t i = 0; i < texts_.size() && i < o.texts.size(); ++i) texts_[i]->setText(qstr(o.texts[i].text));
 }
 

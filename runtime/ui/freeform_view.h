@@ -47,7 +47,7 @@ private:
     void build();
     void load_field(std::size_t i);
     DataStore* store_;
-    std::vector<QLineEdit*> edits_;   // by column number - 1
+    std::vector<QLineEdit*> edits_; // by column number - 1
     std::vector<QLabel*> labels_;
     std::vector<QLabel*> texts_;
     std::vector<bool> dirty_;

@@ -67,8 +67,7 @@ bool press_bound_button(Window& w, int vk, QWidget* focus) {
     collect_controls(w, all);
     for (Control* c : all) {
         bool bound = false;
-        if (auto* b = dynamic_cast<CommandButton*>(c))
-            bound = vk == keys::enter ? b->is_default() : b->is_cancel();
+        if (auto* b = dynamic_cast<CommandButton*>(c)) bound = vk == keys::enter ? b->is_default() : b->is_cancel();
         else if (auto* p = dynamic_cast<PictureButton*>(c))
             bound = vk == keys::enter ? p->is_default() : p->is_cancel();
         if (bound && c->enabled() && c->visible()) {

@@ -53,16 +53,14 @@ bool ListControl::DirList(const std::string& filespec, unsigned type) {
     if (!dir.exists()) return false;
     QDir::Filters f = QDir::Files;
     if (type & 16) f |= QDir::Dirs | QDir::NoDot;
-    const QStringList names =
-        dir.entryList(QStringList{qstr(pattern)}, f, QDir::Name | QDir::IgnoreCase);
+    const QStringList names = dir.entryList(QStringList{qstr(pattern)}, f, QDir::Name | QDir::IgnoreCase);
     Reset();
     for (const QString& n : names) AddItem(gbk(n));
     return true;
 }
 
 // ---- drop-down list box -------------------------------------------------------
-DropDownListBox::DropDownListBox(Container* parent, Rect r)
-    : ListControl(parent, new QComboBox(parent->area()), r) {
+DropDownListBox::DropDownListBox(Container* parent, Rect r) : ListControl(parent, new QComboBox(parent->area()), r) {
     // The designed height includes the dropped-down list; the closed box has
     // the height of one line.
     combo()->setMaxVisibleItems(std::max(1, units_to_px_y(r.height) / 16));

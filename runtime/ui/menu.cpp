@@ -41,8 +41,7 @@ void drop(QMenu*& popup) {
 
 } // namespace
 
-Menu::Menu(Menu* parent, const std::string& text, int shortcut)
-    : parent_(parent), text_(text), shortcut_(shortcut) {
+Menu::Menu(Menu* parent, const std::string& text, int shortcut) : parent_(parent), text_(text), shortcut_(shortcut) {
     if (parent_) parent_->items_.push_back(this);
 }
 
@@ -81,11 +80,7 @@ void Menu::clicked() {
     if (on_clicked) on_clicked();
 }
 
-int PointerX(const Window& w) {
-    return px_to_units_x(QCursor::pos().x() - w.widget()->mapToGlobal(QPoint(0, 0)).x());
-}
-int PointerY(const Window& w) {
-    return px_to_units_y(QCursor::pos().y() - w.widget()->mapToGlobal(QPoint(0, 0)).y());
-}
+int PointerX(const Window& w) { return px_to_units_x(QCursor::pos().x() - w.widget()->mapToGlobal(QPoint(0, 0)).x()); }
+int PointerY(const Window& w) { return px_to_units_y(QCursor::pos().y() - w.widget()->mapToGlobal(QPoint(0, 0)).y()); }
 
 } // namespace rt

@@ -34,11 +34,26 @@ Line::~Line() {
     update();
 }
 
-void Line::set_beginx(int v) { bx_ = v; update(); }
-void Line::set_beginy(int v) { by_ = v; update(); }
-void Line::set_endx(int v) { ex_ = v; update(); }
-void Line::set_endy(int v) { ey_ = v; update(); }
-void Line::set_visible(bool v) { visible_ = v; update(); }
+void Line::set_beginx(int v) {
+    bx_ = v;
+    update();
+}
+void Line::set_beginy(int v) {
+    by_ = v;
+    update();
+}
+void Line::set_endx(int v) {
+    ex_ = v;
+    update();
+}
+void Line::set_endy(int v) {
+    ey_ = v;
+    update();
+}
+void Line::set_visible(bool v) {
+    visible_ = v;
+    update();
+}
 
 void Line::update() const {
     if (parent_ && parent_->area()) parent_->area()->update();

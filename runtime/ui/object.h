@@ -91,8 +91,7 @@ private:
 // Coordinates and thickness are layout units.
 class Line final : public WindowObject {
 public:
-    Line(Container* parent, int beginx, int beginy, int endx, int endy, std::int64_t colour = 0,
-         int thickness = 4);
+    Line(Container* parent, int beginx, int beginy, int endx, int endy, std::int64_t colour = 0, int thickness = 4);
     ~Line() override;
 
     ObjectType type_of() const override { return ObjectType::line; }

@@ -17,10 +17,8 @@ QStringList families_for(const std::string& face) {
     static const QString serif_cjk = "Noto Serif CJK SC";
     if (f == "宋体" || f == "新宋体" || f == "simsun" || f == "nsimsun") return {serif_cjk, "DejaVu Serif"};
     if (f == "黑体" || f == "simhei" || f == "微软雅黑") return {sans_cjk, "DejaVu Sans"};
-    if (f == "courier" || f == "courier new" || f == "fixedsys")
-        return {"DejaVu Sans Mono", "Noto Sans Mono CJK SC"};
-    if (f == "times new roman" || f == "ms serif")
-        return {"DejaVu Serif", serif_cjk};
+    if (f == "courier" || f == "courier new" || f == "fixedsys") return {"DejaVu Sans Mono", "Noto Sans Mono CJK SC"};
+    if (f == "times new roman" || f == "ms serif") return {"DejaVu Serif", serif_cjk};
     // "MS Sans Serif", "Arial", "Tahoma", "System" and anything unknown.
     return {"DejaVu Sans", sans_cjk};
 }

@@ -13,10 +13,10 @@ namespace rt {
 struct Font {
     std::string face = "MS Sans Serif"; // GBK face name as designed
     int points = 8;
-    int weight = 400;                   // 400 normal, 700 bold
+    int weight = 400; // 400 normal, 700 bold
     bool italic = false;
     bool underline = false;
-    int charset = 0;                    // 0 ANSI, 134 GB2312
+    int charset = 0; // 0 ANSI, 134 GB2312
 };
 
 // The installed face that stands in for a designed one ("MS Sans Serif",

@@ -204,8 +204,8 @@ int QtMessageBoxes::show(const std::string& title, const std::string& text, Icon
         int title_bar = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             title_bar = std::min(title_bar, screen->availableGeometry().width() * 9 / 10);
-        grid->addItem(new QSpacerItem(title_bar, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
-                      1, grid->columnCount());
+        grid->addItem(new QSpacerItem(title_bar, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     box.exec();
     for (std::size_t i = 0; i < made.size(); ++i)
@@ -258,7 +258,8 @@ QStringList qt_name_filters(const std::string& filter) {
         // Qt takes the patterns from the last parentheses, so they are given anew.
         std::string caption = f.caption;
         const auto open = caption.rfind('(');
-        if (open != std::string::npos && !caption.empty() && caption.back() == ')') caption = trim(caption.substr(0, open));
+        if (open != std::string::npos && !caption.empty() && caption.back() == ')')
+            caption = trim(caption.substr(0, open));
         QStringList globs;
         for (const auto& g : f.globs) globs << qstr(g);
         out << qstr(caption) + " (" + globs.join(' ') + ")";

@@ -214,12 +214,8 @@ WindowState Window::windowstate() const {
     return WindowState::normal;
 }
 
-int Window::x() const {
-    return px_to_units_x(sheet_ ? sheet_->x() : widget_->x());
-}
-int Window::y() const {
-    return px_to_units_y(sheet_ ? sheet_->y() : widget_->y());
-}
+int Window::x() const { return px_to_units_x(sheet_ ? sheet_->x() : widget_->x()); }
+int Window::y() const { return px_to_units_y(sheet_ ? sheet_->y() : widget_->y()); }
 int Window::width() const { return px_to_units_x(widget_->width() + 2 * border_px(*this)); }
 int Window::height() const { return px_to_units_y(widget_->height() + 2 * border_px(*this) + title_px(*this)); }
 int Window::border_width_units() const { return px_to_units_x(2 * border_px(*this)); }
@@ -259,8 +255,7 @@ bool Window::visible() const { return open_ && (sheet_ ? sheet_->isVisible() : w
 // screen; Show brings a window back in the state Hide took it away in.
 void Window::Show() {
     QWidget* top = sheet_ ? static_cast<QWidget*>(sheet_) : widget_;
-    if (!top->isVisible() && hidden_state_ >= 0 && open_)
-        top->setWindowState(Qt::WindowStates(hidden_state_));
+    if (!top->isVisible() && hidden_state_ >= 0 && open_) top->setWindowState(Qt::WindowStates(hidden_state_));
     hidden_state_ = -1;
     top->show();
 }
@@ -324,8 +319,8 @@ void Window::on_state_change(Qt::WindowStates old, bool by_desktop) {
         if (!top->isMinimized()) minimise_undone_ = false;
         return;
     }
-    if (by_desktop && top->isVisible() && top->isMinimized() && !(old & Qt::WindowMinimized) &&
-        top->isWindow() && !has_minimise_box(*top)) {
+    if (by_desktop && top->isVisible() && top->isMinimized() && !(old & Qt::WindowMinimized) && top->isWindow() &&
+        !has_minimise_box(*top)) {
         minimise_undone_ = true;
         return;
     }
@@ -404,8 +399,7 @@ namespace {
 std::vector<Control*> tab_ordered(const Container& c) {
     std::vector<Control*> order;
     for (Control* ctl : c.controls())
-        if (ctl->taborder() > 0 && ctl->widget() && ctl->widget()->focusPolicy() != Qt::NoFocus)
-            order.push_back(ctl);
+        if (ctl->taborder() > 0 && ctl->widget() && ctl->widget()->focusPolicy() != Qt::NoFocus) order.push_back(ctl);
     std::stable_sort(order.begin(), order.end(),
                      [](const Control* a, const Control* b) { return a->taborder() < b->taborder(); });
     return order;

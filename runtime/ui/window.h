@@ -54,20 +54,18 @@ inline constexpr unsigned long size_restored = 0, size_minimized = 1, size_maxim
 
 // Key flags of the key event and mouse flags of the mouse events.
 inline constexpr unsigned long key_shift = 1, key_control = 2;
-inline constexpr unsigned long mouse_left = 1, mouse_right = 2, mouse_shift = 4, mouse_control = 8,
-                               mouse_middle = 16;
+inline constexpr unsigned long mouse_left = 1, mouse_right = 2, mouse_shift = 4, mouse_control = 8, mouse_middle = 16;
 
 // Key codes of the key event (the desktop's virtual-key codes).
 namespace keys {
-inline constexpr int back = 8, tab = 9, enter = 13, shift = 16, control = 17, alt = 18, escape = 27,
-                     space = 32, pageup = 33, pagedown = 34, end = 35, home = 36, left = 37, up = 38,
-                     right = 39, down = 40, insert = 45, del = 46, f1 = 112;
+inline constexpr int back = 8, tab = 9, enter = 13, shift = 16, control = 17, alt = 18, escape = 27, space = 32,
+                     pageup = 33, pagedown = 34, end = 35, home = 36, left = 37, up = 38, right = 39, down = 40,
+                     insert = 45, del = 46, f1 = 112;
 // Letters 'A'..'Z' are 65..90, digits '0'..'9' 48..57.
 } // namespace keys
 
 // System commands of the syscommand event.
-inline constexpr unsigned long sc_minimize = 61472, sc_maximize = 61488, sc_restore = 61728,
-                               sc_close = 61536;
+inline constexpr unsigned long sc_minimize = 61472, sc_maximize = 61488, sc_restore = 61728, sc_close = 61536;
 
 class Window : public Container {
 public:
@@ -110,7 +108,7 @@ public:
     // ---- geometry, in layout units --------------------------------------
     int x() const;
     int y() const;
-    int width() const;  // outer size, as designed
+    int width() const; // outer size, as designed
     int height() const;
     // The smallest outer size to which the user or the program can shrink
     // the window: a window whose controls follow its edges stops before they
@@ -246,7 +244,8 @@ int Open(Window& w);
 int OpenWithParm(Window& w, const std::string& parm);
 int OpenWithParm(Window& w, const char* parm);
 int OpenWithParm(Window& w, double parm);
-template <class T> int OpenWithParm(Window& w, T* object) {
+template <class T>
+int OpenWithParm(Window& w, T* object) {
     if constexpr (std::is_convertible_v<T*, DataStore*>) message().powerobjectparm = static_cast<DataStore*>(object);
     else message().powerobjectparm = object;
     message().stringparm = null;
@@ -271,7 +270,8 @@ void FitDialogToScreen(QWidget& dialog);
 
 // A window owned by the runtime: deleted once it has closed.
 void adopt(Window& w);
-template <class W, class... A> W& make_window(A&&... args) {
+template <class W, class... A>
+W& make_window(A&&... args) {
     W* w = new W(std::forward<A>(args)...);
     adopt(*w);
     return *w;

@@ -27,9 +27,7 @@ namespace {
 // places, and its lines and painting under them.
 class WorkSpace final : public QWidget {
 public:
-    explicit WorkSpace(std::function<void(QPainter&)> paint) : paint_(std::move(paint)) {
-        setAutoFillBackground(true);
-    }
+    explicit WorkSpace(std::function<void(QPainter&)> paint) : paint_(std::move(paint)) { setAutoFillBackground(true); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -52,7 +50,7 @@ void Window::set_minimum_size(int width, int height) {
     if (work_space_) return;
     const QSize frame = frame_allowance();
     widget_->setMinimumSize(std::max(0, units_to_px_x(width) - frame.width()),
-                           std::max(0, units_to_px_y(height) - frame.height()));
+                            std::max(0, units_to_px_y(height) - frame.height()));
     keep_sheet_minimum();
 }
 

@@ -22,12 +22,8 @@ struct AccountWindow : ::testing::Test {
     testing_support::FixedClock clock{{2024, 3, 9, 7, 5, 4, 42}};
     FakeGateway gateway;
 
-    void SetUp() override {
-        testing_support::open_manager(dir, gateway);
-    }
-    void TearDown() override {
-        testing_support::close_manager();
-    }
+    void SetUp() override { testing_support::open_manager(dir, gateway); }
+    void TearDown() override { testing_support::close_manager(); }
 
     // Opens `w` modally (with the string parameter when one is given) and
     // runs `body` inside its loop; closes it afterwards, as its close box
@@ -72,7 +68,5 @@ struct AccountWindow : ::testing::Test {
         const std::string stars(39, '*');
         return stars + "\r\n******* 2024-03-09 07:05:04.042 *******\r\n" + stars + "\r\n" + msg + "\r\n\r\n";
     }
-    std::string scrambled(const std::string& plain) const {
-        return gnv_app->of_encrypt(plain, gnv_app->e, gnv_app->n);
-    }
+    std::string scrambled(const std::string& plain) const { return gnv_app->of_encrypt(plain, gnv_app->e, gnv_app->n); }
 };

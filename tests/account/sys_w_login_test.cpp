@@ -142,7 +142,7 @@ TEST_F(Login, RefusedAndUnrecognisedAnswersKeepTheWindowOpen) {
         {"success with a space around", answer(" success", "busy"), "无法识别返回代码,登录失败![busy]"},
         {"another word", answer("ok", rt::null), "无法识别返回代码,登录失败![busy]"},
         {"root without children", "<answer/>", "无法识别返回代码,登录失败![busy]"},
-        {"no returnvalue after a refusal", answer("failed", "x") , "登录失败!x"},
+        {"no returnvalue after a refusal", answer("failed", "x"), "登录失败!x"},
         {"returnvalue missing", answer(rt::null, "y"), "无法识别返回代码,登录失败![y]"},
     };
     sys_w_login w;
@@ -184,7 +184,8 @@ TEST_F(Login, AnswerThatIsNotXmlAndFailedPost) {
         gateway.fail(FakeGateway::Failure::refuse);
         lw.cb_ok.TriggerEvent(rt::Event::clicked);
         ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].text, "与服务器数据交互失败,错误代码[" + std::to_string(rt::inet_cannot_connect) + "]");
+        EXPECT_EQ(boxes.shown()[0].text,
+                  "与服务器数据交互失败,错误代码[" + std::to_string(rt::inet_cannot_connect) + "]");
         EXPECT_EQ(boxes.shown()[0].icon, rt::Icon::StopSign);
         EXPECT_TRUE(lw.is_open());
     });
@@ -228,15 +229,18 @@ TEST_F(Login, OpensWithStoredIdAndAccount) {
         gnv_app->account = c.account;
         gnv_app->password = "secret";
         sys_w_login w;
-        drive<sys_w_login>(w, [&](sys_w_login& lw) {
-            EXPECT_EQ(lw.sle_userid.text(), rt::Trim(c.userid).empty() ? "" : c.userid);
-            EXPECT_EQ(lw.sle_account.text(), rt::Trim(c.account).empty() ? "" : c.account);
-            EXPECT_EQ(lw.user_password.text(), "");
-            EXPECT_TRUE(lw.user_password.password());
-            EXPECT_EQ(lw.user_password.has_focus(), c.password_focused);
-            EXPECT_EQ(lw.sle_userid.has_focus(), !c.password_focused);
-            EXPECT_FALSE(lw.cb_1.visible());
-        }, "one");
+        drive<sys_w_login>(
+            w,
+            [&](sys_w_login& lw) {
+                EXPECT_EQ(lw.sle_userid.text(), rt::Trim(c.userid).empty() ? "" : c.userid);
+                EXPECT_EQ(lw.sle_account.text(), rt::Trim(c.account).empty() ? "" : c.account);
+                EXPECT_EQ(lw.user_password.text(), "");
+                EXPECT_TRUE(lw.user_password.password());
+                EXPECT_EQ(lw.user_password.has_focus(), c.password_focused);
+                EXPECT_EQ(lw.sle_userid.has_focus(), !c.password_focused);
+                EXPECT_FALSE(lw.cb_1.visible());
+            },
+            "one");
     }
 }
 
@@ -305,14 +309,17 @@ TEST_F(Login, AltLettersAreNeverPartOfThePassword) {
 
 TEST_F(Login, TabSkipsTheSignUpButton) {
     sys_w_login w;
-    drive<sys_w_login>(w, [&](sys_w_login& lw) {
-        const rt::Control* order[] = {&lw.sle_account, &lw.user_password, &lw.cb_ok, &lw.cb_cancel, &lw.sle_userid};
-        lw.sle_userid.SetFocus();
-        for (const rt::Control* next : order) {
-            press(Qt::Key_Tab);
-            EXPECT_TRUE(next->has_focus());
-        }
-    }, "one");
+    drive<sys_w_login>(
+        w,
+        [&](sys_w_login& lw) {
+            const rt::Control* order[] = {&lw.sle_account, &lw.user_password, &lw.cb_ok, &lw.cb_cancel, &lw.sle_userid};
+            lw.sle_userid.SetFocus();
+            for (const rt::Control* next : order) {
+                press(Qt::Key_Tab);
+                EXPECT_TRUE(next->has_focus());
+            }
+        },
+        "one");
 }
 
 TEST_F(Login, FocusSelectsTheFirst28Bytes) {
@@ -349,10 +356,13 @@ TEST_F(Login, Screenshot) {
     gnv_app->userid = "1001";
     gnv_app->account = "张三";
     sys_w_login w;
-    drive<sys_w_login>(w, [&](sys_w_login& lw) {
-        EXPECT_TRUE(lw.p_1.loaded());
-        EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("sys_w_login")));
-    }, "one");
+    drive<sys_w_login>(
+        w,
+        [&](sys_w_login& lw) {
+            EXPECT_TRUE(lw.p_1.loaded());
+            EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("sys_w_login")));
+        },
+        "one");
 }
 
 // ---- the start-up with the real login window ----------------------------------

@@ -197,7 +197,6 @@ TEST_F(LogViewer, Screenshot) {
     dir.write("log/2017-06-01.txt", text);
     dir.write("log/2017-05-31.txt", "x");
     w_log w;
-    drive<w_log>(w, [&](w_log& lw) {
-        EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("w_log")));
-    });
+    drive<w_log>(
+        w, [&](w_log& lw) { EXPECT_TRUE(testing_support::save_png(lw, testing_support::screenshot_path("w_log"))); });
 }

@@ -18,14 +18,15 @@
 namespace {
 
 struct Form {
-    std::string account = "zhang", password = "secret", company = "公司", realname = "张三",
-                mobile = "13800000000", qq = "", email = "";
+    std::string account = "zhang", password = "secret", company = "公司", realname = "张三", mobile = "13800000000",
+                qq = "", email = "";
 };
 
 void fill(w_reg& w, const Form& f) {
-    const std::pair<const char*, const std::string*> cells[] = {
-        {"account", &f.account}, {"password", &f.password}, {"company", &f.company}, {"realname", &f.realname},
-        {"mobile", &f.mobile},   {"qq", &f.qq},             {"email", &f.email}};
+    const std::pair<const char*, const std::string*> cells[] = {{"account", &f.account}, {"password", &f.password},
+                                                                {"company", &f.company}, {"realname", &f.realname},
+                                                                {"mobile", &f.mobile},   {"qq", &f.qq},
+                                                                {"email", &f.email}};
     for (const auto& [column, value] : cells) ASSERT_EQ(w.dw_reg.SetItem(1, column, *value), 1) << column;
 }
 
@@ -33,9 +34,7 @@ void fill(w_reg& w, const Form& f) {
 // order of the message and the column change can be seen.
 class BoxesWithColumn {
 public:
-    explicit BoxesWithColumn(w_reg*& w) {
-        previous_ = rt::set_message_boxes(std::make_unique<Presenter>(w, shown));
-    }
+    explicit BoxesWithColumn(w_reg*& w) { previous_ = rt::set_message_boxes(std::make_unique<Presenter>(w, shown)); }
     ~BoxesWithColumn() { rt::set_message_boxes(std::move(previous_)); }
     std::vector<std::pair<std::string, std::string>> shown;
 
@@ -144,11 +143,11 @@ TEST_F(Reg, FieldTestsStopAtTheFirstFailure) {
 
 TEST_F(Reg, BoundaryLengthsPass) {
     Form f;
-    f.account = "张三";                 // 4 bytes
+    f.account = "张三"; // 4 bytes
     f.password = std::string(20, 'p');
-    f.company = "公";                   // 2 bytes
+    f.company = "公"; // 2 bytes
     f.realname = std::string(30, 'r');
-    f.mobile = "abcdefghijk";           // any 11 bytes
+    f.mobile = "abcdefghijk"; // any 11 bytes
     f.qq = "  not a number ";
     w_reg w;
     drive<w_reg>(w, [&](w_reg& rw) {
@@ -166,10 +165,12 @@ TEST_F(Reg, EmailPattern) {
         const char* email;
         bool ok;
     } cases[] = {
-        {"ab@cd.com", true},      {"a.b-c_d@mail.example.cn", true}, {"A1@x-y.z9", true},
-        {"a@cd.com", false},      {"ab.@cd.com", false},             {"ab@.cd.com", false},
-        {"ab@cdcom", false},      {"ab@cd.com.", false},              {"-ab@cd.com", false},
-        {"ab@cd.c_", false},      {"ab cd@ef.com", false},
+        {"ab@cd.com", true},     {"a.b-c_d@mail.example.cn", true},
+        {"A1@x-y.z9", true},     {"a@cd.com", false},
+        {"ab.@cd.com", false},   {"ab@.cd.com", false},
+        {"ab@cdcom", false},     {"ab@cd.com.", false},
+        {"-ab@cd.com", false},   {"ab@cd.c_", false},
+        {"ab cd@ef.com", false},
     };
     w_reg w;
     drive<w_reg>(w, [&](w_reg& rw) {
@@ -186,11 +187,12 @@ TEST_F(Reg, SuccessSendsExactBodyLogsAndAnswersOk) {
     gateway.script("reg_thr_ones", answer("SUCCESS", "80012345"));
     Form f{"", "p+ss%w0rd", "某某公司", " 李四 ", "13800000000", " 12345 ", " a.b@c-d.cn "};
     // The account is still in its edit when Register is pressed.
-    EXPECT_EQ(submit(f, {}, [](w_reg& rw) {
-                  QLineEdit* edit = rw.dw_reg.form()->edit(1);
-                  edit->setFocus();
-                  edit->insert(QString::fromUtf8(" zh&ng "));
-              }),
+    EXPECT_EQ(submit(f, {},
+                     [](w_reg& rw) {
+                         QLineEdit* edit = rw.dw_reg.form()->edit(1);
+                         edit->setFocus();
+                         edit->insert(QString::fromUtf8(" zh&ng "));
+                     }),
               "ok");
     ASSERT_EQ(gateway.request_count(), 1u);
     const auto r = gateway.last_request();

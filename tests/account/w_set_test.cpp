@@ -144,8 +144,8 @@ TEST_F(Settings, BalanceQueryReadsItsOwnAnswer) {
          rt::Icon::Information},
         {"success without an overage", FakeGateway::balance_answer("sucess", "ok", rt::null, "  ", rt::null),
          "当前剩余条数[321]", rt::Icon::Information},
-        {"the other spelling is a refusal", FakeGateway::balance_answer("success", "帐号错误", "", "5", ""),
-         "帐号错误", rt::Icon::StopSign},
+        {"the other spelling is a refusal", FakeGateway::balance_answer("success", "帐号错误", "", "5", ""), "帐号错误",
+         rt::Icon::StopSign},
         {"refused without a message", FakeGateway::balance_answer("faild", rt::null, "", "", ""), "帐号错误",
          rt::Icon::StopSign},
         {"success again", FakeGateway::balance_answer("sucess", "ok", "", "7", ""), "当前剩余条数[7]",
@@ -348,7 +348,9 @@ TEST_F(Settings, CancelledOrRefusedDialogChangesNothing) {
 // so neither client's change is lost, and the window then shows that list.
 TEST_F(Settings, ChangesAreMadeToTheListTheFileHoldsNow) {
     dir.write("velotra.ini", "[mobile]\r\nsignature=澄渊达;丙;丁\r\n");
-    auto elsewhere = [&](const char* list) { ASSERT_EQ(rt::SetProfileString("velotra.ini", "mobile", "signature", list), 1); };
+    auto elsewhere = [&](const char* list) {
+        ASSERT_EQ(rt::SetProfileString("velotra.ini", "mobile", "signature", list), 1);
+    };
     DialogAnswers dialog;
     w_set w;
     drive<w_set>(w, [&](w_set& lw) {

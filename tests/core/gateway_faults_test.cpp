@@ -90,7 +90,8 @@ Outcome checked_answer(const Fault& f) {
 // A balance line: a bad answer is reported on the line itself.
 Outcome balance_line(const Fault& f) {
     if (f.reaches == Reaches::transport)
-        return {{"与服务器数据交互失败,错误代码" + code_text(f.code)}, "无效返回数据,错误代码" + code_text(rt::xml_empty)};
+        return {{"与服务器数据交互失败,错误代码" + code_text(f.code)},
+                "无效返回数据,错误代码" + code_text(rt::xml_empty)};
     return {{}, "无效返回数据,错误代码" + code_text(f.code)};
 }
 
@@ -110,7 +111,10 @@ Outcome update_descriptor(const Fault& f) {
 // balance line below.
 Outcome posted_answer(const Fault& f) {
     if (f.reaches == Reaches::transport)
-        return {{"与服务器数据交互失败,错误代码" + code_text(f.code), "无效返回数据,错误代码" + code_text(rt::xml_empty)}, "", false};
+        return {
+            {"与服务器数据交互失败,错误代码" + code_text(f.code), "无效返回数据,错误代码" + code_text(rt::xml_empty)},
+            "",
+            false};
     return {{"无效返回数据,错误代码" + code_text(f.code)}, "", false};
 }
 
@@ -151,8 +155,7 @@ Outcome download(const Fault& f, bool saved_on_answer) {
 Outcome update_archive(const Fault& f) {
     Outcome o = download(f, true);
     o.saved = true; // the sound descriptor, saved before the archive is asked for
-    if (f.reaches == Reaches::answer)
-        o.boxes.assign(2, "The zip file is invalid or can't be found!");
+    if (f.reaches == Reaches::answer) o.boxes.assign(2, "The zip file is invalid or can't be found!");
     return o;
 }
 Outcome poster(const Fault& f) { return download(f, true); }
@@ -224,20 +227,26 @@ struct GatewayFaults : ::testing::Test {
 
 Outcome login(GatewayFaults& t) {
     sys_w_login w;
-    t.drive<sys_w_login>(w, [](sys_w_login& lw) {
-        lw.sle_userid.set_text("1001");
-        lw.sle_account.set_text("zhang");
-        lw.user_password.set_text("pw");
-        lw.cb_ok.TriggerEvent(rt::Event::clicked);
-    }, "one");
+    t.drive<sys_w_login>(
+        w,
+        [](sys_w_login& lw) {
+            lw.sle_userid.set_text("1001");
+            lw.sle_account.set_text("zhang");
+            lw.user_password.set_text("pw");
+            lw.cb_ok.TriggerEvent(rt::Event::clicked);
+        },
+        "one");
     return {};
 }
 
 Outcome sign_up(GatewayFaults& t) {
     w_reg w;
     t.drive<w_reg>(w, [](w_reg& rw) {
-        for (auto [column, value] : {std::pair{"account", "zhang"}, {"password", "secret"}, {"company", "公司"},
-                                     {"realname", "张三"}, {"mobile", "13800000000"}})
+        for (auto [column, value] : {std::pair{"account", "zhang"},
+                                     {"password", "secret"},
+                                     {"company", "公司"},
+                                     {"realname", "张三"},
+                                     {"mobile", "13800000000"}})
             rw.dw_reg.SetItem(1, column, std::string(value));
         rw.cb_reg.TriggerEvent(rt::Event::clicked);
     });
@@ -323,8 +332,7 @@ Outcome update_archive_download(GatewayFaults& t) {
 
 std::size_t posters(const GatewayFaults& t) {
     std::size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(t.dir.native()))
-        n += e.path().extension() == ".jpg";
+    for (const auto& e : std::filesystem::directory_iterator(t.dir.native())) n += e.path().extension() == ".jpg";
     return n;
 }
 
@@ -364,8 +372,8 @@ TEST_F(GatewayFaults, EveryPathEndsInItsMessageWithinTheTimeOuts) {
             boxes.clear();
             const auto before = kept_files();
             gateway.fail(fault.failure);
-            rt::set_inet_timeouts(fault.code == rt::inet_timeout ? rt::InetTimeouts{std::chrono::milliseconds(1000), timeout}
-                                                                 : previous);
+            rt::set_inet_timeouts(
+                fault.code == rt::inet_timeout ? rt::InetTimeouts{std::chrono::milliseconds(1000), timeout} : previous);
 
             Outcome outcome = path.run(*this);
 

@@ -76,7 +76,8 @@ TEST_F(Gateway, SendBodyAndHeadersAreExact) {
     EXPECT_EQ(r.header("Content-Length"), std::to_string(body.size()));
     EXPECT_EQ(r.header("Accept"), "*/*");
     EXPECT_EQ(r.header("User-Agent"), "sms");
-    for (const char* h : {"Content-Type", "Content-Length", "Accept", "User-Agent"}) EXPECT_EQ(r.header_count(h), 1u) << h;
+    for (const char* h : {"Content-Type", "Content-Length", "Accept", "User-Agent"})
+        EXPECT_EQ(r.header_count(h), 1u) << h;
     EXPECT_EQ(r.header_count("Expect"), 0u);
 }
 
@@ -149,9 +150,9 @@ TEST_F(Gateway, DebugFiles) {
         bool dev;
         const char* debug;
         bool files;
-    } cases[] = {{false, nullptr, false}, {false, "0", false}, {false, "true", false},
-                 {false, "yes", false},   {false, "1", true},  {true, "0", true},
-                 {false, " 1", false}}; // the value counts as stored, untrimmed
+    } cases[] = {
+        {false, nullptr, false}, {false, "0", false}, {false, "true", false}, {false, "yes", false},
+        {false, "1", true},      {true, "0", true},   {false, " 1", false}}; // the value counts as stored, untrimmed
     gateway.script("overage", "<r><overage>5</overage></r>");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.debug ? c.debug : "missing");
@@ -318,10 +319,12 @@ TEST_F(Gateway, UpdateDescriptorFailures) {
          rt::Icon::Information},
         {"past 1 MiB", [&] { gateway.serve("/sms/update/update.txt", "[update]\r\n" + std::string(1u << 20, '\n')); },
          "访问地址失败，错误代码[" + std::to_string(rt::inet_failed) + "]", rt::Icon::Exclamation},
-        {"cannot be written", [&] {
+        {"cannot be written",
+         [&] {
              gateway.serve("/sms/update/update.txt", "[update]\r\n");
              dir.write("update", "a file where the folder should be");
-         }, "下载更新文件失败!!", rt::Icon::Information},
+         },
+         "下载更新文件失败!!", rt::Icon::Information},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,8 +57,8 @@ TEST_F(Logs, DailyEntriesAreByteExact) {
     clock.set({2024, 3, 9, 23, 59, 59, 7});
     m.uf_file_log("", true);
     EXPECT_EQ(dir.read("log/2024-03-09.txt"),
-              stars + "\r\n******* 2024-03-09 07:05:04.042 *******\r\n" + stars + "\r\nfirst\r\nline\r\n\r\n" +
-                  stars + "\r\n******* 2024-03-09 23:59:59.007 *******\r\n" + stars + "\r\n\r\n\r\n");
+              stars + "\r\n******* 2024-03-09 07:05:04.042 *******\r\n" + stars + "\r\nfirst\r\nline\r\n\r\n" + stars +
+                  "\r\n******* 2024-03-09 23:59:59.007 *******\r\n" + stars + "\r\n\r\n\r\n");
     EXPECT_EQ(std::string("******* 2024-03-09 07:05:04.042 *******").size(), 39u);
 
     clock.set({2024, 3, 10, 0, 0, 0, 0});

@@ -17,9 +17,7 @@ namespace {
 
 struct Manager : ::testing::Test {
     n_cst_manager m;
-    void SetUp() override {
-        m.pub_app_init();
-    }
+    void SetUp() override { m.pub_app_init(); }
 };
 
 } // namespace
@@ -30,8 +28,8 @@ TEST(ManagerStrings, LastPos) {
         rt::nstring source, find;
         rt::nlong pos;
     } cases[] = {
-        {"a\\b\\c", "\\", 4}, {"C:\\a\\b.exe", "\\", 5}, {"aaa", "aa", 2}, {"abc", "\\", 0},
-        {"", "\\", 0},        {rt::null, "\\", rt::null}, {"abc", rt::null, rt::null},
+        {"a\\b\\c", "\\", 4},       {"C:\\a\\b.exe", "\\", 5},   {"aaa", "aa", 2}, {"abc", "\\", 0}, {"", "\\", 0},
+        {rt::null, "\\", rt::null}, {"abc", rt::null, rt::null},
     };
     for (const auto& c : cases) EXPECT_EQ(m.pub_lastpos(c.source, c.find), c.pos) << rt::or_empty(c.source);
 }
@@ -43,8 +41,8 @@ TEST(ManagerStrings, FieldOfSeparatedText) {
         int p;
         std::string field;
     } cases[] = {
-        {"a,b,c", 2, "b"}, {"a,b,c", 3, "c"}, {"a,b,c", 4, ""}, {"a,b,c", 0, ""}, {"abc", 1, "abc"},
-        {",x", 1, ""},     {"a,,b", 2, ""},   {"a,", 2, ""},     {rt::null, 1, ""}, {"a,b", -1, ""},
+        {"a,b,c", 2, "b"}, {"a,b,c", 3, "c"}, {"a,b,c", 4, ""}, {"a,b,c", 0, ""},  {"abc", 1, "abc"},
+        {",x", 1, ""},     {"a,,b", 2, ""},   {"a,", 2, ""},    {rt::null, 1, ""}, {"a,b", -1, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(m.pub_f_xsubs(c.s, ',', c.p), c.field) << rt::or_empty(c.s) << " " << c.p;
     EXPECT_EQ(m.pub_f_xsubs("a,b", std::nullopt, 1), "");
@@ -85,8 +83,8 @@ TEST_F(Manager, CorruptScrambledValueGivesNoNulOrStrayByte) {
     // Blocks of zeros, letters, a short tail and numbers beyond the modulus
     // were never written by of_encrypt; none may yield byte 0.
     const std::string good = m.of_encrypt("ab", m.e, m.n);
-    for (std::string bad : {std::string("00000000"), std::string("abcdefgh"), std::string("99999999"),
-                            good + "123", std::string("0000000100000000")}) {
+    for (std::string bad : {std::string("00000000"), std::string("abcdefgh"), std::string("99999999"), good + "123",
+                            std::string("0000000100000000")}) {
         EXPECT_EQ(m.of_decrypt(bad, m.d, m.n).find('\0'), std::string::npos) << bad;
     }
     EXPECT_EQ(m.of_decrypt("00000000", m.d, m.n), "");
@@ -173,7 +171,8 @@ TEST(ManagerPing, RefusesHostNamesThatAreNotNames) {
     testing_support::TempProgramFolder dir;
     n_cst_manager m;
     m.pub_app_init();
-    for (const char* host : {"", "-c 1000 x", "a;rm -rf x", "a b", "$(id)", "\\x"}) EXPECT_FALSE(m.pub_net_ping(host)) << host;
+    for (const char* host : {"", "-c 1000 x", "a;rm -rf x", "a b", "$(id)", "\\x"})
+        EXPECT_FALSE(m.pub_net_ping(host)) << host;
 }
 
 TEST(ManagerPing, LoopbackAnswersAndTheIniCanOnlyTunePing) {
@@ -197,7 +196,8 @@ TEST(ManagerPing, DecidesOnThePingOutput) {
     // A stand-in ping first on the PATH prints a prepared output and keeps
     // the arguments it was given.
     testing_support::TempProgramFolder dir;
-    dir.write("bin/ping", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\ncat \"$(dirname \"$0\")/out\"\n");
+    dir.write("bin/ping",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\ncat \"$(dirname \"$0\")/out\"\n");
     std::filesystem::permissions(dir.native() / "bin" / "ping", std::filesystem::perms::owner_all);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", ((dir.native() / "bin").string() + ":" + path).c_str(), 1);

@@ -203,18 +203,34 @@ TEST_F(Startup, BalanceLineAndItsFailures) {
         std::vector<std::string> boxes;
         std::string overage, sendtotal;
     } cases[] = {
-        {"success", [&] { gateway.script("overage", FakeGateway::balance_answer("SUCESS", "m", "p", "120", "8")); },
-         "当前剩余条数[120]", {}, "120", "8"},
+        {"success",
+         [&] { gateway.script("overage", FakeGateway::balance_answer("SUCESS", "m", "p", "120", "8")); },
+         "当前剩余条数[120]",
+         {},
+         "120",
+         "8"},
         // A refused query keeps the line, shows the message with the stop
         // icon, and still hands the balance it carries to the manager.
         {"refused by the gateway",
-         [&] { gateway.script("overage", FakeGateway::balance_answer("faild", "余额查询失败", rt::null, "3", rt::null)); },
-         "当前剩余条数[120]", {"余额查询失败"}, "3", "8"},
-        {"not XML", [&] { gateway.script("overage", cut); },
-         "无效返回数据,错误代码[" + std::to_string(rt::XMLParseString(cut)) + "]", {}, "3", "8"},
-        {"no gateway", [&] { gateway.fail(FakeGateway::Failure::refuse); },
+         [&] {
+             gateway.script("overage", FakeGateway::balance_answer("faild", "余额查询失败", rt::null, "3", rt::null));
+         },
+         "当前剩余条数[120]",
+         {"余额查询失败"},
+         "3",
+         "8"},
+        {"not XML",
+         [&] { gateway.script("overage", cut); },
+         "无效返回数据,错误代码[" + std::to_string(rt::XMLParseString(cut)) + "]",
+         {},
+         "3",
+         "8"},
+        {"no gateway",
+         [&] { gateway.fail(FakeGateway::Failure::refuse); },
          "无效返回数据,错误代码[" + std::to_string(rt::XMLParseString("")) + "]",
-         {"与服务器数据交互失败,错误代码[" + std::to_string(rt::inet_cannot_connect) + "]"}, "3", "8"},
+         {"与服务器数据交互失败,错误代码[" + std::to_string(rt::inet_cannot_connect) + "]"},
+         "3",
+         "8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

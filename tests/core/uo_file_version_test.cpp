@@ -29,7 +29,11 @@ TEST(FileVersion, ReadsTheStampOfAFile) {
     } cases[] = {
         {"no stamp", "no stamp here", ""},
         {"empty file", "", ""},
-        {"stamp in the middle", "\x7f" "ELF" + with_nul(m + "2,3,4,5") + "tail", "2,3,4,5"},
+        {"stamp in the middle",
+         "\x7f"
+         "ELF" +
+             with_nul(m + "2,3,4,5") + "tail",
+         "2,3,4,5"},
         {"stamp at the very end", "head" + m + "7.0", "7.0"},
         {"blanks kept for the caller to trim", with_nul(m + " 1, 2 "), " 1, 2 "},
         {"a marker without a version, then a stamp", with_nul(m + "abc") + with_nul(m) + with_nul(m + "3,1"), "3,1"},

@@ -27,11 +27,11 @@ TEST(NCstString, ParseToArray) {
         {";", ";", 1, {""}},
         {"abc", ";", 1, {"abc"}},
         {" a ", ";", 1, {" a "}},
-        {"aXbxc", "x", 3, {"a", "b", "c"}},     // the delimiter in either case
+        {"aXbxc", "x", 3, {"a", "b", "c"}}, // the delimiter in either case
         {"a, b", ", ", 2, {"a", "b"}},
         {"2024-03-07 09:05", " ", 2, {"2024-03-07", "09:05"}},
-        {"a;b", "", 1, {"a;b"}},                 // an empty delimiter is found nowhere
-        {"乕x乕", "[", 1, {"乕x乕"}},             // 81 5B: the trail byte is no delimiter
+        {"a;b", "", 1, {"a;b"}},      // an empty delimiter is found nowhere
+        {"乕x乕", "[", 1, {"乕x乕"}}, // 81 5B: the trail byte is no delimiter
     };
     for (const Case& c : cases) {
         Array got;
@@ -93,14 +93,19 @@ TEST(NCstString, GlobalReplace) {
     } cases[] = {
         {"[A] [a] [B]", "[A]", "x", rt::null, "x x [B]"},
         {"[A] [a] [B]", "[A]", "x", false, "x [a] [B]"},
-        {"aa", "a", "aa", rt::null, "aaaa"},    // an inserted text is never searched again
+        {"aa", "a", "aa", rt::null, "aaaa"}, // an inserted text is never searched again
         {"abc", "z", "y", rt::null, "abc"},
-        {"abc", "", "y", rt::null, "abc"},      // an empty old text changes nothing
+        {"abc", "", "y", rt::null, "abc"}, // an empty old text changes nothing
         {"abc", "b", "", rt::null, "ac"},
         {"abc", "b", kNull, rt::null, kNull},
         {kNull, "b", "y", rt::null, kNull},
-        {"乕A][A]", "[A]", "甲", rt::null, "乕A]甲"},      // no match starts on a trail byte
-        {"\x81" "a" "A", "a", "-", rt::null, "\x81" "a-"}, // the trail "a" is neither matched nor folded
+        {"乕A][A]", "[A]", "甲", rt::null, "乕A]甲"}, // no match starts on a trail byte
+        {"\x81"
+         "a"
+         "A",
+         "a", "-", rt::null,
+         "\x81"
+         "a-"}, // the trail "a" is neither matched nor folded
         {"1,234.50", ",", "", rt::null, "1234.50"},
     };
     for (const Case& c : cases) {
@@ -152,12 +157,20 @@ TEST(NCstString, GetKeyValue) {
     struct Case {
         nstring source, keyword, separator, value;
     } cases[] = {
-        {columns, "1", ",", "A"},   {columns, "11", ",", "K"},  {columns, "26", ",", "Z"},
-        {columns, "27", ",", ""},   {columns, "0", ",", ""},    {"a=1;b=2", "B", ";", "2"},
-        {"aa=1", "a", ";", "1"},    {"a=,b=2", "a", ",", ""},   {"a=,b=2", "c", ",", ""},
+        {columns, "1", ",", "A"},
+        {columns, "11", ",", "K"},
+        {columns, "26", ",", "Z"},
+        {columns, "27", ",", ""},
+        {columns, "0", ",", ""},
+        {"a=1;b=2", "B", ";", "2"},
+        {"aa=1", "a", ";", "1"},
+        {"a=,b=2", "a", ",", ""},
+        {"a=,b=2", "c", ",", ""},
         {"x = 5 ,y=6", "X", ",", "5"},
-        {"a=1", "", ",", ""},       {"a=1", "a", "", ""},       // empty keyword or separator
-        {kNull, "a", ",", kNull},   {"a=1", kNull, ",", kNull},
+        {"a=1", "", ",", ""},
+        {"a=1", "a", "", ""}, // empty keyword or separator
+        {kNull, "a", ",", kNull},
+        {"a=1", kNull, ",", kNull},
         // Matches rejected before the key is found: tails of longer keys,
         // a key without "=", double-byte characters before the key.
         {"xa=1;a=2", "a", ";", "2"},
@@ -192,7 +205,7 @@ TEST(NCstString, SetKeyValue) {
         {"a=1;b=2", "a", "9", ";", 1, "a=9;b=2"},
         {"a=1;b=2", "c", "9", ";", -1, "a=1;b=2"},
         {"ba=1;a=2", "a", "9", ";", 1, "ba=9;a=9"},
-        {"a=1", "a", "a=a=", ";", 1, "a=a=a="},  // a value holding "a=" is not set again: the call ends
+        {"a=1", "a", "a=a=", ";", 1, "a=a=a="}, // a value holding "a=" is not set again: the call ends
         {"A = 1;b=2", "a", "x", ";", 1, "A =x;b=2"},
         {"a=1", "", "9", ";", -1, "a=1"},
         {"a=1", "a", "9", "", -1, "a=1"},
@@ -246,17 +259,44 @@ TEST(NCstString, CharacterClassTests) {
         Test test;
         std::vector<std::pair<nstring, rt::nbool>> answers;
     } cases[] = {
-        {"alpha", &n_cst_string::of_isalpha, {{"abcXYZ", true}, {"ab1", false}, {"中", false}, {"", false}, {kNull, rt::null}}},
+        {"alpha",
+         &n_cst_string::of_isalpha,
+         {{"abcXYZ", true}, {"ab1", false}, {"中", false}, {"", false}, {kNull, rt::null}}},
         {"alphanum", &n_cst_string::of_isalphanum, {{"ab12", true}, {"a_1", false}, {"中1", false}}},
-        {"whitespace", &n_cst_string::of_iswhitespace, {{"   ", true}, {kTab, true}, {"\b\t\n\v\f\r ", true}, {" a", false}, {"", false}}},
+        {"whitespace",
+         &n_cst_string::of_iswhitespace,
+         {{"   ", true}, {kTab, true}, {"\b\t\n\v\f\r ", true}, {" a", false}, {"", false}}},
         {"space", &n_cst_string::of_isspace, {{"   ", true}, {kTab, false}, {"", false}, {kNull, rt::null}}},
-        {"punctuation", &n_cst_string::of_ispunctuation, {{".,", true}, {"!\"',.:;?", true}, {"a-b", false}, {"-", false}}},
-        {"printable", &n_cst_string::of_isprintable, {{"   ", true}, {"a~ ", true}, {kTab, false}, {"\x7F", false}, {"中", false}}},
-        {"format", &n_cst_string::of_isformat, {{"+-*/", true}, {"   ", false}, {"+ -", false}, {"a+", false}, {"中", false}}},
+        {"punctuation",
+         &n_cst_string::of_ispunctuation,
+         {{".,", true}, {"!\"',.:;?", true}, {"a-b", false}, {"-", false}}},
+        {"printable",
+         &n_cst_string::of_isprintable,
+         {{"   ", true}, {"a~ ", true}, {kTab, false}, {"\x7F", false}, {"中", false}}},
+        {"format",
+         &n_cst_string::of_isformat,
+         {{"+-*/", true}, {"   ", false}, {"+ -", false}, {"a+", false}, {"中", false}}},
         {"comparison", &n_cst_string::of_iscomparisonoperator, {{"<=", true}, {"<>", true}, {"!=", false}}},
         {"arithmetic", &n_cst_string::of_isarithmeticoperator, {{"(+-*/)^", true}, {"(1+2)", false}}},
-        {"lower", &n_cst_string::of_islower, {{"abc", true}, {"123", true}, {"", true}, {"aB", false}, {"\x81" "A", true}, {kNull, rt::null}}},
-        {"upper", &n_cst_string::of_isupper, {{"ABC", true}, {"123", true}, {"", true}, {"Ab", false}, {"\x81" "a", true}}},
+        {"lower",
+         &n_cst_string::of_islower,
+         {{"abc", true},
+          {"123", true},
+          {"", true},
+          {"aB", false},
+          {"\x81"
+           "A",
+           true},
+          {kNull, rt::null}}},
+        {"upper",
+         &n_cst_string::of_isupper,
+         {{"ABC", true},
+          {"123", true},
+          {"", true},
+          {"Ab", false},
+          {"\x81"
+           "a",
+           true}}},
     };
     for (const Case& c : cases)
         for (const auto& [text, answer] : c.answers)
@@ -275,7 +315,7 @@ TEST(NCstString, Trims) {
     } cases[] = {
         {mixed, true, true, "a", "a \r\n", "\t a"},
         {mixed, false, true, " a ", " a \r\n", "\t a "},
-        {mixed, true, false, mixed, mixed, mixed},   // a tab and a line feed stand at the ends
+        {mixed, true, false, mixed, mixed, mixed}, // a tab and a line feed stand at the ends
         {mixed, false, false, mixed, mixed, mixed},
         {"   ", true, false, "", "", ""},
         {kTab, true, true, "", "", ""},

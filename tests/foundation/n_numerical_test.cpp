@@ -26,9 +26,14 @@ TEST(NNumerical, BinaryTextRunsFromTheLeastSignificantBit) {
         rt::nstring text;
         rt::nlong value;
     } cases[] = {
-        {"10", 1}, {"01", -2}, {"1", -1}, {"101", -3}, {"2", -2}, // the last character repeats to bit 32
-        {std::string(32, '0') + "11", 0},                          // characters after 32 do not count
-        {"", 0}, {rt::null, rt::null},
+        {"10", 1},
+        {"01", -2},
+        {"1", -1},
+        {"101", -3},
+        {"2", -2},                        // the last character repeats to bit 32
+        {std::string(32, '0') + "11", 0}, // characters after 32 do not count
+        {"", 0},
+        {rt::null, rt::null},
     };
     for (const Case& c : cases) EXPECT_EQ(lnv_numerical.of_decimal(c.text), c.value) << rt::or_empty(c.text);
     for (std::int32_t v : {0, 1, 5, -6, 12345678, kMinLong, 2147483647})

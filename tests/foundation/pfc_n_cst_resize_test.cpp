@@ -32,7 +32,7 @@ TEST(PfcNCstResize, WorkedExampleAndModeTable) {
         {"FixedToRight&ScaleToBottom", {3100, 1500, 2000, 150}},
         {"FixedToBottom&ScaleToRight", {3000, 1550, 2100, 100}},
         {"fixedtoright&bottom", {3100, 1550, 2000, 100}}, // names match without regard to case
-        {"Scale", {3085, 1546, 2057, 103}},                 // proportional: x3600/3500, y1650/1600
+        {"Scale", {3085, 1546, 2057, 103}},               // proportional: x3600/3500, y1650/1600
     };
     for (const auto& c : cases) {
         Fixture f;

@@ -16,9 +16,9 @@ namespace {
 rt::DataObject grid() {
     rt::DataObject o;
     o.name = "d_cells";
-    o.columns = {Column("mobile", ColType::Char, 20), Column("flag", ColType::Long),   Column("n", ColType::Number),
-                 Column("dec", ColType::Decimal, 2),  Column("r", ColType::Real),      Column("i", ColType::Int),
-                 Column("u", ColType::ULong),         Column("d", ColType::Date),      Column("dt", ColType::DateTime),
+    o.columns = {Column("mobile", ColType::Char, 20), Column("flag", ColType::Long), Column("n", ColType::Number),
+                 Column("dec", ColType::Decimal, 2),  Column("r", ColType::Real),    Column("i", ColType::Int),
+                 Column("u", ColType::ULong),         Column("d", ColType::Date),    Column("dt", ColType::DateTime),
                  Column("t", ColType::Time),          Column("dbl", ColType::Double)};
     return o;
 }
@@ -71,9 +71,12 @@ TEST_F(UDw, GetValueReadsEachTypeWithItsAccessor) {
         Any::Kind kind;
         const char* value;
     } cases[] = {
-        {"mobile", Any::Kind::String, "13800000001"}, {"flag", Any::Kind::Double, "2"},
-        {"dec", Any::Kind::Decimal, "12.34"},         {"d", Any::Kind::Date, "2017-06-01"},
-        {"dt", Any::Kind::DateTime, "2017-06-01 08:09:10"}, {"t", Any::Kind::Time, "08:09:10"},
+        {"mobile", Any::Kind::String, "13800000001"},
+        {"flag", Any::Kind::Double, "2"},
+        {"dec", Any::Kind::Decimal, "12.34"},
+        {"d", Any::Kind::Date, "2017-06-01"},
+        {"dt", Any::Kind::DateTime, "2017-06-01 08:09:10"},
+        {"t", Any::Kind::Time, "08:09:10"},
     };
     for (const auto& c : cases) {
         const Any v = dw.of_getvalue(1, c.column);
@@ -110,10 +113,10 @@ TEST_F(UDw, SetValueConvertsByTheColumnsType) {
 }
 
 TEST_F(UDw, SetValueFailures) {
-    EXPECT_FALSE(dw.of_setvalue(0, "mobile", Any("x")));                   // SetItem refuses: no box
+    EXPECT_FALSE(dw.of_setvalue(0, "mobile", Any("x")));                     // SetItem refuses: no box
     EXPECT_FALSE(dw.of_setvalue(1, "mobile", Any("123456789012345678901"))); // longer than char(20)
-    EXPECT_FALSE(dw.of_setvalue(1, "d", Any(5)));                          // a number is no date
-    EXPECT_FALSE(dw.of_setvalue(1, "dec", Any(1e40)));                     // past a decimal's digits
+    EXPECT_FALSE(dw.of_setvalue(1, "d", Any(5)));                            // a number is no date
+    EXPECT_FALSE(dw.of_setvalue(1, "dec", Any(1e40)));                       // past a decimal's digits
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_FALSE(dw.of_setvalue(1, "nosuch", Any("x")));
     ASSERT_EQ(1u, boxes.shown().size());
@@ -137,14 +140,24 @@ TEST_F(UDw, SetItemParsesNumberTexts) {
         int result;
         const char* stored;
     } cases[] = {
-        {"dec", "(1,234.50)", 1, "-1234.5"}, {"dec", "(2,000)", 1, "-2000"},  {"dec", "45%", 1, "0.45"},
-        {"dec", "$80", 1, "80"},             {"n", "12.5%", 1, "0.125"},       {"n", "1,000,000", 1, "1000000"},
-        {"r", "50%", 1, "0.5"},              {"flag", "250%", 1, "2"},        {"flag", "-250%", 1, "-2"},
-        {"u", "1,234", 1, "1234"},           {"i", "(12)", 1, "-12"},         // int columns parse like long
-        {"u", "-5", -1, "<null>"},           {"mobile", " (1,2) ", 1, " (1,2) "}, // text as it is
-        {"dt", "2017-06-01", 1, "2017-06-01 00:00:00"}, {"dt", "2017-06-01 12:30:00", 1, "2017-06-01 12:30:00"},
+        {"dec", "(1,234.50)", 1, "-1234.5"},
+        {"dec", "(2,000)", 1, "-2000"},
+        {"dec", "45%", 1, "0.45"},
+        {"dec", "$80", 1, "80"},
+        {"n", "12.5%", 1, "0.125"},
+        {"n", "1,000,000", 1, "1000000"},
+        {"r", "50%", 1, "0.5"},
+        {"flag", "250%", 1, "2"},
+        {"flag", "-250%", 1, "-2"},
+        {"u", "1,234", 1, "1234"},
+        {"i", "(12)", 1, "-12"}, // int columns parse like long
+        {"u", "-5", -1, "<null>"},
+        {"mobile", " (1,2) ", 1, " (1,2) "}, // text as it is
+        {"dt", "2017-06-01", 1, "2017-06-01 00:00:00"},
+        {"dt", "2017-06-01 12:30:00", 1, "2017-06-01 12:30:00"},
         {"dt", "2017-06-01 01:30:00 PM", 1, "2017-06-01 13:30:00"},
-        {"d", "2017-06-01", 1, "2017-06-01"}, {"t", "23:59:59", 1, "23:59:59"},
+        {"d", "2017-06-01", 1, "2017-06-01"},
+        {"t", "23:59:59", 1, "23:59:59"},
     };
     for (const auto& c : cases) {
         dw.SetItem(1, c.column, rt::null);

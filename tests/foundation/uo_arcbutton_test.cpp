@@ -117,7 +117,7 @@ TEST(UoArcbutton, OutlineIsSetFromTheSizeAtCreation) {
     EXPECT_EQ(box.top(), 3);
     EXPECT_EQ(box.right() + 1, rt::units_to_px_x(381));
     EXPECT_EQ(box.bottom() + 1, rt::units_to_px_y(121));
-    EXPECT_FALSE(mask.contains(QPoint(3, 3)));   // the rounded corner
+    EXPECT_FALSE(mask.contains(QPoint(3, 3))); // the rounded corner
     EXPECT_TRUE(mask.contains(QPoint(20, 15)));
     w.pb.Resize(800, 300);
     EXPECT_EQ(w.pb.widget()->mask().boundingRect(), box);

@@ -156,11 +156,11 @@ TEST(UoComctlStatusbar, ANewTextRepaintsOnlyItsPartAndTheScreenShowsTheWholeBar)
     // the parts that were not repainted kept their texts.
     QWidget* top_level = w.widget()->window();
     const QPoint at = bar.widget()->mapTo(top_level, QPoint(0, 0));
-    const QImage shown = top_level->screen()
-                             ->grabWindow(top_level->winId(), at.x(), at.y(), bar.widget()->width(),
-                                          bar.widget()->height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage shown =
+        top_level->screen()
+            ->grabWindow(top_level->winId(), at.x(), at.y(), bar.widget()->width(), bar.widget()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     const QImage full = bar.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown, full);
     rt::Close(w);

@@ -36,8 +36,8 @@ struct Footer : rt::Window {
     rt::SingleLineEdit sle{this, "", {100, 200, 800, 80}};
     rt::DropDownListBox ddlb{this, {100, 400, 800, 300}};
     uo_line line{this};
-    rt::CommandButton cb_ok{this, "确定&E"};       // 6 bytes
-    rt::CommandButton cb_x{this, "取消(&C)"};      // 8 bytes with "(&"
+    rt::CommandButton cb_ok{this, "确定&E"};         // 6 bytes
+    rt::CommandButton cb_x{this, "取消(&C)"};        // 8 bytes with "(&"
     rt::CommandButton cb_long{this, "发送短信内容"}; // 12 bytes
     Footer() { set_design_size(3000, 1500); }
 };

@@ -56,10 +56,9 @@ enum class Kind { stand_in, no_exec, not_a_program, folder };
 
 // A stand-in client records its arguments in "<its path>.ran". It writes a
 // temporary file and renames it, so a reader never sees half a record.
-const char* const stand_in_script =
-    "#!/bin/sh\n"
-    "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"$0.tmp\"\n"
-    "mv \"$0.tmp\" \"$0.ran\"\n";
+const char* const stand_in_script = "#!/bin/sh\n"
+                                    "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"$0.tmp\"\n"
+                                    "mv \"$0.tmp\" \"$0.ran\"\n";
 
 fs::path file_in(const fs::path& dir, const std::string& gbk_name) {
     std::string name = rt::gbk_to_utf8(gbk_name);
@@ -75,7 +74,8 @@ fs::path put(const fs::path& dir, const std::string& gbk_name, Kind kind, const 
         fs::create_directory(p);
         return p;
     }
-    std::ofstream(p, std::ios::binary) << (kind == Kind::not_a_program ? std::string("\x01\x02 not a program\n") : script);
+    std::ofstream(p, std::ios::binary) << (kind == Kind::not_a_program ? std::string("\x01\x02 not a program\n")
+                                                                       : script);
     auto perms = fs::perms::owner_read | fs::perms::owner_write;
     if (kind != Kind::no_exec) perms |= fs::perms::owner_exec;
     fs::permissions(p, perms);
@@ -105,11 +105,10 @@ TEST(DorvaneStrings, LastPosition) {
         rt::nstring source, text;
         rt::nlong expected;
     } cases[] = {
-        {"a\\b\\c", "\\", 4},      {"C:\\a\\b.exe", "\\", 5}, {"abc", "\\", 0}, {"", "\\", 0},
-        {"aaa", "aa", 2},          {rt::null, "\\", rt::null}, {"a\\b", rt::null, rt::null},
+        {"a\\b\\c", "\\", 4},       {"C:\\a\\b.exe", "\\", 5},    {"abc", "\\", 0}, {"", "\\", 0}, {"aaa", "aa", 2},
+        {rt::null, "\\", rt::null}, {"a\\b", rt::null, rt::null},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.expected, app.pub_lastpos(c.source, c.text)) << rt::or_empty(c.source);
+    for (const auto& c : cases) EXPECT_EQ(c.expected, app.pub_lastpos(c.source, c.text)) << rt::or_empty(c.source);
 }
 
 TEST(DorvaneStrings, Field) {
@@ -120,8 +119,8 @@ TEST(DorvaneStrings, Field) {
         int p;
         std::string expected;
     } cases[] = {
-        {"a,b,c", ',', 2, "b"}, {"a,b,c", ',', 3, "c"}, {"a,b,c", ',', 4, ""}, {"a,b,c", ',', 0, ""},
-        {"abc", ',', 1, "abc"}, {",x", ',', 1, ""},     {"a,,b", ',', 2, ""},  {"a,", ',', 2, ""},
+        {"a,b,c", ',', 2, "b"}, {"a,b,c", ',', 3, "c"},       {"a,b,c", ',', 4, ""}, {"a,b,c", ',', 0, ""},
+        {"abc", ',', 1, "abc"}, {",x", ',', 1, ""},           {"a,,b", ',', 2, ""},  {"a,", ',', 2, ""},
         {rt::null, ',', 1, ""}, {"a,b", std::nullopt, 1, ""},
     };
     for (const auto& c : cases)
@@ -150,29 +149,62 @@ const Case cases[] = {
     {"no INI", rt::null, {{Where::app, client}}, Where::cwd, File{Where::app, client}},
     {"empty run", "[cfg]\nrun=\n", {{Where::app, client}}, Where::cwd, File{Where::app, client}},
     {"INI without the key", "[cfg]\nappname=x\n", {{Where::app, client}}, Where::cwd, File{Where::app, client}},
-    {"default name from the launcher's folder", "[cfg]\nrun=" + client + "\n",
-     {{Where::app, client}, {Where::cwd, client}}, Where::cwd, File{Where::app, client}},
-    {"bare name in the current directory", "[cfg]\nrun=velotra_815\n",
-     {{Where::app, "velotra_815"}, {Where::cwd, "velotra_815"}}, Where::cwd, File{Where::cwd, "velotra_815"}},
-    {"bare name beside the launcher", "[cfg]\nrun=velotra_815\n", {{Where::app, "velotra_815"}}, Where::cwd,
+    {"default name from the launcher's folder",
+     "[cfg]\nrun=" + client + "\n",
+     {{Where::app, client}, {Where::cwd, client}},
+     Where::cwd,
+     File{Where::app, client}},
+    {"bare name in the current directory",
+     "[cfg]\nrun=velotra_815\n",
+     {{Where::app, "velotra_815"}, {Where::cwd, "velotra_815"}},
+     Where::cwd,
+     File{Where::cwd, "velotra_815"}},
+    {"bare name beside the launcher",
+     "[cfg]\nrun=velotra_815\n",
+     {{Where::app, "velotra_815"}},
+     Where::cwd,
      File{Where::app, "velotra_815"}},
-    {"Chinese bare name", "[cfg]\nrun=客户端815\n", {{Where::app, "客户端815"}}, Where::cwd,
+    {"Chinese bare name",
+     "[cfg]\nrun=客户端815\n",
+     {{Where::app, "客户端815"}},
+     Where::cwd,
      File{Where::app, "客户端815"}},
-    {"absolute path", "[cfg]\nrun={elsewhere}\\velotra_9\n", {{Where::elsewhere, "velotra_9"}}, Where::cwd,
+    {"absolute path",
+     "[cfg]\nrun={elsewhere}\\velotra_9\n",
+     {{Where::elsewhere, "velotra_9"}},
+     Where::cwd,
      File{Where::elsewhere, "velotra_9"}},
-    {"relative path in the current directory", "[cfg]\nrun=sub\\velotra_815\n",
-     {{Where::cwd, "sub\\velotra_815"}}, Where::cwd, File{Where::cwd, "sub\\velotra_815"}},
-    {"relative path not beside the launcher", "[cfg]\nrun=sub\\velotra_815\n",
-     {{Where::app, "sub\\velotra_815"}}, Where::cwd, std::nullopt},
-    {"name differing in case", "[cfg]\nrun=VELOTRA" + std::string(rt::exe_suffix) + "\n", {{Where::app, client}},
-     Where::app, std::nullopt},
-    {"name with a trailing blank", "[cfg]\nrun=velotra_815 \n", {{Where::app, "velotra_815"}}, Where::app,
+    {"relative path in the current directory",
+     "[cfg]\nrun=sub\\velotra_815\n",
+     {{Where::cwd, "sub\\velotra_815"}},
+     Where::cwd,
+     File{Where::cwd, "sub\\velotra_815"}},
+    {"relative path not beside the launcher",
+     "[cfg]\nrun=sub\\velotra_815\n",
+     {{Where::app, "sub\\velotra_815"}},
+     Where::cwd,
+     std::nullopt},
+    {"name differing in case",
+     "[cfg]\nrun=VELOTRA" + std::string(rt::exe_suffix) + "\n",
+     {{Where::app, client}},
+     Where::app,
+     std::nullopt},
+    {"name with a trailing blank",
+     "[cfg]\nrun=velotra_815 \n",
+     {{Where::app, "velotra_815"}},
+     Where::app,
      std::nullopt},
     {"missing default client", rt::null, {}, Where::app, std::nullopt},
     {"missing named file", "[cfg]\nrun=velotra_815\n", {{Where::app, client}}, Where::app, std::nullopt},
-    {"no execute permission", "[cfg]\nrun=velotra_815\n", {{Where::app, "velotra_815", Kind::no_exec}}, Where::cwd,
+    {"no execute permission",
+     "[cfg]\nrun=velotra_815\n",
+     {{Where::app, "velotra_815", Kind::no_exec}},
+     Where::cwd,
      std::nullopt},
-    {"not a program", "[cfg]\nrun=velotra_815\n", {{Where::app, "velotra_815", Kind::not_a_program}}, Where::cwd,
+    {"not a program",
+     "[cfg]\nrun=velotra_815\n",
+     {{Where::app, "velotra_815", Kind::not_a_program}},
+     Where::cwd,
      std::nullopt},
     {"a folder", "[cfg]\nrun=velotra_815\n", {{Where::app, "velotra_815", Kind::folder}}, Where::app, std::nullopt},
 };

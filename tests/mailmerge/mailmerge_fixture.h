@@ -28,8 +28,8 @@ class ScriptedFileDialog : public rt::FileDialog {
 public:
     std::deque<rt::nstring> answers;
     std::string last_initdir, last_title, last_filter;
-    int get_file_open_name(const std::string& title, std::string& pathname, std::string& filename,
-                           const std::string&, const std::string& filter, const std::string& initdir) override {
+    int get_file_open_name(const std::string& title, std::string& pathname, std::string& filename, const std::string&,
+                           const std::string& filter, const std::string& initdir) override {
         last_title = title;
         last_filter = filter;
         last_initdir = initdir;

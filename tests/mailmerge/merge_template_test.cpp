@@ -64,8 +64,8 @@ TEST(MergeTemplate, OnePassEqualsColumnByColumnOrHandsTheRowBack) {
 
 TEST(MergeTemplate, RandomTemplatesAndCellsAgreeWithColumnByColumn) {
     const auto p = placeholders();
-    const char* const template_parts[] = {"[", "]", "A", "b", "C", "c", "x", "\x81", "\xB0\xA1", "[A]", "[B]",
-                                          "[b]", "[C]", "[c]", "[]", "-", "\r\n"};
+    const char* const template_parts[] = {"[",   "]",   "A",   "b",   "C",   "c",  "x", "\x81", "\xB0\xA1",
+                                          "[A]", "[B]", "[b]", "[C]", "[c]", "[]", "-", "\r\n"};
     const char* const cell_parts[] = {"", "1", "C", "c", "[", "]", "\x81", "\xB0\xA1", "B", "x"};
     std::mt19937 random(18);
     const auto pick = [&random](const auto& parts, int most) {

@@ -24,8 +24,8 @@ TEST_F(MailMerge, WorkbooksThatWouldTakeGigabytesAreRefusedOnBothRoads) {
     fixtures::write_generated_xlsx(native("xfd.xlsx"), column_cells(40000, "XFD"));
     // Two cells, in the first and the last row: a copy of a million empty
     // lines, which the grid would make 27 million cells.
-    fixtures::write_generated_xlsx(native("far.xlsx"), column_cells(1, "A") +
-                                                           "<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>");
+    fixtures::write_generated_xlsx(native("far.xlsx"),
+                                   column_cells(1, "A") + "<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>");
     struct Case {
         const char* name;
         bool oledb;

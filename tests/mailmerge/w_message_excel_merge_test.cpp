@@ -12,11 +12,10 @@ namespace {
 
 // Name, mobile, then the eight amounts of the default template (C to J);
 // Wang's number has blanks in it, Zhao's is empty, Li's deduction is empty.
-const char* const four_rows =
-    "张三\t13800138000\t5000\t1200\t300\t50\t150\t45\t320\t6335\n"
-    "李四\t13900139000\t4200\t1000\t0\t\t150\t60\t330\t4760\n"
-    "王五\t138 0013 8001\t2800\t900\t200\t100\t150\t30\t300\t3420\n"
-    "赵六\t\t3000\t0\t0\t0\t0\t0\t0\t3000\n";
+const char* const four_rows = "张三\t13800138000\t5000\t1200\t300\t50\t150\t45\t320\t6335\n"
+                              "李四\t13900139000\t4200\t1000\t0\t\t150\t60\t330\t4760\n"
+                              "王五\t138 0013 8001\t2800\t900\t200\t100\t150\t30\t300\t3420\n"
+                              "赵六\t\t3000\t0\t0\t0\t0\t0\t0\t3000\n";
 
 std::vector<std::pair<std::string, std::string>> prepared(rt::DataStore& dw) {
     std::vector<std::pair<std::string, std::string>> rows;
@@ -45,9 +44,11 @@ TEST_F(Merge, DefaultTemplateOverFourRows) {
     ASSERT_TRUE(sheet->wf_format_xls());
     const std::string head = "【澄渊达】尊敬的员工,您本月工资单如下:";
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
-                  {"13800138000", head + "基本工资:5000,绩效工资:1200,加班费:300,扣款:50,工作餐:150,个税:45,保险:320,实发:[J%]"},
+                  {"13800138000",
+                   head + "基本工资:5000,绩效工资:1200,加班费:300,扣款:50,工作餐:150,个税:45,保险:320,实发:[J%]"},
                   // The empty deduction cell empties its placeholder; the row is still prepared.
-                  {"13900139000", head + "基本工资:4200,绩效工资:1000,加班费:0,扣款:,工作餐:150,个税:60,保险:330,实发:[J%]"}}),
+                  {"13900139000",
+                   head + "基本工资:4200,绩效工资:1000,加班费:0,扣款:,工作餐:150,个税:60,保险:330,实发:[J%]"}}),
               prepared(sheet->dw_preview));
     EXPECT_EQ("澄渊达", gnv_app->signature_prev);
     // Wang's number is refused and marked; Zhao's empty cell is neither sent nor marked.
@@ -65,11 +66,14 @@ TEST_F(Merge, DefaultTemplateOverFourRows) {
 TEST_F(Merge, PlaceholderRules) {
     gnv_app->auto_signature = false;
     sheet->dw_list.ImportString("[B]\t13800138000\tcc\n[B]\t13800138000\tdd\n");
-    struct Case { const char* templ; const char* first_msg; };
+    struct Case {
+        const char* templ;
+        const char* first_msg;
+    };
     const Case cases[] = {
         {"[C]-[C]", "cc-cc"},
-        {"[c]+[C]", "cc+cc"},       // found by [C], replaced without regard to case
-        {"[c] only", "[c] only"},   // the search that starts a replacement respects case
+        {"[c]+[C]", "cc+cc"},                   // found by [C], replaced without regard to case
+        {"[c] only", "[c] only"},               // the search that starts a replacement respects case
         {"[A]/[B]", "13800138000/13800138000"}, // A's text [B] is replaced when B comes
         {"flag[]", "flag"},
         {"  line one\r\nline two  ", "line one\r\nline two"},
@@ -132,21 +136,27 @@ TEST_F(Merge, PreviewButtonHandsThePreparedRowsOverAndSavesAfterItClosed) {
         if (!preview) return;
         preview_opened = true;
         shown = prepared(preview->dw_list);
-        EXPECT_TRUE(testing_support::save_png(*preview, testing_support::screenshot_path("w_message_preview_from_excel")));
+        EXPECT_TRUE(
+            testing_support::save_png(*preview, testing_support::screenshot_path("w_message_preview_from_excel")));
         rt::Close(*preview); // closed without sending
     });
     sheet->pb_preview.TriggerEvent(rt::Event::clicked);
     EXPECT_TRUE(preview_opened);
-    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"13800138000", "张三:6335"},
-                                                                 {"13900139000", "李四:4760"}}),
-              shown);
+    EXPECT_EQ(
+        (std::vector<std::pair<std::string, std::string>>{{"13800138000", "张三:6335"}, {"13900139000", "李四:4760"}}),
+        shown);
     EXPECT_EQ("B", ini("mobile", "pos"));
     EXPECT_EQ("[A]:[J]", ini("mobile", "fmt"));
     EXPECT_EQ("澄渊达", ini("cfg", "signature_current"));
 }
 
 TEST_F(Merge, DoubleClickInsertsThePlaceholderAtTheCaretCountedInCharacters) {
-    struct Case { const char* text; long caret_byte; int item; const char* result; };
+    struct Case {
+        const char* text;
+        long caret_byte;
+        int item;
+        const char* result;
+    };
     const Case cases[] = {
         {"ABC", 3, 4, "AB[D]C"},
         {"甲乙C", 5, 4, "甲乙[D]C"},

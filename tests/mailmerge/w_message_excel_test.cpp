@@ -79,7 +79,10 @@ TEST_F(MailMerge, BalanceLine) {
         std::vector<std::string> boxes;
     };
     const std::vector<Case> cases = {
-        {"sucess in capitals", FakeGateway::balance_answer("SUCESS", "ok", "", "120", "8"), "当前帐户可用余额数[120]", {}},
+        {"sucess in capitals",
+         FakeGateway::balance_answer("SUCESS", "ok", "", "120", "8"),
+         "当前帐户可用余额数[120]",
+         {}},
         {"correctly spelled success", FakeGateway::balance_answer("success", "余额不足", "", "5", "1"), "余额不足", {}},
         {"not xml", rt::blob(std::string("<xml><a>")), "帐户余额", {"无效返回数据,错误代码[1]"}},
     };
@@ -188,11 +191,17 @@ TEST_F(MailMerge, BothRoadsOnBothFormats) {
 TEST_F(MailMerge, AutomationRoadTakesTheActiveSheetAsItShowsFromAnXls) {
     const std::string money = "#,##0.00", rate = "0%", day = "yyyy\"年\"m\"月\"d\"日\"";
     FSheet note{"说明", {{0, 0, Kind::text, "本表由人事部填写"}}, true};
-    FSheet pay{"工资", {{0, 0, Kind::text, "姓名"}, {0, 1, Kind::text, "基本工资"}, {0, 2, Kind::text, "实发"},
-                        {0, 3, Kind::text, "比例"}, {0, 4, Kind::text, "发放日"},
-                        {1, 0, Kind::text, "张三"}, {1, 1, Kind::number, "", 5000.5, money},
-                        {1, 2, Kind::formula, "", 4900.5, money}, {1, 3, Kind::number, "", 0.25, rate},
-                        {1, 4, Kind::number, "", 45360, day}}};
+    FSheet pay{"工资",
+               {{0, 0, Kind::text, "姓名"},
+                {0, 1, Kind::text, "基本工资"},
+                {0, 2, Kind::text, "实发"},
+                {0, 3, Kind::text, "比例"},
+                {0, 4, Kind::text, "发放日"},
+                {1, 0, Kind::text, "张三"},
+                {1, 1, Kind::number, "", 5000.5, money},
+                {1, 2, Kind::formula, "", 4900.5, money},
+                {1, 3, Kind::number, "", 0.25, rate},
+                {1, 4, Kind::number, "", 45360, day}}};
     fixtures::biff::Options o;
     o.active = 1;
     fixtures::write_xls(native("pay.xls"), {note, pay}, o);
@@ -225,8 +234,8 @@ TEST_F(MailMerge, RowRangeRunsToTheLastUsedRow) {
     const std::string big_rows = [] {
         std::string data;
         for (int r = 1; r <= 40000; ++r)
-            data += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
-                    std::to_string(r) + "</v></c></row>";
+            data += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                    "</v></c></row>";
         return data;
     }();
     fixtures::write_generated_xlsx(native("big.xlsx"), big_rows);

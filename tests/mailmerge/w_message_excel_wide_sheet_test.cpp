@@ -20,9 +20,9 @@ TEST_F(MailMerge, OleDbRoadLoadsASheetReachingTheLastColumn) {
     sheet.cbx_unoffice_clicked();
     sheet.sle_sheetname.set_text("名单");
     load(sheet, "wide.xlsx");
-    EXPECT_EQ((std::vector<std::string>{"员工1|13800000001", "员工2|13800000002", "员工3|13800000003",
-                                        "员工4|13800000004"}),
-              grid(sheet.dw_list));
+    EXPECT_EQ(
+        (std::vector<std::string>{"员工1|13800000001", "员工2|13800000002", "员工3|13800000003", "员工4|13800000004"}),
+        grid(sheet.dw_list));
     EXPECT_EQ("[A]姓名", sheet.dw_list.Describe("a_t.Text"));
     EXPECT_EQ("[B]手机", sheet.dw_list.Describe("b_t.Text"));
     EXPECT_EQ("[FLAG]", sheet.dw_list.Describe("flag_t.Text").substr(0, 6));

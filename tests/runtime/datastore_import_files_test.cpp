@@ -62,8 +62,14 @@ TEST(DataStoreImportFile, KindsMarksAndEndings) {
     } cases[] = {
         // Text files: tab-separated, in the encoding the mark declares.
         {"gbk.txt", "13800138000\t张三\r\n13900139000", 2, {"13800138000|张三", "13900139000|~"}},
-        {"utf8.txt", utf8_mark + utf8("13800138000\t张三\r\n13900139000\r\n"), 2, {"13800138000|张三", "13900139000|~"}},
-        {"unicode.txt", utf16le("13800138000\t张三\r\n13900139000\t李四\r\n"), 2, {"13800138000|张三", "13900139000|李四"}},
+        {"utf8.txt",
+         utf8_mark + utf8("13800138000\t张三\r\n13900139000\r\n"),
+         2,
+         {"13800138000|张三", "13900139000|~"}},
+        {"unicode.txt",
+         utf16le("13800138000\t张三\r\n13900139000\t李四\r\n"),
+         2,
+         {"13800138000|张三", "13900139000|李四"}},
         {"big-endian.txt", utf16be("13800138000\t张三\r13900139000"), 2, {"13800138000|张三", "13900139000|~"}},
         {"utf8 lf.txt", utf8_mark + "1\n2\n", 2, {"1|~", "2|~"}},
         {"commas in text.txt", "13800138000,张三", 1, {"13800138000,张三|~"}},
@@ -85,7 +91,12 @@ TEST(DataStoreImportFile, KindsMarksAndEndings) {
         {"emoji number.txt", utf8_mark + "1\n" + emoji + "\n", rt::import::invalid_input, {}},
         {"emoji name.csv", utf8_mark + "1," + emoji, rt::import::invalid_input, {}},
         {"emoji third.txt", utf8_mark + "1\t2\t" + emoji + "\n3", 2, {"1|2", "3|~"}},
-        {"lone surrogate.txt", std::string("\xFF\xFE" "1\0\x00\xD8\n\0", 8), rt::import::invalid_input, {}},
+        {"lone surrogate.txt",
+         std::string("\xFF\xFE"
+                     "1\0\x00\xD8\n\0",
+                     8),
+         rt::import::invalid_input,
+         {}},
         // A broken UTF-8 character takes no tab or line break with it.
         {"broken utf8.txt", utf8_mark + "1\t2\t\xE4\xB8\n3", 2, {"1|2", "3|~"}},
         {"question mark.txt", utf8_mark + "?\t?", 1, {"?|?"}},
@@ -115,8 +126,11 @@ TEST(DataStoreImportFile, ARefusedFileLeavesTheRowsThereAndTheClipboardStaysText
     EXPECT_EQ(rt::import::invalid_input, ds.ImportFile(std::string("bad.csv")));
     EXPECT_EQ((std::vector<std::string>{"1|a"}), rows(ds));
     // A pasted text is tab-separated GBK, a mark and commas included.
-    EXPECT_EQ(1, ds.ImportString("\xEF\xBB\xBF" "4,d"));
-    EXPECT_EQ("\xEF\xBB\xBF" "4,d", ds.GetItemString(2, 1).value_or(""));
+    EXPECT_EQ(1, ds.ImportString("\xEF\xBB\xBF"
+                                 "4,d"));
+    EXPECT_EQ("\xEF\xBB\xBF"
+              "4,d",
+              ds.GetItemString(2, 1).value_or(""));
 }
 
 // Every row costs its cells, held or not: a file of nothing but line ends
@@ -135,19 +149,23 @@ TEST(DataStoreImportFile, LineEndsPastTheCellBoundAreRefusedBeforeARowIsMade) {
     const Case cases[] = {
         {"lf.txt", std::string(room + 1, '\n'), rt::import::too_large},
         {"cr.txt", std::string(room + 1, '\r'), rt::import::too_large},
-        {"crlf.txt", [&] {
+        {"crlf.txt",
+         [&] {
              std::string t;
              for (std::size_t i = 0; i < room; ++i) t += "\r\n";
              return t + "1";
-         }(), rt::import::too_large},
+         }(),
+         rt::import::too_large},
         {"lf.csv", std::string(room + 1, '\n'), rt::import::too_large},
-        {"quoted.csv", [&] {
+        {"quoted.csv",
+         [&] {
              // Rows of 900 quoted line breaks each: more lines than the
              // bound, far fewer rows, each row shorter than the longest line.
              std::string t;
              for (std::size_t i = 0; i <= room / 900; ++i) t += "1,\"" + std::string(900, '\n') + "\"\n";
              return t + "2,b";
-         }(), rt::import::invalid_input},
+         }(),
+         rt::import::invalid_input},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -320,9 +338,7 @@ TEST(DataStoreImportFile, AnEndlessLineIsRefusedWithoutBeingHeld) {
         for (int i = 0; i < (1 << 19); ++i) digits += std::string{'7', '\0'};
         for (std::size_t i = 0; i < long_line >> 20; ++i) out << digits;
     }
-    {
-        std::ofstream out(folder.native() / "nul.txt", std::ios::binary);
-    }
+    { std::ofstream out(folder.native() / "nul.txt", std::ios::binary); }
     std::filesystem::resize_file(folder.native() / "nul.txt", std::uintmax_t{2} << 30);
     const struct {
         const char* file;

@@ -31,10 +31,10 @@ DataObject list_object(int length = 11) {
 DataObject typed_object() {
     DataObject o;
     o.name = "d_typed";
-    o.columns = {col("s", ColType::Char, 5),      col("n", ColType::Number),  col("l", ColType::Long),
-                 col("u", ColType::ULong),        col("i", ColType::Int),     col("dec", ColType::Decimal, 2),
-                 col("r", ColType::Real),         col("dbl", ColType::Double), col("d", ColType::Date),
-                 col("dt", ColType::DateTime),    col("t", ColType::Time)};
+    o.columns = {col("s", ColType::Char, 5),   col("n", ColType::Number),   col("l", ColType::Long),
+                 col("u", ColType::ULong),     col("i", ColType::Int),      col("dec", ColType::Decimal, 2),
+                 col("r", ColType::Real),      col("dbl", ColType::Double), col("d", ColType::Date),
+                 col("dt", ColType::DateTime), col("t", ColType::Time)};
     return o;
 }
 
@@ -64,7 +64,7 @@ TEST(DataStoreCells, EachTypeReadsBackThroughItsAccessor) {
     ASSERT_EQ(1, ds.InsertRow(0));
     EXPECT_EQ(1, ds.SetItem(1, "S", Any("abc")));
     EXPECT_EQ(1, ds.SetItem(1, "n", Any(2.5)));
-    EXPECT_EQ(1, ds.SetItem(1, "l", Any(-7.9)));  // cut toward zero
+    EXPECT_EQ(1, ds.SetItem(1, "l", Any(-7.9))); // cut toward zero
     EXPECT_EQ(1, ds.SetItem(1, "u", Any(4000000000.0)));
     EXPECT_EQ(1, ds.SetItem(1, "i", Any(123)));
     EXPECT_EQ(1, ds.SetItem(1, "dec", Any(*rt::decimal::parse("-1234.50"))));
@@ -101,14 +101,14 @@ TEST(DataStoreCells, ValuesTheColumnRejectsAnswerMinusOneAndChangeNothing) {
         Any value;
     } cases[] = {
         {"s", Any("toolong")},            // six bytes into char(5)
-        {"s", Any("汉字汉")},              // six bytes of GBK, three characters
+        {"s", Any("汉字汉")},             // six bytes of GBK, three characters
         {"s", Any(12)},                   // a number into a text column
         {"i", Any(40000)},                // beyond a 16-bit int
         {"u", Any(-1)},                   // below an unsigned long
         {"l", Any("12")},                 // a text into a number column
         {"d", Any(rt::Time{1, 2, 3, 0})}, // a time into a date column
         {"t", Any(rt::Date{2017, 1, 1})},
-        {"dec", Any(1e40)},               // past the 38 digits of a decimal
+        {"dec", Any(1e40)}, // past the 38 digits of a decimal
     };
     for (const auto& c : cases) EXPECT_EQ(-1, ds.SetItem(1, c.column, c.value)) << c.column;
     EXPECT_EQ("ok", ds.GetItemString(1, "s"));
@@ -245,11 +245,11 @@ TEST(DataStoreRowsCopy, Ranges) {
     } cases[] = {
         {1, 2, 1, 1, {"1", "2", "x"}},
         {2, 3, 2, 1, {"x", "2", "3"}},
-        {4, 4000, 1, 1, {"4", "5", "x"}},        // an end past the last row copies to the last
-        {5, 5, 99, 1, {"x", "5"}},               // a row past the target's last appends
-        {6, 6, 1, -1, {"x"}},                    // start past the last row
+        {4, 4000, 1, 1, {"4", "5", "x"}}, // an end past the last row copies to the last
+        {5, 5, 99, 1, {"x", "5"}},        // a row past the target's last appends
+        {6, 6, 1, -1, {"x"}},             // start past the last row
         {0, 2, 1, -1, {"x"}},
-        {3, 2, 1, -1, {"x"}},                    // end before start
+        {3, 2, 1, -1, {"x"}}, // end before start
         {1, 1, 0, -1, {"x"}},
     };
     DataStore source(list_object());
@@ -345,13 +345,26 @@ TEST(DataStoreDescribe, PropertiesAndUnknowns) {
         const char* property;
         const char* answer;
     } cases[] = {
-        {"s.ColType", "char(5)"},        {"DEC.coltype", "decimal(2)"},  {"dt.ColType", "datetime"},
-        {"t.ColType", "time"},           {"#2.Name", "n"},               {"#11.name", "t"},
-        {"#12.Name", "!"},               {"#0.Name", "!"},               {"#x.Name", "!"},
-        {"s.dbName", "s"},               {"s.ID", "1"},                  {"s_t.Text", "s header"},
-        {"t_1.Text", "合计"},            {"compute_1.Expression", "rowcount()"},
-        {"DataWindow.Column.Count", "11"}, {"datawindow.processing", "1"}, {"nosuch.ColType", "!"},
-        {"s.Nonsense", "!"},             {"", "!"},                      {"s.ColType n.ColType", "char(5)\nnumber"},
+        {"s.ColType", "char(5)"},
+        {"DEC.coltype", "decimal(2)"},
+        {"dt.ColType", "datetime"},
+        {"t.ColType", "time"},
+        {"#2.Name", "n"},
+        {"#11.name", "t"},
+        {"#12.Name", "!"},
+        {"#0.Name", "!"},
+        {"#x.Name", "!"},
+        {"s.dbName", "s"},
+        {"s.ID", "1"},
+        {"s_t.Text", "s header"},
+        {"t_1.Text", "合计"},
+        {"compute_1.Expression", "rowcount()"},
+        {"DataWindow.Column.Count", "11"},
+        {"datawindow.processing", "1"},
+        {"nosuch.ColType", "!"},
+        {"s.Nonsense", "!"},
+        {"", "!"},
+        {"s.ColType n.ColType", "char(5)\nnumber"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.answer, ds.Describe(c.property)) << c.property;
     o.style = rt::Style::FreeForm;
@@ -420,13 +433,14 @@ public:
 } // namespace
 
 TEST(DataStoreRetrieve, FromAWorksheetQuery) {
-    rt::register_dbms("test sheet", [](const std::string& dbparm, std::string& err) -> std::unique_ptr<rt::DbConnection> {
-        if (dbparm.find("list.xls") == std::string::npos) {
-            err = "cannot open";
-            return nullptr;
-        }
-        return std::make_unique<SheetConnection>();
-    });
+    rt::register_dbms("test sheet",
+                      [](const std::string& dbparm, std::string& err) -> std::unique_ptr<rt::DbConnection> {
+                          if (dbparm.find("list.xls") == std::string::npos) {
+                              err = "cannot open";
+                              return nullptr;
+                          }
+                          return std::make_unique<SheetConnection>();
+                      });
     rt::Transaction tr;
     tr.DBMS = "TEST SHEET";
     tr.DBParm = "DATASOURCE='missing.xls'";
@@ -463,7 +477,7 @@ TEST(DataStoreRetrieve, FromAWorksheetQuery) {
     EXPECT_EQ(12.5, ds.GetItemNumber(1, "amount"));
     EXPECT_EQ(rt::null, ds.GetItemString(2, "column1"));
     EXPECT_EQ(rt::null, ds.GetItemNumber(2, "amount")); // "abc" is no number
-    EXPECT_EQ(2, ds.Retrieve()); // a second retrieve replaces the rows
+    EXPECT_EQ(2, ds.Retrieve());                        // a second retrieve replaces the rows
     EXPECT_EQ(2, ds.RowCount());
 
     tr.Disconnect();
@@ -504,11 +518,15 @@ TEST(DataStoreObservers, SharedRowsTellBothStoresViews) {
         std::string events;
         void before_reset() override { events += "R"; }
         void after_reset() override { events += "r"; }
-        void before_insert(long first, long count) override { events += "I" + std::to_string(first) + "+" + std::to_string(count); }
+        void before_insert(long first, long count) override {
+            events += "I" + std::to_string(first) + "+" + std::to_string(count);
+        }
         void after_insert() override { events += "i"; }
         void before_remove(long first, long) override { events += "D" + std::to_string(first); }
         void after_remove() override { events += "d"; }
-        void cell_changed(long row, int column) override { events += "C" + std::to_string(row) + "." + std::to_string(column); }
+        void cell_changed(long row, int column) override {
+            events += "C" + std::to_string(row) + "." + std::to_string(column);
+        }
     };
     DataStore primary(list_object()), secondary(list_object());
     Log p, s;
@@ -533,7 +551,6 @@ TEST(Transaction, ColumnNamesNeverRepeat) {
         return rt::column_names(columns);
     };
     EXPECT_EQ((std::vector<std::string>{"name", "column2", "c1st"}), named({"Name", "Name", "1st"}));
-    EXPECT_EQ((std::vector<std::string>{"a", "column5", "b", "c", "column5_"}),
-              named({"a", "column5", "b", "c", ""}));
+    EXPECT_EQ((std::vector<std::string>{"a", "column5", "b", "c", "column5_"}), named({"a", "column5", "b", "c", ""}));
     EXPECT_EQ((std::vector<std::string>{"column1", "column2"}), named({"", "column1"}));
 }

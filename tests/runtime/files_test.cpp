@@ -113,9 +113,9 @@ TEST_F(Files, LocksHoldBetweenFileNumbers) {
         FileAccess second_access;
         bool second_opens;
     } cases[] = {
-        {FileLock::LockWrite, FileAccess::Write, false},     {FileLock::LockWrite, FileAccess::Read, true},
-        {FileLock::LockReadWrite, FileAccess::Read, false},  {FileLock::LockRead, FileAccess::Read, false},
-        {FileLock::LockRead, FileAccess::Write, true},       {FileLock::Shared, FileAccess::Write, true},
+        {FileLock::LockWrite, FileAccess::Write, false},    {FileLock::LockWrite, FileAccess::Read, true},
+        {FileLock::LockReadWrite, FileAccess::Read, false}, {FileLock::LockRead, FileAccess::Read, false},
+        {FileLock::LockRead, FileAccess::Write, true},      {FileLock::Shared, FileAccess::Write, true},
     };
     for (const Case& c : cases) {
         int a = rt::FileOpen("l.txt", FileMode::StreamMode, FileAccess::Write, c.first);
@@ -190,8 +190,8 @@ TEST_F(Files, MoveDeleteAndFolders) {
     EXPECT_TRUE(rt::FileExists("c.txt"));
 
     EXPECT_EQ(rt::CreateDirectory("update"), 1);
-    EXPECT_EQ(rt::CreateDirectory("update"), -1);       // already there
-    EXPECT_EQ(rt::CreateDirectory("x\\y"), -1);         // one level only
+    EXPECT_EQ(rt::CreateDirectory("update"), -1); // already there
+    EXPECT_EQ(rt::CreateDirectory("x\\y"), -1);   // one level only
     EXPECT_TRUE(rt::DirectoryExists("update"));
     EXPECT_FALSE(rt::FileExists("update"));
     EXPECT_EQ(rt::FileMove("c.txt", "update\\c.txt"), 1);
@@ -204,12 +204,13 @@ TEST_F(Files, MoveDeleteAndFolders) {
 
 TEST_F(Files, ProgramPathsReachTheirNativeFiles) {
     // 81 5C is one character whose trail byte is the "\" byte.
-    const std::string folder = "\x81\x5C" "日志";
+    const std::string folder = "\x81\x5C"
+                               "日志";
     ASSERT_EQ(rt::gbk_to_utf8(folder).find("\xEF\xBF\xBD"), std::string::npos);
     ASSERT_EQ(rt::CreateDirectory(folder), 1);
     EXPECT_TRUE(dir.exists(rt::gbk_to_utf8(folder)));
-    int f = rt::FileOpen(dir.program() + "\\" + folder + "\\" + "记录.TXT", FileMode::StreamMode,
-                         FileAccess::Write, FileLock::LockWrite, WriteMode::Replace);
+    int f = rt::FileOpen(dir.program() + "\\" + folder + "\\" + "记录.TXT", FileMode::StreamMode, FileAccess::Write,
+                         FileLock::LockWrite, WriteMode::Replace);
     ASSERT_GT(f, 0);
     rt::FileClose(f);
     dir.write(rt::gbk_to_utf8(folder) + "/2024-03-07.txt", "");
@@ -218,7 +219,9 @@ TEST_F(Files, ProgramPathsReachTheirNativeFiles) {
 
     EXPECT_EQ(rt::DirList(folder + "\\*.txt"),
               (std::vector<std::string>{"2024-03-07.txt", "记录.TXT"})); // letters without regard to case
-    EXPECT_EQ(rt::DirList(folder + "\\????" "-03-0?.txt"), (std::vector<std::string>{"2024-03-07.txt"}));
+    EXPECT_EQ(rt::DirList(folder + "\\????"
+                                   "-03-0?.txt"),
+              (std::vector<std::string>{"2024-03-07.txt"}));
     EXPECT_EQ(rt::DirList(folder + "\\??.txt"), (std::vector<std::string>{"记录.TXT"})); // "?" is a character
     EXPECT_TRUE(rt::DirList("nothere\\*.txt").empty());
 }

@@ -37,7 +37,8 @@ std::string header_for(const rt::blob& body) {
 
 // Short time-outs for the test's lifetime.
 struct QuickTimeouts {
-    rt::InetTimeouts previous = rt::set_inet_timeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
+    rt::InetTimeouts previous =
+        rt::set_inet_timeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
     ~QuickTimeouts() { rt::set_inet_timeouts(previous); }
 };
 
@@ -164,7 +165,8 @@ TEST(Inet, PortArgumentAppliesOnlyWhenTheUrlNamesNone) {
     FakeGateway gateway;
     const std::string port = std::to_string(gateway.port());
     Received r;
-    EXPECT_EQ(rt::inet_success, rt::Inet().PostURL("http://127.0.0.1/sms.aspx", "action=overage", "", gateway.port(), r));
+    EXPECT_EQ(rt::inet_success,
+              rt::Inet().PostURL("http://127.0.0.1/sms.aspx", "action=overage", "", gateway.port(), r));
     EXPECT_EQ(rt::inet_success,
               rt::Inet().PostURL("http://127.0.0.1:" + port + "/sms.aspx", "action=overage", "", 1, r));
     EXPECT_EQ(2u, gateway.request_count());
@@ -266,7 +268,8 @@ TEST(Inet, TimeoutsAreSettableAndDefaultToTenAndSixtySeconds) {
     const rt::InetTimeouts defaults = rt::inet_timeouts();
     EXPECT_EQ(std::chrono::seconds(10), defaults.connect);
     EXPECT_EQ(std::chrono::seconds(60), defaults.total);
-    const rt::InetTimeouts previous = rt::set_inet_timeouts({std::chrono::milliseconds(5), std::chrono::milliseconds(7)});
+    const rt::InetTimeouts previous =
+        rt::set_inet_timeouts({std::chrono::milliseconds(5), std::chrono::milliseconds(7)});
     EXPECT_EQ(defaults.total, previous.total);
     EXPECT_EQ(std::chrono::milliseconds(7), rt::inet_timeouts().total);
     rt::set_inet_timeouts(previous);

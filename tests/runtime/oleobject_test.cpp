@@ -66,10 +66,11 @@ TEST(ExcelStandIn, CopiesRowsWithoutTouchingTheClipboard) {
 // dropped, and the one written last wins.
 TEST(ExcelStandIn, RowsOutOfOrderGoIntoRowOrder) {
     testing_support::TempProgramFolder dir;
-    fixtures::write_generated_xlsx(dir.native() / "order.xlsx",
-                                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><v>2</v></c></row>"
-                                   "<row r=\"3\"><c r=\"A3\"><v>9</v></c></row><row r=\"4\"><c r=\"A4\"><v>8</v></c></row>"
-                                   "<row r=\"6\"><c r=\"A6\"><v>3</v></c></row>");
+    fixtures::write_generated_xlsx(
+        dir.native() / "order.xlsx",
+        "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><v>2</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>9</v></c></row><row r=\"4\"><c r=\"A4\"><v>8</v></c></row>"
+        "<row r=\"6\"><c r=\"A6\"><v>3</v></c></row>");
     rt::OleObject ole;
     ASSERT_EQ(0, ole.ConnectToNewObject("excel.application"));
     rt::ExcelApplication& app = ole.application();
@@ -120,9 +121,13 @@ TEST(OledbDriver, ConnectionQueryAndHeadings) {
     testing_support::TempProgramFolder dir;
     fixtures::write_xls(dir.native() / "pay.xls", {fixtures::salary_sheet()});
     const std::string path = dir.program() + "\\pay.xls";
-    struct Case { std::string dbparm; bool connects; };
+    struct Case {
+        std::string dbparm;
+        bool connects;
+    };
     const Case cases[] = {
-        {"PROVIDER='Microsoft.ACE.OLEDB.12.0',DATASOURCE='" + path + "',PROVIDERSTRING='Excel 12.0;HDR=Yes;IMEX=1;'", true},
+        {"PROVIDER='Microsoft.ACE.OLEDB.12.0',DATASOURCE='" + path + "',PROVIDERSTRING='Excel 12.0;HDR=Yes;IMEX=1;'",
+         true},
         {"PROVIDER='microsoft.jet.oledb.4.0',DATASOURCE='" + path + "'", true},
         {"PROVIDER='SQLOLEDB',DATASOURCE='" + path + "'", false},
         {"PROVIDER='Microsoft.Jet.OLEDB.4.0',DATASOURCE='" + dir.program() + "\\none.xls'", false},

@@ -26,19 +26,18 @@
 namespace {
 
 // Comments, blank lines, odd spacing, GBK values and CR LF line ends.
-const std::string kIni =
-    "; velotra settings\r\n"
-    "[cfg]\r\n"
-    "userid = 0001 \r\n"
-    "  Run\t=velotra\r\n"
-    "empty=\r\n"
-    "\r\n"
-    "[ Mobile ]\r\n"
-    "signature=澄渊达;岚舟汇\r\n"
-    "; a comment=with an equals sign\r\n"
-    "\r\n"
-    "[App_Env]\r\n"
-    "debug=0";
+const std::string kIni = "; velotra settings\r\n"
+                         "[cfg]\r\n"
+                         "userid = 0001 \r\n"
+                         "  Run\t=velotra\r\n"
+                         "empty=\r\n"
+                         "\r\n"
+                         "[ Mobile ]\r\n"
+                         "signature=澄渊达;岚舟汇\r\n"
+                         "; a comment=with an equals sign\r\n"
+                         "\r\n"
+                         "[App_Env]\r\n"
+                         "debug=0";
 
 class Profile : public ::testing::Test {
 protected:
@@ -53,15 +52,15 @@ TEST_F(Profile, ReadsValuesExactlyAsStored) {
         const char *section, *key;
         rt::nstring expected;
     } cases[] = {
-        {"cfg", "userid", " 0001 "},          // spaces around the value stay
-        {"CFG", "RUN", "velotra"},            // names without regard to case or blanks
-        {"cfg", "empty", ""},                 // "key=" is an empty value, not a missing one
+        {"cfg", "userid", " 0001 "}, // spaces around the value stay
+        {"CFG", "RUN", "velotra"},   // names without regard to case or blanks
+        {"cfg", "empty", ""},        // "key=" is an empty value, not a missing one
         {"mobile", "signature", "澄渊达;岚舟汇"},
-        {"App_Env", "debug", "0"},            // the last line has no line end
+        {"App_Env", "debug", "0"}, // the last line has no line end
         {"cfg", "missing", "DEF"},
         {"nosection", "userid", "DEF"},
-        {"mobile", "; a comment", "DEF"},     // a comment holds no key
-        {"cfg", "signature", "DEF"},          // a key of another section
+        {"mobile", "; a comment", "DEF"}, // a comment holds no key
+        {"cfg", "signature", "DEF"},      // a key of another section
     };
     const rt::ProfileSections sections(kIni); // the same answers from a text read once
     for (const Case& c : cases) {
@@ -79,9 +78,13 @@ TEST_F(Profile, RepeatedSectionsAndKeysAnswerTheFirstKey) {
     const std::string text = "k=before any section\r\n[Tool:a]\r\nId=1\r\nId=2\r\n[tool:B]\r\nCaption=b\r\n"
                              "[ TOOL:A ]\r\nId=3\r\nCaption=a\r\n[Tool:b]\r\nCaption=b2\r\nPicture=p\r\n";
     const rt::ProfileSections sections(text);
-    for (const auto& [section, key, expected] : std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"Tool:a", "Id", "1"}, {"tool:a", "caption", "a"}, {"Tool:b", "Caption", "b"},
-             {"Tool:b", "Picture", "p"}, {"", "k", "DEF"}, {"Tool:c", "Id", "DEF"}}) {
+    for (const auto& [section, key, expected] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{{"Tool:a", "Id", "1"},
+                                                                        {"tool:a", "caption", "a"},
+                                                                        {"Tool:b", "Caption", "b"},
+                                                                        {"Tool:b", "Picture", "p"},
+                                                                        {"", "k", "DEF"},
+                                                                        {"Tool:c", "Id", "DEF"}}) {
         EXPECT_EQ(rt::ProfileStringText(text, section, key, "DEF"), expected) << section << "." << key;
         EXPECT_EQ(sections.get(section, key, "DEF"), expected) << section << "." << key;
     }
@@ -119,10 +122,17 @@ TEST_F(Profile, RefusesWhatWouldCorruptTheFile) {
     struct Case {
         rt::nstring section, key, value;
     } cases[] = {
-        {"cfg", "run", "a\r\nb"}, {"cfg", "run", "a\nb"}, {"cfg", "run", "a\r"},
-        {"c]fg", "run", "x"},     {"cfg", "r=un", "x"},   {"", "run", "x"},
-        {"cfg", "  ", "x"},       {"cfg", "[run", "x"},   {"cfg", "run", rt::null},
-        {rt::null, "run", "x"},   {"cfg", "run", std::string("a\0b", 3)},
+        {"cfg", "run", "a\r\nb"},
+        {"cfg", "run", "a\nb"},
+        {"cfg", "run", "a\r"},
+        {"c]fg", "run", "x"},
+        {"cfg", "r=un", "x"},
+        {"", "run", "x"},
+        {"cfg", "  ", "x"},
+        {"cfg", "[run", "x"},
+        {"cfg", "run", rt::null},
+        {rt::null, "run", "x"},
+        {"cfg", "run", std::string("a\0b", 3)},
         {"cfg", std::string("r\0n", 3), "x"},
     };
     for (const Case& c : cases) EXPECT_EQ(rt::SetProfileString(ini, c.section, c.key, c.value), -1);
@@ -272,8 +282,7 @@ TEST_F(Profile, AChangedFileIsReadAgain) {
          "1"},
         {"written through SetProfileString", [&] { rt::SetProfileString(ini, "App_Env", "debug", "1"); }, "1"},
         {"removed", [&] { fs::remove(native); }, "DEF"},
-        {"made unreadable",
-         [&] { fs::permissions(native, fs::perms::owner_read, fs::perm_options::remove); },
+        {"made unreadable", [&] { fs::permissions(native, fs::perms::owner_read, fs::perm_options::remove); },
          geteuid() == 0 ? rt::nstring("0") : rt::nstring("DEF")},
     };
     for (const Case& c : cases) {
@@ -341,7 +350,8 @@ TEST_F(Profile, FilesSavedByEditorsAreReadAndKeepTheirForm) {
     // Each file holds [cfg] run=a first and [mobile] signature=澄渊达; each is
     // then given [cfg] userid=1, [mobile] signature=岚舟汇 and [new] k=v.
     const std::string crlf_before = "[cfg]\r\nrun=a\r\n[mobile]\r\nsignature=" + sig + "\r\n";
-    const std::string crlf_after = "[cfg]\r\nrun=a\r\nuserid=1\r\n[mobile]\r\nsignature=" + sig2 + "\r\n[new]\r\nk=v\r\n";
+    const std::string crlf_after =
+        "[cfg]\r\nrun=a\r\nuserid=1\r\n[mobile]\r\nsignature=" + sig2 + "\r\n[new]\r\nk=v\r\n";
     struct Case {
         const char* what;
         std::string before, after;

@@ -28,16 +28,20 @@ TEST(Strings, PosCountsBytesAndNeverMatchesOnATrailByte) {
         {"a.b.c", ".", 1, 2},
         {"a.b.c", ".", 3, 4},
         {"a.b.c", ".", 5, 0},
-        {"a.b.c", ".", 6, 0},           // past the end
-        {"a.b.c", ".", 0, 0},           // start below 1
-        {"abc", "", 1, 0},              // the empty target is never found
+        {"a.b.c", ".", 6, 0}, // past the end
+        {"a.b.c", ".", 0, 0}, // start below 1
+        {"abc", "", 1, 0},    // the empty target is never found
         {"", "a", 1, 0},
-        {kBracketTrail + "A]", "[A]", 1, 0},               // 81 5B 41 5D holds no "[A]"
-        {kBracketTrail + "A][A]", "[A]", 1, 5},            // the real one after it
+        {kBracketTrail + "A]", "[A]", 1, 0},    // 81 5B 41 5D holds no "[A]"
+        {kBracketTrail + "A][A]", "[A]", 1, 5}, // the real one after it
         {"x" + kBracketTrail + "A]", "[A]", 1, 0},
-        {kZhong + kBracketTrail + "A]", "[A]", 1, 0},      // the walk goes over whole characters
-        {"\x81" "A", "A", 1, 0},                           // "A" is the trail of 81 41
-        {"\x81\x81" "A", "A", 1, 3},                       // 81 81 is one character, then "A"
+        {kZhong + kBracketTrail + "A]", "[A]", 1, 0}, // the walk goes over whole characters
+        {"\x81"
+         "A",
+         "A", 1, 0}, // "A" is the trail of 81 41
+        {"\x81\x81"
+         "A",
+         "A", 1, 3}, // 81 81 is one character, then "A"
         {kZhong + "," + kZhong, ",", 1, 3},
         {"abab", "ab", 2, 3},
     };
@@ -81,7 +85,10 @@ TEST(Strings, LastPos) {
         {"", ".", 0, 0},
         {"abc", "", 0, 0},
         {"C:\\a\\b.exe", "\\", 0, 5},
-        {"C:\\" + kZhong + "\x81\x5C" "x", "\\", 0, 3}, // 81 5C is a character, not a folder
+        {"C:\\" + kZhong +
+             "\x81\x5C"
+             "x",
+         "\\", 0, 3}, // 81 5C is a character, not a folder
     };
     for (const Case& c : cases) EXPECT_EQ(rt::LastPos(c.s, c.target, c.start), c.expected) << c.s;
 }
@@ -111,7 +118,12 @@ TEST(Strings, CaseFoldingKeepsEveryNonAsciiByte) {
         {kLowerTrail + "b", kLowerTrail + "B", kLowerTrail + "b"}, // the trail "a" stays
         {kUpperTrail + "B", kUpperTrail + "B", kUpperTrail + "b"}, // the trail "A" stays
         {kZhong + "x" + kZhong, kZhong + "X" + kZhong, kZhong + "x" + kZhong},
-        {"\xFF" "a", "\xFF" "A", "\xFF" "a"}, // FF leads nothing
+        {"\xFF"
+         "a",
+         "\xFF"
+         "A",
+         "\xFF"
+         "a"}, // FF leads nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rt::Upper(c.s), c.upper);
@@ -159,11 +171,13 @@ TEST(Strings, MatchReadsTheSignUpEmailPattern) {
         const char* value;
         bool passes;
     } cases[] = {
-        {"ab@cd.com", true},       {"a.b_c-d@mail.example.cn", true}, {"a@cd.com", false}, // one character before @
-        {"a.@cd.com", false},      {"ab@.cd.com", false},             {"ab@cd", false},
-        {"ab@cd.", false},         {"_ab@cd.com", false},             {"ab@c.d", false},
-        {"ab@cd.c0m", true},       {"ab cd@ef.com", false},           {"", false},
-        {"ab@cd.com ", false},
+        {"ab@cd.com", true},   {"a.b_c-d@mail.example.cn", true},
+        {"a@cd.com", false}, // one character before @
+        {"a.@cd.com", false},  {"ab@.cd.com", false},
+        {"ab@cd", false},      {"ab@cd.", false},
+        {"_ab@cd.com", false}, {"ab@c.d", false},
+        {"ab@cd.c0m", true},   {"ab cd@ef.com", false},
+        {"", false},           {"ab@cd.com ", false},
     };
     for (const Case& c : cases) EXPECT_EQ(rt::Match(c.value, email), c.passes) << c.value;
 }
@@ -173,11 +187,11 @@ TEST(Strings, MatchPatternPieces) {
         const char *s, *pattern;
         bool matches;
     } cases[] = {
-        {"abc", "b", true},         {"abc", "^b", false},     {"abc", "c$", true},   {"abc", "^abc$", true},
-        {"abcd", "^abc$", false},   {"a1", "^[a-z][0-9]$", true}, {"a1", "^[^a-z]", false},
-        {"aaa", "^a*$", true},      {"", "^a*$", true},       {"", "^a+$", false},   {"ab", "^ab?c?$", true},
-        {"a.c", "^a\\.c$", true},   {"abc", "^a\\.c$", false}, {"a$", "a\\$", true},  {"x", "[", false},
-        {"a-b", "^a[\\-]b$", true}, {"5", "^[\\0-9]$", true},
+        {"abc", "b", true},        {"abc", "^b", false},         {"abc", "c$", true},      {"abc", "^abc$", true},
+        {"abcd", "^abc$", false},  {"a1", "^[a-z][0-9]$", true}, {"a1", "^[^a-z]", false}, {"aaa", "^a*$", true},
+        {"", "^a*$", true},        {"", "^a+$", false},          {"ab", "^ab?c?$", true},  {"a.c", "^a\\.c$", true},
+        {"abc", "^a\\.c$", false}, {"a$", "a\\$", true},         {"x", "[", false},        {"a-b", "^a[\\-]b$", true},
+        {"5", "^[\\0-9]$", true},
     };
     for (const Case& c : cases) EXPECT_EQ(rt::Match(c.s, c.pattern), c.matches) << c.s << " ~ " << c.pattern;
 }
@@ -189,10 +203,18 @@ TEST(Strings, NumberTestAndConversions) {
         std::int32_t as_long;
         double as_double;
     } cases[] = {
-        {"123", true, 123, 123},       {" -42 ", true, -42, -42},   {"+7", true, 7, 7},
-        {"12.75", true, 12, 12.75},    {".5", true, 0, 0.5},        {"1e3", true, 1, 1000},
-        {"12ab", false, 12, 12},       {"1 2", false, 1, 1},        {"", false, 0, 0},
-        {"abc", false, 0, 0},          {"-", false, 0, 0},          {"3000000000", true, 0, 3e9},
+        {"123", true, 123, 123},
+        {" -42 ", true, -42, -42},
+        {"+7", true, 7, 7},
+        {"12.75", true, 12, 12.75},
+        {".5", true, 0, 0.5},
+        {"1e3", true, 1, 1000},
+        {"12ab", false, 12, 12},
+        {"1 2", false, 1, 1},
+        {"", false, 0, 0},
+        {"abc", false, 0, 0},
+        {"-", false, 0, 0},
+        {"3000000000", true, 0, 3e9},
         {"-2147483648", true, -2147483647 - 1, -2147483648.0},
     };
     for (const Case& c : cases) {
@@ -236,10 +258,12 @@ TEST(Strings, TextOfNumbers) {
         double v;
         const char *format, *text;
     } cases[] = {
-        {3.5, "0.00", "3.50"},        {1234567.891, "#,##0.00", "1,234,567.89"}, {2.675, "0.00", "2.68"},
-        {0.5, "0", "1"},              {-0.5, "0", "-1"},                         {0.25, "#.##", ".25"},
-        {7, "000", "007"},            {-0.001, "0.00", "0.00"},                  {12, "#,##0", "12"},
-        {1.5, "0.##", "1.5"},         {3, "#,##0.##", "3"},                      {9.5, "0.0 元", "9.5 元"},
+        {3.5, "0.00", "3.50"},   {1234567.891, "#,##0.00", "1,234,567.89"},
+        {2.675, "0.00", "2.68"}, {0.5, "0", "1"},
+        {-0.5, "0", "-1"},       {0.25, "#.##", ".25"},
+        {7, "000", "007"},       {-0.001, "0.00", "0.00"},
+        {12, "#,##0", "12"},     {1.5, "0.##", "1.5"},
+        {3, "#,##0.##", "3"},    {9.5, "0.0 元", "9.5 元"},
     };
     for (const Case& c : cases) EXPECT_EQ(rt::String(c.v, c.format), c.text) << c.v << " " << c.format;
     // Past what a decimal holds the mask cannot apply; the plain text stands in.

@@ -9,9 +9,8 @@
 
 namespace {
 
-const std::string compact =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?><returnsms><returnstatus>Success</returnstatus>"
-    "<message>发送成功</message><remainpoint> 950 </remainpoint></returnsms>";
+const std::string compact = "<?xml version=\"1.0\" encoding=\"gb2312\"?><returnsms><returnstatus>Success</returnstatus>"
+                            "<message>发送成功</message><remainpoint> 950 </remainpoint></returnsms>";
 const std::string pretty =
     "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<returnsms>\r\n  <returnstatus>Success</returnstatus>\r\n"
     "  <message>发送成功</message>\r\n  <remainpoint> 950 </remainpoint>\r\n</returnsms>\r\n";
@@ -106,7 +105,7 @@ TEST(Xml, GbkBytesReadAsGbkWhateverTheDeclarationSays) {
 TEST(Xml, NodeNamesAndTexts) {
     const auto nodes = children("<r><!--note--><a>x<b>inner</b>y</a><c><![CDATA[<1&2>]]></c><d>&amp;&#x41;</d>"
                                 "<?pi data?><E/></r>");
-    const std::vector<Node> expected = {{"#comment", "note"}, {"a", "xy"},     {"c", "<1&2>"},
+    const std::vector<Node> expected = {{"#comment", "note"}, {"a", "xy"},    {"c", "<1&2>"},
                                         {"d", "&A"},          {"pi", "data"}, {"E", ""}};
     EXPECT_EQ(expected, nodes);
 }
@@ -145,8 +144,8 @@ TEST(Xml, ExternalEntityIsNeverRead) {
     testing_support::TempProgramFolder folder;
     folder.write("secret.txt", "TOPSECRET");
     const std::string file = (folder.native() / "secret.txt").string();
-    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + file +
-                             "\">]><r><message>&x;</message></r>";
+    const std::string text =
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + file + "\">]><r><message>&x;</message></r>";
     EXPECT_EQ(rt::xml_doctype, rt::XMLParseString(text));
     pbdom_builder builder;
     pbdom_document doc = builder.BuildFromString(text);
@@ -188,7 +187,13 @@ TEST(XmlAttributes, CountsOnlyTheAttributesOfStartTags) {
     } cases[] = {
         {"the limit", "<a>" + tag_of(256) + "</a>", true},
         {"one past", "<a>" + tag_of(257) + "</a>", false},
-        {"many small tags", [] { std::string s = "<a>"; for (int i = 0; i < 2000; ++i) s += tag_of(3); return s + "</a>"; }(), true},
+        {"many small tags",
+         [] {
+             std::string s = "<a>";
+             for (int i = 0; i < 2000; ++i) s += tag_of(3);
+             return s + "</a>";
+         }(),
+         true},
         {"= in text, end tags", "<a>" + eqs + "</a " + eqs + ">", true},
         {"= in a value", "<a b=\"" + eqs + "\" c='" + eqs + "'/>", true},
         {"> in a value, then many", "<a b=\">\" " + many.substr(3), false},
@@ -224,7 +229,8 @@ TEST(XmlAttributes, PiecesCountAsTheWhole) {
     for (const std::string& text : texts) {
         for (std::size_t piece : {1u, 2u, 3u, 7u, 4096u}) {
             rt::XmlAttributeCount count;
-            for (std::size_t at = 0; at < text.size(); at += piece) count.feed(std::string_view(text).substr(at, piece));
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                count.feed(std::string_view(text).substr(at, piece));
             EXPECT_EQ(!count.exceeded(), rt::xml_attributes_within(text)) << "piece " << piece;
         }
     }
@@ -234,9 +240,26 @@ TEST(XmlAttributes, PiecesCountAsTheWhole) {
 // by byte the rules read every byte. Texts made of the pieces the rules
 // turn on, tags near the limit among them, answer alike either way.
 TEST(XmlAttributes, StretchesCountAsTheRulesDo) {
-    const std::string parts[] = {"<a>", "</a>", "<b c=\"1\" d='<'>", "<!--", "-->", "<![CDATA[", "]]>", "<?p ",
-                                 "?>", "<!D ", ">", "\"", "'", "=", "<", " x", tag_of(250), tag_of(254) + "\"",
-                                 std::string(300, '='), std::string(70, ' ')};
+    const std::string parts[] = {"<a>",
+                                 "</a>",
+                                 "<b c=\"1\" d='<'>",
+                                 "<!--",
+                                 "-->",
+                                 "<![CDATA[",
+                                 "]]>",
+                                 "<?p ",
+                                 "?>",
+                                 "<!D ",
+                                 ">",
+                                 "\"",
+                                 "'",
+                                 "=",
+                                 "<",
+                                 " x",
+                                 tag_of(250),
+                                 tag_of(254) + "\"",
+                                 std::string(300, '='),
+                                 std::string(70, ' ')};
     std::uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     int exceeded = 0;

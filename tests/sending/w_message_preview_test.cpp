@@ -85,7 +85,8 @@ struct Preview : AccountWindow {
     }
     void fill(int count) {
         std::vector<Row> rows;
-        for (int i = 1; i <= count; ++i) rows.push_back({"1380000" + std::to_string(10000 + i), sig + "第" + std::to_string(i) + "条"});
+        for (int i = 1; i <= count; ++i)
+            rows.push_back({"1380000" + std::to_string(10000 + i), sig + "第" + std::to_string(i) + "条"});
         fill(rows);
     }
 
@@ -128,10 +129,10 @@ const rt::nstring none;
 
 TEST_F(Preview, SendsEachRowOnceAndMarksTheOpenersList) {
     fill({{"13800000001", sig + "张三，您好"},
-          {"  ", sig + "空号码"},                  // blank number: skipped
-          {"13800000003", "   "},                  // blank text: skipped
-          {"13800000004", none},                   // a message without value: skipped
-          {" 13800000005 ", sig + " 李四 "},       // sent as it stands, untrimmed
+          {"  ", sig + "空号码"},            // blank number: skipped
+          {"13800000003", "   "},            // blank text: skipped
+          {"13800000004", none},             // a message without value: skipped
+          {" 13800000005 ", sig + " 李四 "}, // sent as it stands, untrimmed
           {"13800000006", sig + "王五"}});
     RowPump pump(gateway, {success("99"), success("98"), success("97", "3")});
     bool closed_itself = false;
@@ -175,7 +176,7 @@ TEST_F(Preview, BoxesCarryTheirIconsAndButtons) {
 
 TEST_F(Preview, StatusBarAndProgressFollowTheLoop) {
     fill(100);
-    std::map<std::size_t, int> position;   // by the number of requests sent
+    std::map<std::size_t, int> position; // by the number of requests sent
     std::map<std::size_t, std::string> part3;
     w_message_preview* seen = nullptr;
     RowPump pump(gateway, {success("950")}, [&](std::size_t n) {
@@ -236,11 +237,11 @@ TEST_F(Preview, AFaildRowKeepsTheWindowOpenAndASecondSendSkipsTheDelivered) {
         press_send(w);
         EXPECT_FALSE(w.is_open());
     });
-    EXPECT_EQ(sent_mobiles(), (std::vector<std::string>{"138000010001", "138000010002", "138000010003",
-                                                         "138000010004", "138000010002", "138000010004"}));
+    EXPECT_EQ(sent_mobiles(), (std::vector<std::string>{"138000010001", "138000010002", "138000010003", "138000010004",
+                                                        "138000010002", "138000010004"}));
     EXPECT_EQ(flags(), (std::vector<rt::nstring>{"1", "1", "1", "1"}));
-    EXPECT_EQ(box_texts(), (std::vector<std::string>{"确定要执行发送操作吗？",
-                                                     "发送完成,本次发送成功数[2] 成功短信数[2] 余额[6]"}));
+    EXPECT_EQ(box_texts(),
+              (std::vector<std::string>{"确定要执行发送操作吗？", "发送完成,本次发送成功数[2] 成功短信数[2] 余额[6]"}));
 }
 
 TEST_F(Preview, UnansweredRowsCountAsFailures) {
@@ -249,10 +250,12 @@ TEST_F(Preview, UnansweredRowsCountAsFailures) {
         std::function<void()> arrange;
         std::vector<std::string> row_boxes; // shown for each row
     } cases[] = {
-        {"refused connection", [&] { gateway.fail(FakeGateway::Failure::refuse); },
+        {"refused connection",
+         [&] { gateway.fail(FakeGateway::Failure::refuse); },
          {"与服务器数据交互失败,错误代码[" + std::to_string(rt::inet_cannot_connect) + "]",
           "无效返回数据,错误代码[" + std::to_string(rt::xml_empty) + "]"}},
-        {"answer not XML", [&] { gateway.script("send", "<returnsms><returnstatus>success</returnsms"); },
+        {"answer not XML",
+         [&] { gateway.script("send", "<returnsms><returnstatus>success</returnsms"); },
          {"无效返回数据,错误代码[" + std::to_string(rt::xml_not_well_formed) + "]"}},
     };
     for (const auto& c : cases) {
@@ -303,9 +306,17 @@ TEST_F(Preview, TheBalanceAndTheChecksBeforeSending) {
         std::vector<std::string> shown;
         std::size_t requests;
     } cases[] = {
-        {"balance equal to the rows, blank rows included", "3", 3, {"确定要执行发送操作吗？", "发送完成,本次发送成功数[2] 成功短信数[1] 余额[9]"}, 2},
+        {"balance equal to the rows, blank rows included",
+         "3",
+         3,
+         {"确定要执行发送操作吗？", "发送完成,本次发送成功数[2] 成功短信数[1] 余额[9]"},
+         2},
         {"one less", "2", 3, {"当前帐户可用余额[2]"}, 0},
-        {"balance past a long", "99999999999", 3, {"确定要执行发送操作吗？", "发送完成,本次发送成功数[2] 成功短信数[1] 余额[9]"}, 2},
+        {"balance past a long",
+         "99999999999",
+         3,
+         {"确定要执行发送操作吗？", "发送完成,本次发送成功数[2] 成功短信数[1] 余额[9]"},
+         2},
         {"empty balance", "", 3, {"当前帐户可用余额[0]"}, 0},
         {"not a number", "abc", 3, {"当前帐户可用余额[0]"}, 0},
         {"empty list", "100", 0, {}, 0},
@@ -316,7 +327,8 @@ TEST_F(Preview, TheBalanceAndTheChecksBeforeSending) {
         gateway.script("send", success("9"));
         gnv_app->overage = c.overage;
         std::vector<Row> rows;
-        for (int i = 1; i <= c.rows; ++i) rows.push_back({i == 2 ? rt::nstring("") : rt::nstring("1390000000" + std::to_string(i)), sig + "x"});
+        for (int i = 1; i <= c.rows; ++i)
+            rows.push_back({i == 2 ? rt::nstring("") : rt::nstring("1390000000" + std::to_string(i)), sig + "x"});
         fill(rows);
         drive([&](w_message_preview& w) { press_send(w); });
         EXPECT_EQ(box_texts(), c.shown);
@@ -369,8 +381,8 @@ TEST_F(Preview, SendCloseAndTheCloseBoxAreRefusedWhileRowsAreSent) {
         seen = nullptr;
     });
     EXPECT_EQ(presses, 3);
-    EXPECT_EQ(sent_mobiles(), (std::vector<std::string>{"138000010001", "138000010002", "138000010003",
-                                                         "138000010004", "138000010005", "138000010006"}));
+    EXPECT_EQ(sent_mobiles(), (std::vector<std::string>{"138000010001", "138000010002", "138000010003", "138000010004",
+                                                        "138000010005", "138000010006"}));
     EXPECT_EQ(box_texts(), (std::vector<std::string>{"确定要执行发送操作吗？",
                                                      "发送完成,本次发送成功数[6] 成功短信数[1] 余额[10]"}));
     EXPECT_EQ(flags(), std::vector<rt::nstring>(6, "1"));

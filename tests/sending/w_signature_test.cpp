@@ -82,18 +82,20 @@ TEST_F(Signature, CancelAndTheCloseBoxAnswerNothing) {
     // An answer left by an earlier dialog is not this one's.
     {
         w_signature first;
-        EXPECT_EQ(drive<w_signature>(first, [](w_signature& lw) {
-                      lw.sle_signature.set_text("前一个");
-                      lw.cb_ok.TriggerEvent(rt::Event::clicked);
-                  }),
+        EXPECT_EQ(drive<w_signature>(first,
+                                     [](w_signature& lw) {
+                                         lw.sle_signature.set_text("前一个");
+                                         lw.cb_ok.TriggerEvent(rt::Event::clicked);
+                                     }),
                   "前一个");
     }
     w_signature cancelled;
-    EXPECT_EQ(drive<w_signature>(cancelled, [](w_signature& lw) {
-                  lw.sle_signature.set_text("张三");
-                  lw.cb_cancel.TriggerEvent(rt::Event::clicked);
-                  EXPECT_FALSE(lw.is_open());
-              }),
+    EXPECT_EQ(drive<w_signature>(cancelled,
+                                 [](w_signature& lw) {
+                                     lw.sle_signature.set_text("张三");
+                                     lw.cb_cancel.TriggerEvent(rt::Event::clicked);
+                                     EXPECT_FALSE(lw.is_open());
+                                 }),
               rt::null);
     EXPECT_EQ(rt::message().stringparm, rt::null);
     w_signature closed; // the fixture closes it as the close box does

@@ -60,7 +60,8 @@ TEST_F(SmsNewImportFiles, EachFileSendsTheBareNumbers) {
         const char* file;
         std::string bytes;
     } files[] = {
-        {"utf8.txt", "\xEF\xBB\xBF" "13800138000\r\n13900139000\r\n"},
+        {"utf8.txt", "\xEF\xBB\xBF"
+                     "13800138000\r\n13900139000\r\n"},
         {"unicode.txt", utf16le_with_mark("13800138000\t张三\r\n13900139000\t李四\r\n")},
         {"list.csv", "13800138000,张三\r\n13900139000,\"李,四\"\r\n"},
     };

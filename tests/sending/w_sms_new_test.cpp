@@ -144,17 +144,37 @@ TEST_F(SmsNew, ControlsInOrderWithTheirTexts) {
             rt::Control* control;
             std::string text;
         } order[] = {
-            {&w.st_14, "9、手工输入每行一个手机号"}, {&w.cbx_1, "切换为手工输入模式"}, {&w.sle_signature, ""},
+            {&w.st_14, "9、手工输入每行一个手机号"},
+            {&w.cbx_1, "切换为手工输入模式"},
+            {&w.sle_signature, ""},
             {&w.st_15, "8、短信内容实际长度=短信签名+短信内容"},
             {&w.st_13, "7、发手机一条为70个字。长短信为每条67个字。"},
-            {&w.st_12, "6、汉字、数字、英文和标点符号都表示1个长度。"}, {&w.st_11, "5、请使用CTRL+V粘贴短信内容。"},
-            {&w.st_10, "4、号码文件只支持TXT、EXCEL文件格式。"}, {&w.st_9, "3、内容编辑完成请先检查屏蔽词再行发送。"},
-            {&w.st_8, "2、手动输入号码请用英文逗号或换行分隔。"}, {&w.st_7, "1、单次提交最好不超过20w个号码。"},
-            {&w.st_6, "注意"}, {&w.st_available, ""}, {&w.st_enter, ""}, {&w.st_4, "个字，还剩"},
-            {&w.st_1, "包含签名已输入"}, {&w.st_3, "短信内容"}, {&w.dw_rcv, ""}, {&w.st_total, "合计"},
-            {&w.st_2, "个字"}, {&w.st_num, "300"}, {&w.st_tip, "个字,最多"}, {&w.st_5, "签名："},
-            {&w.mle_msg, ""}, {&w.dw_list, ""}, {&w.cb_close, "关闭&C"}, {&w.cb_snd, "发送&S"},
-            {&w.cb_import_clipboard, "引入复制"}, {&w.cb_import_file, "导入号码"}, {&w.gb_1, ""}, {&w.mle_num, ""},
+            {&w.st_12, "6、汉字、数字、英文和标点符号都表示1个长度。"},
+            {&w.st_11, "5、请使用CTRL+V粘贴短信内容。"},
+            {&w.st_10, "4、号码文件只支持TXT、EXCEL文件格式。"},
+            {&w.st_9, "3、内容编辑完成请先检查屏蔽词再行发送。"},
+            {&w.st_8, "2、手动输入号码请用英文逗号或换行分隔。"},
+            {&w.st_7, "1、单次提交最好不超过20w个号码。"},
+            {&w.st_6, "注意"},
+            {&w.st_available, ""},
+            {&w.st_enter, ""},
+            {&w.st_4, "个字，还剩"},
+            {&w.st_1, "包含签名已输入"},
+            {&w.st_3, "短信内容"},
+            {&w.dw_rcv, ""},
+            {&w.st_total, "合计"},
+            {&w.st_2, "个字"},
+            {&w.st_num, "300"},
+            {&w.st_tip, "个字,最多"},
+            {&w.st_5, "签名："},
+            {&w.mle_msg, ""},
+            {&w.dw_list, ""},
+            {&w.cb_close, "关闭&C"},
+            {&w.cb_snd, "发送&S"},
+            {&w.cb_import_clipboard, "引入复制"},
+            {&w.cb_import_file, "导入号码"},
+            {&w.gb_1, ""},
+            {&w.mle_num, ""},
         };
         const auto& kids = w.controls();
         ASSERT_EQ(kids.size(), std::size(order));
@@ -479,7 +499,8 @@ TEST_F(SmsNew, BatchesCountTheRowsLeftAfterBlankOnes) {
     });
     std::vector<std::string> sent;
     for (const auto& r : gateway.requests()) sent.push_back(std::string(r.body));
-    EXPECT_EQ(sent, (std::vector<std::string>{body("1, 2", "【乙】hi"), body("3,4", "【乙】hi"), body("5", "【乙】hi")}));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{body("1, 2", "【乙】hi"), body("3,4", "【乙】hi"), body("5", "【乙】hi")}));
     EXPECT_EQ(today_log(), log_entry("发送短信\tstaus[Success] message[提交成功]\t合计[2]") +
                                log_entry("发送短信\tstaus[Success] message[提交成功]\t合计[2]") +
                                log_entry("发送短信\tstaus[Success] message[提交成功]\t合计[1]"));
@@ -535,8 +556,9 @@ TEST_F(SmsNew, ListOfBlankRowsOnlySaysSoAndSendsNothing) {
         });
         std::vector<std::pair<std::string, rt::Icon>> shown;
         for (const auto& b : boxes.shown()) shown.emplace_back(b.text, b.icon);
-        EXPECT_EQ(shown, (std::vector<std::pair<std::string, rt::Icon>>{
-                             {"确定要执行发送操作吗？", rt::Icon::Question}, {"请输入要接收的手机号!", rt::Icon::StopSign}}));
+        EXPECT_EQ(shown,
+                  (std::vector<std::pair<std::string, rt::Icon>>{{"确定要执行发送操作吗？", rt::Icon::Question},
+                                                                 {"请输入要接收的手机号!", rt::Icon::StopSign}}));
     }
     EXPECT_EQ(gateway.request_count(), 0u);
     EXPECT_EQ(today_log(), "");
@@ -555,32 +577,107 @@ TEST_F(SmsNew, ChecksAndFailuresWithTheirBoxesAndFocus) {
     };
     const auto list = [](w_sms_new& w) { w.dw_list.ImportString(lines(numbers(0, 10))); };
     const Case cases[] = {
-        {"message of spaces", list, "   ", {{"短信内容不能为空!", rt::Icon::StopSign}}, false,
-         [](w_sms_new& w) -> rt::Control* { return &w.mle_msg; }, 0},
-        {"manual mode, no numbers typed", [&](w_sms_new& w) { list(w); w.cbx_1.box()->click(); w.mle_num.set_text("  "); },
-         "hi", {{"请输入要接收的手机号!", rt::Icon::StopSign}}, false, [](w_sms_new& w) -> rt::Control* { return &w.mle_num; }, 0},
+        {"message of spaces",
+         list,
+         "   ",
+         {{"短信内容不能为空!", rt::Icon::StopSign}},
+         false,
+         [](w_sms_new& w) -> rt::Control* { return &w.mle_msg; },
+         0},
+        {"manual mode, no numbers typed",
+         [&](w_sms_new& w) {
+             list(w);
+             w.cbx_1.box()->click();
+             w.mle_num.set_text("  ");
+         },
+         "hi",
+         {{"请输入要接收的手机号!", rt::Icon::StopSign}},
+         false,
+         [](w_sms_new& w) -> rt::Control* { return &w.mle_num; },
+         0},
         {"empty list", [](w_sms_new&) {}, "hi", {}, false, [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; }, 0},
-        {"no credentials", [&](w_sms_new& w) { list(w); gnv_app->password = " "; }, "hi",
-         {{"帐户未设置无效,请在帐号设置中设置!", rt::Icon::StopSign}}, false,
-         [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; }, 0},
-        {"no signature chosen", [&](w_sms_new& w) { list(w); w.sle_signature.SelectItem(0); }, "hi",
-         {{"请选择一个签名!", rt::Icon::Information}}, false, [](w_sms_new& w) -> rt::Control* { return &w.sle_signature; }, 0},
-        {"No to the question", [&](w_sms_new& w) { list(w); boxes.answer_next(2); }, "hi", {}, true,
-         [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; }, 0},
-        {"balance below the rows", [&](w_sms_new& w) { list(w); gnv_app->overage = "9"; }, "hi",
-         {{"当前帐户可用余额[9]", rt::Icon::Information}}, true, [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; }, 0},
-        {"empty balance", [&](w_sms_new& w) { list(w); gnv_app->overage = ""; }, "hi",
-         {{"当前帐户可用余额[0]", rt::Icon::Information}}, true, [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; }, 0},
-        {"balance that is no number", [&](w_sms_new& w) { list(w); gnv_app->overage = "很多"; }, "hi",
-         {{"当前帐户可用余额[0]", rt::Icon::Information}}, true, [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; }, 0},
+        {"no credentials",
+         [&](w_sms_new& w) {
+             list(w);
+             gnv_app->password = " ";
+         },
+         "hi",
+         {{"帐户未设置无效,请在帐号设置中设置!", rt::Icon::StopSign}},
+         false,
+         [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; },
+         0},
+        {"no signature chosen",
+         [&](w_sms_new& w) {
+             list(w);
+             w.sle_signature.SelectItem(0);
+         },
+         "hi",
+         {{"请选择一个签名!", rt::Icon::Information}},
+         false,
+         [](w_sms_new& w) -> rt::Control* { return &w.sle_signature; },
+         0},
+        {"No to the question",
+         [&](w_sms_new& w) {
+             list(w);
+             boxes.answer_next(2);
+         },
+         "hi",
+         {},
+         true,
+         [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; },
+         0},
+        {"balance below the rows",
+         [&](w_sms_new& w) {
+             list(w);
+             gnv_app->overage = "9";
+         },
+         "hi",
+         {{"当前帐户可用余额[9]", rt::Icon::Information}},
+         true,
+         [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; },
+         0},
+        {"empty balance",
+         [&](w_sms_new& w) {
+             list(w);
+             gnv_app->overage = "";
+         },
+         "hi",
+         {{"当前帐户可用余额[0]", rt::Icon::Information}},
+         true,
+         [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; },
+         0},
+        {"balance that is no number",
+         [&](w_sms_new& w) {
+             list(w);
+             gnv_app->overage = "很多";
+         },
+         "hi",
+         {{"当前帐户可用余额[0]", rt::Icon::Information}},
+         true,
+         [](w_sms_new& w) -> rt::Control* { return &w.cb_snd; },
+         0},
 
-        {"refused connection", [&](w_sms_new& w) { list(w); gateway.fail(FakeGateway::Failure::refuse); }, "hi",
+        {"refused connection",
+         [&](w_sms_new& w) {
+             list(w);
+             gateway.fail(FakeGateway::Failure::refuse);
+         },
+         "hi",
          {{"与服务器数据交互失败,错误代码[" + std::to_string(rt::inet_cannot_connect) + "]", rt::Icon::StopSign},
           {"无效返回数据,错误代码[" + std::to_string(rt::xml_empty) + "]", rt::Icon::Information}},
-         true, nullptr, 0},
-        {"answer that is not XML", [&](w_sms_new& w) { list(w); gateway.script("send", "ok"); }, "hi",
-         {{"无效返回数据,错误代码[" + std::to_string(rt::xml_not_well_formed) + "]", rt::Icon::Information}}, true,
-         nullptr, 1},
+         true,
+         nullptr,
+         0},
+        {"answer that is not XML",
+         [&](w_sms_new& w) {
+             list(w);
+             gateway.script("send", "ok");
+         },
+         "hi",
+         {{"无效返回数据,错误代码[" + std::to_string(rt::xml_not_well_formed) + "]", rt::Icon::Information}},
+         true,
+         nullptr,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -638,7 +735,8 @@ TEST_F(SmsNew, AnswersOfASingleRequest) {
         {FakeGateway::send_answer("SUCCESS", "  ", "940", "T2", "10"), {"短信发送成功!"}, "staus[SUCCESS] message[ok]"},
         // Without a status of its own an answer repeats no earlier verdict.
         {FakeGateway::send_answer(rt::null, "later", "930", "T3", "3"), {}, "staus[] message[later]"},
-        {FakeGateway::send_answer("Faild", "余额不足", rt::null, rt::null, rt::null), {"短信发送失败!"},
+        {FakeGateway::send_answer("Faild", "余额不足", rt::null, rt::null, rt::null),
+         {"短信发送失败!"},
          "staus[Faild] message[余额不足]"},
         {FakeGateway::send_answer("ok", "?", "2", "T4", "2"), {}, "staus[ok] message[?]"},
     };
@@ -793,4 +891,3 @@ TEST_F(SmsNew, Screenshot) {
         EXPECT_TRUE(testing_support::save_png(w, testing_support::screenshot_path("w_sms_new_manual")));
     });
 }
-

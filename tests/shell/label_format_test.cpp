@@ -62,7 +62,8 @@ struct LabelFormat : ShellTest {
 
 TEST_F(LabelFormat, EveryLabelOfEveryWindowAndBoxIsPlain) {
     copy_program_files();
-    check_modal("sys_w_login", rt::make_window<sys_w_login>(), [](rt::Window& w) { return rt::OpenWithParm(w, "one"); });
+    check_modal("sys_w_login", rt::make_window<sys_w_login>(),
+                [](rt::Window& w) { return rt::OpenWithParm(w, "one"); });
     check_modal("w_reg", rt::make_window<w_reg>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_set", rt::make_window<w_set>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_log", rt::make_window<w_log>(), [](rt::Window& w) { return rt::Open(w); });

@@ -74,7 +74,8 @@ struct ShellTest : ::testing::Test {
     void copy_program_files() {
         const std::filesystem::path bin = std::getenv("VELOTRA_BIN_DIR");
         std::filesystem::copy(bin / "res", dir.native() / "res",
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy(bin / "velotra.tb3", dir.native() / "velotra.tb3");
     }
 

@@ -31,7 +31,7 @@ TEST(UActivebar, FlagsChangeOneBitIn16Bits) {
         {20, false, 64, 20},          // a flag it does not have
         {20, true, 4, 20},            // one it has
         {20, true, 64, 84},
-        {20, false, 0, 20},           // the complement of 0 keeps every bit
+        {20, false, 0, 20}, // the complement of 0 keeps every bit
         {16384 + 1, false, 1, 16384},
         {0, true, 16384, 16384},
     };
@@ -87,7 +87,8 @@ TEST(UActivebar, EventsBecomeUserEvents) {
     Holder w;
     rt::CommandBand* band = w.uo.uf_addband("Side", "侧", w.uo.dddaleft, w.uo.ddgsnone);
     EXPECT_EQ(band->childbandstyle, w.uo.ddcbsslidingtabs);
-    rt::CommandTool* tool = w.uo.uf_addtool(3, "t", "T", w.uo.ddcpbelow, "cat", w.uo.ddttbutton, "", w.uo.ddsicontext, "tag");
+    rt::CommandTool* tool =
+        w.uo.uf_addtool(3, "t", "T", w.uo.ddcpbelow, "cat", w.uo.ddttbutton, "", w.uo.ddsicontext, "tag");
     EXPECT_EQ(tool->category, "cat");
     EXPECT_EQ(tool->tagvariant, "tag");
     EXPECT_TRUE(tool->picture().icon.isNull());

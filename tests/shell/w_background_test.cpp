@@ -266,8 +266,8 @@ TEST_F(Background, PosterFailuresLeaveItHidden) {
     } cases[] = {
         {"refused connection", [&] { gateway.fail(FakeGateway::Failure::refuse); },
          "访问地址失败，错误代码[" + std::to_string(rt::inet_cannot_connect) + "]", rt::Icon::Exclamation},
-        {"a file that cannot be written", [&] { gnv_app->appdir = appdir + "\\no such folder"; },
-         "图片保存到本地失败", rt::Icon::Information},
+        {"a file that cannot be written", [&] { gnv_app->appdir = appdir + "\\no such folder"; }, "图片保存到本地失败",
+         rt::Icon::Information},
         // From here on the poster is missing.
         {"HTTP 404", [&] { gateway.serve("/sms/poster/poster.jpg", "Not Found", 404); }, "访问服务器资源失败",
          rt::Icon::Information},
@@ -388,14 +388,23 @@ TEST_F(Background, BalanceLine) {
         std::string overage;
     } cases[] = {
         {"sucess", FakeGateway::balance_answer("sucess", "m", "p", "120", "8"), "当前剩余条数[120]", {}, "120"},
-        {"SUCESS, no overage element", FakeGateway::balance_answer("SUCESS", "m", "p", rt::null, "8"),
-         "当前剩余条数[120]", {}, "120"},
-        {"another status", FakeGateway::balance_answer("success", "余额查询失败", "p", "5", "8"),
-         "当前剩余条数[120]", {"余额查询失败"}, "5"},
+        {"SUCESS, no overage element",
+         FakeGateway::balance_answer("SUCESS", "m", "p", rt::null, "8"),
+         "当前剩余条数[120]",
+         {},
+         "120"},
+        {"another status",
+         FakeGateway::balance_answer("success", "余额查询失败", "p", "5", "8"),
+         "当前剩余条数[120]",
+         {"余额查询失败"},
+         "5"},
         {"not XML", cut, "无效返回数据,错误代码[" + std::to_string(rt::XMLParseString(cut)) + "]", {}, "5"},
         // Markup in the balance is its characters on the line.
-        {"nested tables", FakeGateway::balance_answer("sucess", "m", "p", tables, "8"), "当前剩余条数[" + tables + "]",
-         {}, tables},
+        {"nested tables",
+         FakeGateway::balance_answer("sucess", "m", "p", tables, "8"),
+         "当前剩余条数[" + tables + "]",
+         {},
+         tables},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const nine_tools[] = {"Tool_excel", "Tool_msg",     "Tool_register", "Tool_recharge", "Tool_update",
+const char* const nine_tools[] = {"Tool_excel",   "Tool_msg",     "Tool_register", "Tool_recharge", "Tool_update",
                                   "Tool_setting", "Tool_logging", "Tool_about",    "Tool_exit"};
 
 std::string label_text(w_mdi& frame, const char* name) {
@@ -95,18 +95,18 @@ TEST(CornerText, BoxesInTheClientsBottomRightCorner) {
 
 TEST_F(ShellTest, FrameFromTheLayoutFile) {
     // A layout of its own: the frame shows what the file says.
-    dir.write("velotra.tb3",
-              "[Layout]\r\nBands=Main,StatusBar\r\n"
-              "[Band:Main]\r\nDock=top\r\nTools=Tool_about,Tool_exit\r\n"
-              "[Band:StatusBar]\r\nDock=bottom\r\nTools=lb_name,lb_softname\r\n"
-              "[Tool:Tool_about]\r\nCaption=关于本软件\r\n[Tool:Tool_exit]\r\nCaption=离开\r\n"
-              "[Tool:lb_name]\r\nCaption=\r\n[Tool:lb_softname]\r\nCaption=\r\n");
+    dir.write("velotra.tb3", "[Layout]\r\nBands=Main,StatusBar\r\n"
+                             "[Band:Main]\r\nDock=top\r\nTools=Tool_about,Tool_exit\r\n"
+                             "[Band:StatusBar]\r\nDock=bottom\r\nTools=lb_name,lb_softname\r\n"
+                             "[Tool:Tool_about]\r\nCaption=关于本软件\r\n[Tool:Tool_exit]\r\nCaption=离开\r\n"
+                             "[Tool:lb_name]\r\nCaption=\r\n[Tool:lb_softname]\r\nCaption=\r\n");
     w_mdi& frame = open_frame();
     ASSERT_NE(frame.ole_1.bands("Main"), nullptr);
     EXPECT_EQ(frame.ole_1.tools().count(), 4u);
     auto* about = frame.ole_1.widget()->findChild<QToolButton*>("Tool_about");
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->text().toStdString(), "\xe5\x85\xb3\xe4\xba\x8e\xe6\x9c\xac\xe8\xbd\xaf\xe4\xbb\xb6"); // 关于本软件
+    EXPECT_EQ(about->text().toStdString(),
+              "\xe5\x85\xb3\xe4\xba\x8e\xe6\x9c\xac\xe8\xbd\xaf\xe4\xbb\xb6"); // 关于本软件
     EXPECT_EQ(frame.ole_1.bands("StatusBar")->tools("lb_name")->caption(), "UNKNOW");
     EXPECT_EQ(frame.ole_1.bands("StatusBar")->tools("lb_softname")->caption(), gnv_app->appname);
     EXPECT_EQ(label_text(frame, "lb_name"), "UNKNOW");
@@ -126,12 +126,14 @@ TEST_F(ShellTest, MissingEmptyOrMalformedLayoutGivesTheBuiltInOne) {
     } cases[] = {
         {"missing", nullptr, ""},
         {"empty", "velotra.tb3", ""},
-        {"unknown dock side", "velotra.tb3", "[Layout]\r\nBands=StatusBar\r\n[Band:StatusBar]\r\nDock=middle\r\n"
-                                             "Tools=lb_name,lb_softname\r\n[Tool:lb_name]\r\nCaption=\r\n"
-                                             "[Tool:lb_softname]\r\nCaption=\r\n"},
+        {"unknown dock side", "velotra.tb3",
+         "[Layout]\r\nBands=StatusBar\r\n[Band:StatusBar]\r\nDock=middle\r\n"
+         "Tools=lb_name,lb_softname\r\n[Tool:lb_name]\r\nCaption=\r\n"
+         "[Tool:lb_softname]\r\nCaption=\r\n"},
         {"tool listed but not defined", "velotra.tb3",
          "[Layout]\r\nBands=Main,StatusBar\r\n[Band:Main]\r\nDock=top\r\nTools=Tool_exit,Tool_ghost\r\n"
-         "[Tool:Tool_exit]\r\nCaption=x\r\n" + good_status},
+         "[Tool:Tool_exit]\r\nCaption=x\r\n" +
+             good_status},
         {"band named twice", "velotra.tb3", "[Layout]\r\nBands=StatusBar,StatusBar\r\n" + good_status},
         {"no status band", "velotra.tb3",
          "[Layout]\r\nBands=Main\r\n[Band:Main]\r\nDock=top\r\nTools=Tool_exit\r\n[Tool:Tool_exit]\r\nCaption=x\r\n"},
@@ -142,7 +144,8 @@ TEST_F(ShellTest, MissingEmptyOrMalformedLayoutGivesTheBuiltInOne) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir.native() / "velotra.tb3");
         if (c.file) dir.write(c.file, c.text);
-        if (std::string(c.name) == "a folder of that name") std::filesystem::create_directory(dir.native() / "velotra.tb3");
+        if (std::string(c.name) == "a folder of that name")
+            std::filesystem::create_directory(dir.native() / "velotra.tb3");
         w_mdi& frame = open_frame();
         for (const char* tool : nine_tools) {
             ASSERT_NE(frame.ole_1.tools()(std::string(tool)), nullptr) << tool;
@@ -264,8 +267,8 @@ TEST_F(ShellTest, HitTestMessagesPostARepaint) {
         long lparam;
         bool repaint;
     } cases[] = {
-        {1, 33554434, true},   {1, 33619978, true},   {7, 33619985, true},  {1, 33619977, false},
-        {1, 33619986, false},  {1, 33554433, false},  {0, 33554434, false}, {std::nullopt, 33619980, false},
+        {1, 33554434, true},  {1, 33619978, true},  {7, 33619985, true},  {1, 33619977, false},
+        {1, 33619986, false}, {1, 33554433, false}, {0, 33554434, false}, {std::nullopt, 33619980, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lparam);
@@ -366,9 +369,7 @@ w_mdi& open_design_size_frame(ShellTest& t) {
     return frame;
 }
 
-QRect in_frame(w_mdi& frame, const QWidget* w) {
-    return QRect(w->mapTo(frame.widget(), QPoint(0, 0)), w->size());
-}
+QRect in_frame(w_mdi& frame, const QWidget* w) { return QRect(w->mapTo(frame.widget(), QPoint(0, 0)), w->size()); }
 
 } // namespace
 

@@ -43,9 +43,7 @@ private:
     std::unique_ptr<rt::Random> previous_;
 };
 
-std::string script_writing(const fs::path& marker) {
-    return "#!/bin/sh\necho started > '" + marker.string() + "'\n";
-}
+std::string script_writing(const fs::path& marker) { return "#!/bin/sh\necho started > '" + marker.string() + "'\n"; }
 
 // The archive with its one stored entry's data changed: the checksum no
 // longer matches.
@@ -81,7 +79,8 @@ struct Update : ShellTest {
     std::set<std::string> update_files() {
         std::set<std::string> names;
         if (fs::is_directory(dir.native() / "update"))
-            for (const auto& e : fs::directory_iterator(dir.native() / "update")) names.insert(e.path().filename().string());
+            for (const auto& e : fs::directory_iterator(dir.native() / "update"))
+                names.insert(e.path().filename().string());
         return names;
     }
     std::vector<std::string> box_texts() { return boxes.take_texts(); }
@@ -131,7 +130,8 @@ TEST_F(Update, TwoUpdatesInOneRun) {
     frame->wf_update();
     EXPECT_EQ(box_texts(), (std::vector<std::string>{"程序更新完成,请重新运行程序!", "程序更新完成,请重新运行程序!"}));
     EXPECT_EQ(run_key(), "velotra_9");
-    EXPECT_EQ(update_files(), (std::set<std::string>{"update.txt", "velotra_7.zip", "velotra_9.zip", client, "velotra_7"}));
+    EXPECT_EQ(update_files(),
+              (std::set<std::string>{"update.txt", "velotra_7.zip", "velotra_9.zip", client, "velotra_7"}));
     // The lock of velotra.ini's writers stays beside it.
     EXPECT_EQ(program_files(), (std::set<std::string>{".velotra.ini.lock", "velotra.ini", "velotra_9"}));
 }
@@ -200,17 +200,22 @@ TEST_F(Update, EveryFailureShowsItsMessageAndChangesNoExecutable) {
         std::function<void()> arrange;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"descriptor missing", [&] { gateway.serve("/sms/update/update.txt", "404 Not Found", 404); },
+        {"descriptor missing",
+         [&] { gateway.serve("/sms/update/update.txt", "404 Not Found", 404); },
          {"访问服务器资源失败"}},
         {"archive missing", [&] { serve_update(descriptor, "Not Found", 404); }, {"访问服务器资源失败"}},
         {"archive that says 404", [&] { serve_update(descriptor, "<html>404</html>"); }, {"访问服务器资源失败"}},
-        {"archive not a zip", [&] { serve_update(descriptor, "just some text, no archive"); },
+        {"archive not a zip",
+         [&] { serve_update(descriptor, "just some text, no archive"); },
          {"The zip file is invalid or can't be found!", "The zip file is invalid or can't be found!"}},
-        {"entry missing", [&] { serve_update("[update]\r\nExecute=velotra_new\r\n", good); },
+        {"entry missing",
+         [&] { serve_update("[update]\r\nExecute=velotra_new\r\n", good); },
          {"Unable to locate file 'velotra_new' within archive!"}},
-        {"wrong checksum", [&] { serve_update(descriptor, with_bad_checksum(good, "velotra")); },
+        {"wrong checksum",
+         [&] { serve_update(descriptor, with_bad_checksum(good, "velotra")); },
          {"Error extracting file 'velotra' within archive!"}},
-        {"truncated archive", [&] { serve_update(descriptor, good.substr(0, good.size() / 2)); },
+        {"truncated archive",
+         [&] { serve_update(descriptor, good.substr(0, good.size() / 2)); },
          {"The zip file is invalid or can't be found!", "The zip file is invalid or can't be found!"}},
         {"[cfg] run not writable",
          [&] {

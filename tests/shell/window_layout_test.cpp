@@ -93,9 +93,8 @@ void check_controls(const rt::Container& container, std::vector<std::string>& fa
     for (std::size_t i = 0; i < list.size(); ++i) {
         const QWidget* w = list[i]->widget();
         if (!w->parentWidget()->rect().contains(w->geometry()))
-            faults.push_back(describe(*list[i]) + " outside its window (" +
-                             std::to_string(w->parentWidget()->width()) + "x" +
-                             std::to_string(w->parentWidget()->height()) + ")");
+            faults.push_back(describe(*list[i]) + " outside its window (" + std::to_string(w->parentWidget()->width()) +
+                             "x" + std::to_string(w->parentWidget()->height()) + ")");
         for (std::size_t j = i + 1; j < list.size(); ++j) {
             if (frames_others(*list[i]) || frames_others(*list[j])) continue;
             if (list[i]->widget()->parentWidget() != list[j]->widget()->parentWidget()) continue;
@@ -122,10 +121,9 @@ std::vector<std::string> layout_faults(rt::Window& w) {
                              std::to_string(sub->width()) + "x" + std::to_string(sub->height()));
         const QRect g = sub->geometry();
         const QSize view = area->viewport()->size();
-        const int reach_x = view.width() + area->horizontalScrollBar()->maximum() -
-                            area->horizontalScrollBar()->value();
-        const int reach_y = view.height() + area->verticalScrollBar()->maximum() -
-                            area->verticalScrollBar()->value();
+        const int reach_x =
+            view.width() + area->horizontalScrollBar()->maximum() - area->horizontalScrollBar()->value();
+        const int reach_y = view.height() + area->verticalScrollBar()->maximum() - area->verticalScrollBar()->value();
         if (g.right() >= reach_x || g.bottom() >= reach_y)
             faults.push_back("sheet " + std::to_string(g.width()) + "x" + std::to_string(g.height()) +
                              " cut off by its client " + std::to_string(view.width()) + "x" +
@@ -176,8 +174,8 @@ struct EveryWindowFitsAndNoControlHidesAnother : LayoutOnThisScreen {
 
 const bool child_registered = [] {
     if (qEnvironmentVariableIsEmpty(child_marker)) return false;
-    ::testing::RegisterTest("LayoutOnThisScreen", "EveryWindowFitsAndNoControlHidesAnother", nullptr, nullptr,
-                            __FILE__, __LINE__,
+    ::testing::RegisterTest("LayoutOnThisScreen", "EveryWindowFitsAndNoControlHidesAnother", nullptr, nullptr, __FILE__,
+                            __LINE__,
                             []() -> LayoutOnThisScreen* { return new EveryWindowFitsAndNoControlHidesAnother; });
     return true;
 }();
@@ -188,7 +186,8 @@ void EveryWindowFitsAndNoControlHidesAnother::TestBody() {
     ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), std::stod(scale));
     ASSERT_NEAR(screen->geometry().width() * screen->devicePixelRatio(), 1024, 2);
     ASSERT_NEAR(screen->geometry().height() * screen->devicePixelRatio(), 768, 2);
-    check_modal("sys_w_login", rt::make_window<sys_w_login>(), [](rt::Window& w) { return rt::OpenWithParm(w, "one"); });
+    check_modal("sys_w_login", rt::make_window<sys_w_login>(),
+                [](rt::Window& w) { return rt::OpenWithParm(w, "one"); });
     check_modal("w_reg", rt::make_window<w_reg>(), [](rt::Window& w) { return rt::Open(w); });
     check_modal("w_set", rt::make_window<w_set>(), [](rt::Window& w) { return rt::Open(w); });
     {
@@ -284,8 +283,7 @@ TEST_P(WindowLayout, At1024x768) {
     env.insert(child_marker, GetParam());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=LayoutOnThisScreen.*", "--gtest_brief=1"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LayoutOnThisScreen.*", "--gtest_brief=1"});
     ASSERT_TRUE(child.waitForFinished(100000));
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

@@ -36,7 +36,7 @@ private:
     std::string path_;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     static const PrivateRuntimeFolder runtime_folder;

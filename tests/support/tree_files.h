@@ -16,8 +16,9 @@
 // from elsewhere.
 inline std::string source_file(const std::string& relative) {
     const char* env = std::getenv("VELOTRA_SOURCE_DIR");
-    const std::filesystem::path root = env && *env ? std::filesystem::path(env)
-                                                   : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::filesystem::path root = env && *env
+                                           ? std::filesystem::path(env)
+                                           : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
     std::ifstream in(root / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -26,7 +27,7 @@ inline std::string source_file(const std::string& relative) {
 // (rt::ReplaceFile): the names it would try first, as a writer that was
 // killed under this very process id would have left them. Gives the names.
 inline std::vector<std::string> leave_replacement_leftovers(const std::string& native, int count,
-                                                           const std::string& content) {
+                                                            const std::string& content) {
     const std::string first = rt::ReplacementName(native); // ".<name>.<pid>.<serial>.part"
     const std::size_t end = first.size() - 5, dot = first.rfind('.', end - 1);
     const unsigned long serial = std::stoul(first.substr(dot + 1, end - dot - 1));

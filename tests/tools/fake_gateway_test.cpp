@@ -64,8 +64,10 @@ TEST(FakeGateway, ScriptedAnswerGoesOutAsGivenAndActionsLiveAtTheirPage) {
 
     struct Case {
         std::string page, body;
-    } misplaced[] = {{"sms.aspx", "action=user_chks_ones"}, {"api/com_api_thro.aspx", "action=send"},
-                     {"sms.aspx", "action="}, {"other.aspx", "action=send"}};
+    } misplaced[] = {{"sms.aspx", "action=user_chks_ones"},
+                     {"api/com_api_thro.aspx", "action=send"},
+                     {"sms.aspx", "action="},
+                     {"other.aspx", "action=send"}};
     for (const auto& c : misplaced) {
         Answer a;
         rt::Inet().PostURL(gateway.url() + c.page, c.body, "", 80, a);
@@ -86,8 +88,8 @@ TEST(FakeGateway, FailuresOnRequest) {
     EXPECT_EQ(0u, lying.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
     EXPECT_EQ("发送成功", fields(lying)["message"]); // still GBK bytes
 
-    for (auto [failure, status] : {std::pair{FakeGateway::Failure::not_found, 404},
-                                   std::pair{FakeGateway::Failure::server_error, 500}}) {
+    for (auto [failure, status] :
+         {std::pair{FakeGateway::Failure::not_found, 404}, std::pair{FakeGateway::Failure::server_error, 500}}) {
         gateway.fail(failure);
         Answer a;
         EXPECT_EQ(rt::inet_success, rt::Inet().GetURL(gateway.url() + "sms/update/update.txt", a));
@@ -185,9 +187,11 @@ TEST(FakeGateway, DemoAcceptsAnyLoginAndKeepsTheBalance) {
     EXPECT_EQ("success", fields(post(gateway, "api/com_api_thro.aspx",
                                      "action=user_chks_ones&chks_userid=x&chks_account=y&chks_password=%26z")
                                     .data)["returnvalue"]);
-    EXPECT_FALSE(fields(post(gateway, "api/com_api_thro.aspx", "action=reg_thr_ones&a=1").data)["returnmessage"].empty());
+    EXPECT_FALSE(
+        fields(post(gateway, "api/com_api_thro.aspx", "action=reg_thr_ones&a=1").data)["returnmessage"].empty());
 
-    auto sent = fields(post(gateway, "sms.aspx", "action=send" + credentials + "&mobile=1380,1390,,1391&content=hi").data);
+    auto sent =
+        fields(post(gateway, "sms.aspx", "action=send" + credentials + "&mobile=1380,1390,,1391&content=hi").data);
     EXPECT_EQ("Success", sent["returnstatus"]);
     EXPECT_EQ("3", sent["successcounts"]);
     EXPECT_EQ("2", sent["remainpoint"]);
@@ -202,7 +206,8 @@ TEST(FakeGateway, DemoAcceptsAnyLoginAndKeepsTheBalance) {
         {"&mobile=1&content=%20", "Success", 1},  // only %25, %26 and %2B are escapes: "%20" is text
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.status, fields(post(gateway, "sms.aspx", "action=send" + credentials + c.fields).data)["returnstatus"])
+        EXPECT_EQ(c.status,
+                  fields(post(gateway, "sms.aspx", "action=send" + credentials + c.fields).data)["returnstatus"])
             << c.fields;
         EXPECT_EQ(c.balance_after, gateway.balance()) << c.fields;
     }

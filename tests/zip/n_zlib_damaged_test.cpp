@@ -144,10 +144,12 @@ TEST_F(DamagedZipTest, AnEntryPastTheBoundIsRefusedBeforeItsTargetIsTouched) {
         // The archive stays usable after the refusal.
         EXPECT_TRUE(zlib.of_extractfile(h, "out\\past", "past", 1001));
         zlib.of_unzclose(h);
-        EXPECT_EQ(shown(), std::vector<std::string>{"ZLib Error in of_ExtractFile|Error extracting file 'past' within archive!"});
+        EXPECT_EQ(shown(), std::vector<std::string>{
+                               "ZLib Error in of_ExtractFile|Error extracting file 'past' within archive!"});
         EXPECT_EQ(read_raw("out/past"), std::string(1001, '\0'));
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(at("out"))) names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(at("out")))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"fits", "past"}));
         std::filesystem::remove_all(at("out"));
@@ -157,7 +159,7 @@ TEST_F(DamagedZipTest, AnEntryPastTheBoundIsRefusedBeforeItsTargetIsTouched) {
     write_raw("src/long.txt", prose(3000));
     info_zip("src", "../lies.zip long.txt");
     std::string z = read_raw("lies.zip");
-    put32(z, 22, 1000);                                         // local header: uncompressed size
+    put32(z, 22, 1000);                                        // local header: uncompressed size
     put32(z, z.find(std::string("PK\x01\x02", 4)) + 24, 1000); // central directory: the same
     write_raw("lies.zip", z);
     boxes.clear();
@@ -165,6 +167,7 @@ TEST_F(DamagedZipTest, AnEntryPastTheBoundIsRefusedBeforeItsTargetIsTouched) {
     ASSERT_NE(h, nullptr);
     EXPECT_FALSE(zlib.of_extractfile(h, "lies.txt", "long.txt", 1000));
     zlib.of_unzclose(h);
-    EXPECT_EQ(shown(), std::vector<std::string>{"ZLib Error in of_ExtractFile|Error extracting file 'long.txt' within archive!"});
+    EXPECT_EQ(shown(), std::vector<std::string>{
+                           "ZLib Error in of_ExtractFile|Error extracting file 'long.txt' within archive!"});
     EXPECT_FALSE(std::filesystem::exists(at("lies.txt")));
 }

@@ -110,15 +110,20 @@ TEST_F(ZlibFunctionsTest, BitsAndReplacements) {
         std::uint32_t value;
         std::uint16_t bit;
         bool set;
-    } bits[] = {{5, 1, true}, {5, 2, false}, {5, 3, true}, {2147483648u, 32, true}, {2147483648u, 31, false},
-                {0xFFFFFFFFu, 0, false}, {0xFFFFFFFFu, 33, false}};
+    } bits[] = {{5, 1, true},
+                {5, 2, false},
+                {5, 3, true},
+                {2147483648u, 32, true},
+                {2147483648u, 31, false},
+                {0xFFFFFFFFu, 0, false},
+                {0xFFFFFFFFu, 33, false}};
     for (const Bit& b : bits) EXPECT_EQ(zlib.of_getbit(b.value, b.bit), b.set) << b.value << " bit " << b.bit;
 
     struct Replace {
         const char *source, *find, *with, *result;
     } replaces[] = {
         {"a/b/c", "/", "\\", "a\\b\\c"},
-        {"aa", "a", "ab", "abab"},       // the inserted text is not searched again
+        {"aa", "a", "ab", "abab"}, // the inserted text is not searched again
         {"abc", "", "x", "abc"},
         {"礬\\礬", "\\", "/", "礬/礬"}, // only the real "\", not the trail byte of "礬"
     };

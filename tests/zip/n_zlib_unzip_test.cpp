@@ -73,8 +73,8 @@ TEST_F(UnzipTest, ListsEveryFileEntryAsTenColumns) {
         std::size_t line;
         const char *name, *size, *ratio, *packed, *full;
     } rows[] = {
-        {1, "b.bin", "100", "0", "100", "b.bin"},        // stored: equal sizes show 0
-        {2, "empty.txt", "0", "0", "0", "empty.txt"},    // no bytes: 0 as well
+        {1, "b.bin", "100", "0", "100", "b.bin"},     // stored: equal sizes show 0
+        {2, "empty.txt", "0", "0", "0", "empty.txt"}, // no bytes: 0 as well
     };
     for (const Row& r : rows) {
         std::vector<std::string> c = split(lines[r.line], "\t");
@@ -100,7 +100,8 @@ TEST_F(UnzipTest, ArchivesThatGiveNoListing) {
     for (const char* name : {"missing.zip", "not.zip"}) {
         boxes.clear();
         EXPECT_EQ(zlib.of_directory(name), "") << name;
-        EXPECT_EQ(shown(), std::vector<std::string>{"ZLib Error in of_unzOpen|The zip file is invalid or can't be found!"});
+        EXPECT_EQ(shown(),
+                  std::vector<std::string>{"ZLib Error in of_unzOpen|The zip file is invalid or can't be found!"});
         EXPECT_EQ(zlib.of_unzopen(name), nullptr);
         EXPECT_EQ(boxes.shown().back().icon, rt::Icon::StopSign);
     }
@@ -216,7 +217,7 @@ TEST_F(UnzipTest, LookupMatchesWholeGbkCharacters) {
 
 TEST_F(UnzipTest, AnEntryWithOneFlippedByteIsRefused) {
     write_raw("src/stored.bin", noise(30000)); // stored: only the CRC can tell
-    write_raw("src/packed.txt", prose(30000));  // deflated
+    write_raw("src/packed.txt", prose(30000)); // deflated
     info_zip("src", "../s.zip stored.bin");
     info_zip("src", "../p.zip packed.txt");
     struct Case {
@@ -231,11 +232,10 @@ TEST_F(UnzipTest, AnEntryWithOneFlippedByteIsRefused) {
         EXPECT_FALSE(folder.exists("out.bin")) << c.archive;
         rt::blob data;
         EXPECT_FALSE(zlib.of_extractblob(h, c.entry, data)) << c.archive;
-        EXPECT_EQ(shown(), (std::vector<std::string>{
-                               "ZLib Error in of_ExtractFile|Error extracting file '" + std::string(c.entry) +
-                                   "' within archive!",
-                               "ZLib Error in of_ExtractBlob|Error extracting file '" + std::string(c.entry) +
-                                   "' within archive!"}));
+        EXPECT_EQ(shown(), (std::vector<std::string>{"ZLib Error in of_ExtractFile|Error extracting file '" +
+                                                         std::string(c.entry) + "' within archive!",
+                                                     "ZLib Error in of_ExtractBlob|Error extracting file '" +
+                                                         std::string(c.entry) + "' within archive!"}));
         zlib.of_unzclose(h);
     }
 }
@@ -255,7 +255,8 @@ TEST_F(UnzipTest, AnEntryDeclaringGigabytesIsRefusedWithoutReservingThem) {
     rt::blob data;
     EXPECT_FALSE(zlib.of_extractblob(h, "", data));
     EXPECT_LT(data.size(), 1u << 20);
-    EXPECT_EQ(shown(), (std::vector<std::string>{"ZLib Error in of_ExtractBlob|Error extracting file '' within archive!"}));
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"ZLib Error in of_ExtractBlob|Error extracting file '' within archive!"}));
     zlib.of_unzclose(h);
 }
 

@@ -68,7 +68,8 @@ TEST_P(WrittenArchive, PassesInfoZipsTestAndReadsBack) {
     struct Case {
         const char* entry;
         std::string content;
-    } cases[] = {{"data/notes.txt", notes}, {"data/pic.bin", "other bytes than the file's"},
+    } cases[] = {{"data/notes.txt", notes},
+                 {"data/pic.bin", "other bytes than the file's"},
                  {"data/empty.txt", "part one, part two"}};
     for (const Case& c : cases) {
         rt::blob data;

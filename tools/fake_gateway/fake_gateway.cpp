@@ -91,10 +91,9 @@ rt::blob wrongly_declared(const rt::blob& xml) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + xml.substr(body);
 }
 
-const char* const doctype_answer =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
-    "<!DOCTYPE returnsms [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\r\n"
-    "<returnsms><returnstatus>&x;</returnstatus><message>&x;</message></returnsms>\r\n";
+const char* const doctype_answer = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
+                                   "<!DOCTYPE returnsms [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\r\n"
+                                   "<returnsms><returnstatus>&x;</returnstatus><message>&x;</message></returnsms>\r\n";
 
 std::string entity_bomb_answer() {
     std::string dtd = "<!ENTITY e0 \"lol\">";
@@ -192,15 +191,15 @@ struct FakeGateway::Impl {
         // A post's body is read here rather than by the server, which
         // refuses form bodies above 8 KiB (413): a send of 4000 numbers
         // carries some 48 KiB, as the real gateway takes it.
-        s->Post(".*", [this](const httplib::Request& req, httplib::Response& res,
-                             const httplib::ContentReader& content) {
-            httplib::Request whole = req;
-            content([&whole](const char* data, std::size_t length) {
-                whole.body.append(data, length);
-                return true;
-            });
-            handle(whole, res);
-        });
+        s->Post(".*",
+                [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+                    httplib::Request whole = req;
+                    content([&whole](const char* data, std::size_t length) {
+                        whole.body.append(data, length);
+                        return true;
+                    });
+                    handle(whole, res);
+                });
         if (port == 0) {
             const int p = s->bind_to_any_port("127.0.0.1");
             if (p <= 0) return false;
@@ -297,19 +296,19 @@ struct FakeGateway::Impl {
     // failure is lifted (the rest then goes at once) or drip_limit passes.
     void drip(httplib::Response& res, const rt::blob& answer, const char* type) {
         auto bytes = std::make_shared<rt::blob>(answer);
-        res.set_content_provider(
-            bytes->size(), type, [this, bytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                std::unique_lock lock(m);
-                const bool dripping = failure == Failure::slow_drip && !stopping;
-                if (dripping && offset >= static_cast<std::size_t>(drip_limit)) return false;
-                const std::size_t n = dripping ? 1 : bytes->size() - offset;
-                lock.unlock();
-                if (!sink.write(bytes->data() + offset, n)) return false;
-                lock.lock();
-                released.wait_for(lock, std::chrono::seconds(1),
-                                  [this] { return stopping || failure != Failure::slow_drip; });
-                return true;
-            });
+        res.set_content_provider(bytes->size(), type,
+                                 [this, bytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     std::unique_lock lock(m);
+                                     const bool dripping = failure == Failure::slow_drip && !stopping;
+                                     if (dripping && offset >= static_cast<std::size_t>(drip_limit)) return false;
+                                     const std::size_t n = dripping ? 1 : bytes->size() - offset;
+                                     lock.unlock();
+                                     if (!sink.write(bytes->data() + offset, n)) return false;
+                                     lock.lock();
+                                     released.wait_for(lock, std::chrono::seconds(1),
+                                                       [this] { return stopping || failure != Failure::slow_drip; });
+                                     return true;
+                                 });
     }
 
     rt::blob scripted(const std::string& action) {

@@ -29,11 +29,11 @@
 class FakeGateway {
 public:
     struct Request {
-        std::string method;  // "GET", "POST"
-        std::string path;    // "/sms.aspx", without the query
-        std::string query;   // after "?", raw; empty when none
+        std::string method;                                       // "GET", "POST"
+        std::string path;                                         // "/sms.aspx", without the query
+        std::string query;                                        // after "?", raw; empty when none
         std::vector<std::pair<std::string, std::string>> headers; // as received, by name
-        rt::blob body;       // raw bytes
+        rt::blob body;                                            // raw bytes
 
         // Value of the first header of that name (any case); null when none.
         rt::nstring header(const std::string& name) const;
@@ -53,11 +53,11 @@ public:
         malformed_xml,     // the action's answer, cut off inside its last tag; a download cut in half
         wrong_declaration, // the action's answer (GBK) declared as encoding="utf-8"
         // These answer 200 on every path, downloads included:
-        empty_body,        // no bytes at all
-        doctype,           // an answer whose DOCTYPE names an external entity
-        entity_bomb,       // an answer whose DOCTYPE nests entities a billion deep
-        junk,              // 10 MiB of bytes that are no answer (junk_bytes)
-        slow_drip,         // the right answer, one byte a second, for at most drip_limit seconds
+        empty_body,  // no bytes at all
+        doctype,     // an answer whose DOCTYPE names an external entity
+        entity_bomb, // an answer whose DOCTYPE nests entities a billion deep
+        junk,        // 10 MiB of bytes that are no answer (junk_bytes)
+        slow_drip,   // the right answer, one byte a second, for at most drip_limit seconds
     };
     static constexpr std::size_t junk_bytes = 10u << 20;
     static constexpr int drip_limit = 120;

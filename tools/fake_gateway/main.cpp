@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
         });
     QFile client(QCoreApplication::applicationDirPath() + "/velotra");
     if (client.open(QIODevice::ReadOnly))
-        gateway.serve("/sms/update/velotra.zip", FakeGateway::zip_archive("velotra.exe", client.readAll().toStdString()));
+        gateway.serve("/sms/update/velotra.zip",
+                      FakeGateway::zip_archive("velotra.exe", client.readAll().toStdString()));
 
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);

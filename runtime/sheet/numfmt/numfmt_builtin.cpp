@@ -30,14 +30,25 @@ std::string builtin_format_code(int id) {
     case 20: return "h:mm";
     case 21: return "h:mm:ss";
     case 22: return "yyyy/m/d h:mm";
-    case 27: case 36: case 50: case 52: case 57: return "yyyy\"" GBK_NIAN "\"m\"" GBK_YUE "\"";
-    case 28: case 29: case 51: case 53: case 54: case 58: return "m\"" GBK_YUE "\"d\"" GBK_RI "\"";
+    case 27:
+    case 36:
+    case 50:
+    case 52:
+    case 57: return "yyyy\"" GBK_NIAN "\"m\"" GBK_YUE "\"";
+    case 28:
+    case 29:
+    case 51:
+    case 53:
+    case 54:
+    case 58: return "m\"" GBK_YUE "\"d\"" GBK_RI "\"";
     case 30: return "m-d-yy";
     case 31: return "yyyy\"" GBK_NIAN "\"m\"" GBK_YUE "\"d\"" GBK_RI "\"";
     case 32: return "h\"" GBK_SHI "\"mm\"" GBK_FEN "\"";
     case 33: return "h\"" GBK_SHI "\"mm\"" GBK_FEN "\"ss\"" GBK_MIAO "\"";
-    case 34: case 55: return GBK_SHANGWU "/" GBK_XIAWU "h\"" GBK_SHI "\"mm\"" GBK_FEN "\"";
-    case 35: case 56: return GBK_SHANGWU "/" GBK_XIAWU "h\"" GBK_SHI "\"mm\"" GBK_FEN "\"ss\"" GBK_MIAO "\"";
+    case 34:
+    case 55: return GBK_SHANGWU "/" GBK_XIAWU "h\"" GBK_SHI "\"mm\"" GBK_FEN "\"";
+    case 35:
+    case 56: return GBK_SHANGWU "/" GBK_XIAWU "h\"" GBK_SHI "\"mm\"" GBK_FEN "\"ss\"" GBK_MIAO "\"";
     case 37: return "#,##0 ;(#,##0)";
     case 38: return "#,##0 ;[Red](#,##0)";
     case 39: return "#,##0.00;(#,##0.00)";

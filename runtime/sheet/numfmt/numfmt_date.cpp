@@ -100,12 +100,8 @@ std::string format_date(double value, const Section& s, bool date1904) {
         switch (k.kind) {
         case Token::literal:
         case Token::comma:
-        case Token::digit:
-            put(out, k.text);
-            break;
-        case Token::year:
-            out += date_number(k.width <= 2 ? c.year % 100 : c.year, k.width <= 2 ? 2 : 1, s);
-            break;
+        case Token::digit: put(out, k.text); break;
+        case Token::year: out += date_number(k.width <= 2 ? c.year % 100 : c.year, k.width <= 2 ? 2 : 1, s); break;
         case Token::month:
             if (k.width <= 2) out += date_number(c.month, k.width, s, Reading::date_part);
             else if (s.chinese) out += chinese_month(c.month, k.width);
@@ -119,20 +115,16 @@ std::string format_date(double value, const Section& s, bool date1904) {
             else if (k.width == 3) out += std::string(day_names[c.weekday], 3);
             else out += day_names[c.weekday];
             break;
-        case Token::weekday:
-            out += chinese_weekday(c.weekday, k.width > 3);
-            break;
+        case Token::weekday: out += chinese_weekday(c.weekday, k.width > 3); break;
         case Token::hour:
-            out += date_number(s.twelve ? (h24 % 12 == 0 ? 12 : h24 % 12) : h24, std::min(k.width, 2), s, Reading::number);
+            out +=
+                date_number(s.twelve ? (h24 % 12 == 0 ? 12 : h24 % 12) : h24, std::min(k.width, 2), s, Reading::number);
             break;
-        case Token::minute:
-            out += date_number(seconds / 60 % 60, std::min(k.width, 2), s, Reading::number);
-            break;
-        case Token::second:
-            out += date_number(seconds % 60, std::min(k.width, 2), s, Reading::number);
-            break;
+        case Token::minute: out += date_number(seconds / 60 % 60, std::min(k.width, 2), s, Reading::number); break;
+        case Token::second: out += date_number(seconds % 60, std::min(k.width, 2), s, Reading::number); break;
         case Token::subsecond: {
-            std::string digits = padded(t.ticks % t.per_second, s.subsecond).substr(0, static_cast<std::size_t>(k.width));
+            std::string digits =
+                padded(t.ticks % t.per_second, s.subsecond).substr(0, static_cast<std::size_t>(k.width));
             out += "." + (s.dbnum ? numerals(digits, s.dbnum) : digits);
             break;
         }
@@ -151,8 +143,7 @@ std::string format_date(double value, const Section& s, bool date1904) {
             else out += pm ? w.substr(2, 1) : w.substr(0, 1);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return out;

@@ -41,7 +41,8 @@ void round_fixed(const Decimal& d, int keep, std::string& whole, std::string& fr
             else ++run[static_cast<std::size_t>(i)];
         }
     }
-    if (run.size() < static_cast<std::size_t>(keep) + 1) run.insert(0, static_cast<std::size_t>(keep) + 1 - run.size(), '0');
+    if (run.size() < static_cast<std::size_t>(keep) + 1)
+        run.insert(0, static_cast<std::size_t>(keep) + 1 - run.size(), '0');
     const std::size_t whole_len = run.size() - static_cast<std::size_t>(keep);
     frac = run.substr(whole_len);
     const std::size_t nz = run.find_first_not_of('0');
@@ -81,7 +82,8 @@ std::string general_text(double value) {
     }
     if (d.point <= 0) return out + "0." + std::string(static_cast<std::size_t>(-d.point), '0') + digits;
     if (length <= d.point) return out + digits + std::string(static_cast<std::size_t>(d.point - length), '0');
-    return out + digits.substr(0, static_cast<std::size_t>(d.point)) + "." + digits.substr(static_cast<std::size_t>(d.point));
+    return out + digits.substr(0, static_cast<std::size_t>(d.point)) + "." +
+           digits.substr(static_cast<std::size_t>(d.point));
 }
 
 } // namespace rt::sheet

@@ -14,27 +14,25 @@
 // morning and afternoon marker and Chinese numerals use. These files are also
 // compiled for the fuzz targets, which have no GBK execution charset, so
 // they are written as escapes.
-#define GBK_NIAN "\xC4\xEA"   // 年
-#define GBK_YUE "\xD4\xC2"    // 月
-#define GBK_RI "\xC8\xD5"     // 日
-#define GBK_SHI "\xCA\xB1"    // 时
-#define GBK_FEN "\xB7\xD6"    // 分
-#define GBK_MIAO "\xC3\xEB"   // 秒
+#define GBK_NIAN "\xC4\xEA"            // 年
+#define GBK_YUE "\xD4\xC2"             // 月
+#define GBK_RI "\xC8\xD5"              // 日
+#define GBK_SHI "\xCA\xB1"             // 时
+#define GBK_FEN "\xB7\xD6"             // 分
+#define GBK_MIAO "\xC3\xEB"            // 秒
 #define GBK_SHANGWU "\xC9\xCF\xCE\xE7" // 上午
 #define GBK_XIAWU "\xCF\xC2\xCE\xE7"   // 下午
-#define GBK_WAN "\xCD\xF2"    // 万
-#define GBK_YI "\xD2\xDA"     // 亿
-#define GBK_POINT "\xA3\xAE"  // ．
-#define GBK_XINGQI "\xD0\xC7\xC6\xDA" // 星期, before a weekday's name
+#define GBK_WAN "\xCD\xF2"             // 万
+#define GBK_YI "\xD2\xDA"              // 亿
+#define GBK_POINT "\xA3\xAE"           // ．
+#define GBK_XINGQI "\xD0\xC7\xC6\xDA"  // 星期, before a weekday's name
 
 namespace rt::sheet::numfmt_detail {
 
 inline bool lead_byte(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE; }
 
 // Length of the character at i: two for a GBK pair, else one.
-inline std::size_t char_len(std::string_view s, std::size_t i) {
-    return lead_byte(s[i]) && i + 1 < s.size() ? 2 : 1;
-}
+inline std::size_t char_len(std::string_view s, std::size_t i) { return lead_byte(s[i]) && i + 1 < s.size() ? 2 : 1; }
 
 // A shown text stops at the cell's cap: pieces are appended only up to it,
 // and cut() ends a text that reached it on a whole character.
@@ -95,8 +93,25 @@ std::string significant(const Decimal& d);
 // One piece of a section: what it prints.
 struct Token {
     enum Kind : unsigned char {
-        literal, comma, digit, point, exponent, general_, text_at, numerator, denominator,
-        year, month, day, hour, minute, second, subsecond, ampm, elapsed, weekday
+        literal,
+        comma,
+        digit,
+        point,
+        exponent,
+        general_,
+        text_at,
+        numerator,
+        denominator,
+        year,
+        month,
+        day,
+        hour,
+        minute,
+        second,
+        subsecond,
+        ampm,
+        elapsed,
+        weekday
     } kind;
     std::string text; // literal and comma: the text; digit: '0', '#' or '?'; exponent: "+" or "-";
                       // ampm: the marker as written; elapsed: "h", "m" or "s"
@@ -111,15 +126,15 @@ struct NumberFormat::Section {
     std::vector<numfmt_detail::Token> tokens;
     bool is_date = false;
     bool thousands = false;
-    int scale = 0;          // powers of ten: +2 per %, -3 per trailing comma
-    bool text_at = false;   // holds @
+    int scale = 0;        // powers of ten: +2 per %, -3 per trailing comma
+    bool text_at = false; // holds @
     bool condition = false;
     char op[3] = {0, 0, 0};
     double operand = 0;
-    int dbnum = 0;          // [DBNum1] to [DBNum3]: Chinese numerals
-    bool chinese = false;   // a Chinese locale ([$-804]): 上午 and 下午 for AM/PM
-    bool foreign = false;   // another locale named
-    char system = 0;        // [$-F800] 'D' the system's long date, [$-F400] 'T' its time
+    int dbnum = 0;        // [DBNum1] to [DBNum3]: Chinese numerals
+    bool chinese = false; // a Chinese locale ([$-804]): 上午 and 下午 for AM/PM
+    bool foreign = false; // another locale named
+    char system = 0;      // [$-F800] 'D' the system's long date, [$-F400] 'T' its time
     // Worked out once from the tokens, for showing.
     bool any_digit = false, any_general = false, twelve = false, elapsed = false, exp_hash = false;
     int whole_places = 0, frac_places = 0, exp_places = 0, subsecond = 0;

@@ -116,8 +116,7 @@ std::string format_fraction(double value, const Section& s, bool minus) {
             if (show_fraction) out += padded(d, s.denominator_zeros);
             at = after_fraction;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return out;
@@ -127,8 +126,8 @@ std::string format_plain(double value, const Section& s, bool minus) {
     Decimal dec = decimal_of(value);
     if (!dec.digits.empty()) dec.point += s.scale;
     const bool in_exp_section = s.exp_places > 0 || std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) {
-        return t.kind == Token::exponent;
-    });
+                                    return t.kind == Token::exponent;
+                                });
     std::string whole, frac;
     int exponent = 0;
     if (in_exp_section && !dec.digits.empty()) {
@@ -179,12 +178,8 @@ std::string format_plain(double value, const Section& s, bool minus) {
         if (full(out)) break;
         switch (t.kind) {
         case Token::literal:
-        case Token::comma:
-            put(out, t.text);
-            break;
-        case Token::general_:
-            out += general_text(value);
-            break;
+        case Token::comma: put(out, t.text); break;
+        case Token::general_: out += general_text(value); break;
         case Token::point:
             // Without places before the point a whole part still shows.
             if (s.whole_places == 0)
@@ -203,7 +198,8 @@ std::string format_plain(double value, const Section& s, bool minus) {
             const char kind = t.text[0];
             if (in_exp) {
                 const int from_right = s.exp_places - 1 - exp_index;
-                if (exp_index == 0 && exp_len > s.exp_places) out += exp_digits.substr(0, static_cast<std::size_t>(exp_len - s.exp_places));
+                if (exp_index == 0 && exp_len > s.exp_places)
+                    out += exp_digits.substr(0, static_cast<std::size_t>(exp_len - s.exp_places));
                 if (from_right < exp_len) out += exp_digits[static_cast<std::size_t>(exp_len - 1 - from_right)];
                 else if (kind == '0') out += '0';
                 ++exp_index;
@@ -213,15 +209,15 @@ std::string format_plain(double value, const Section& s, bool minus) {
             } else {
                 const int from_right = s.whole_places - 1 - place; // this place's digit position
                 if (place == 0)
-                    for (int k = len - 1; k > from_right; --k) put_digit(k, whole[static_cast<std::size_t>(len - 1 - k)]);
+                    for (int k = len - 1; k > from_right; --k)
+                        put_digit(k, whole[static_cast<std::size_t>(len - 1 - k)]);
                 if (from_right < len) put_digit(from_right, whole[static_cast<std::size_t>(len - 1 - from_right)]);
                 else if (kind == '0') put_digit(from_right, '0');
                 ++place;
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return out;

@@ -7,7 +7,7 @@ namespace rt::sheet::numfmt_detail {
 // Chinese numerals: [DBNum1] plain (〇一二...十百千), [DBNum2] the
 // capitals of amounts (零壹贰...拾佰仟), [DBNum3] full-width digits.
 const char* const plain_digits[10] = {"\xA9\x96", "\xD2\xBB", "\xB6\xFE", "\xC8\xFD", "\xCB\xC4",
-                                    "\xCE\xE5", "\xC1\xF9", "\xC6\xDF", "\xB0\xCB", "\xBE\xC5"};
+                                      "\xCE\xE5", "\xC1\xF9", "\xC6\xDF", "\xB0\xCB", "\xBE\xC5"};
 namespace {
 
 const char* const capital_digits[] = {"\xC1\xE3", "\xD2\xBC", "\xB7\xA1", "\xC8\xFE", "\xCB\xC1",

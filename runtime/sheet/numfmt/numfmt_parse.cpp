@@ -124,7 +124,11 @@ std::size_t parse_fraction(Section& s, std::string_view rest) {
 
 // The date part a letter starts, with its run of the same letter.
 Token::Kind date_kind(char l) {
-    return l == 'y' ? Token::year : l == 'm' ? Token::month : l == 'd' ? Token::day : l == 'h' ? Token::hour : Token::second;
+    return l == 'y'   ? Token::year
+           : l == 'm' ? Token::month
+           : l == 'd' ? Token::day
+           : l == 'h' ? Token::hour
+                      : Token::second;
 }
 
 // Reads one section's characters into tokens, left to right.
@@ -262,7 +266,8 @@ void decide_commas(Section& s) {
     // next_is_digit[k]: the first token after k that is no comma is a digit place
     std::vector<bool> next_is_digit(t.size(), false);
     for (std::size_t k = t.size(); k-- > 0;) {
-        if (k + 1 < t.size()) next_is_digit[k] = t[k + 1].kind == Token::comma ? next_is_digit[k + 1] : t[k + 1].kind == Token::digit;
+        if (k + 1 < t.size())
+            next_is_digit[k] = t[k + 1].kind == Token::comma ? next_is_digit[k + 1] : t[k + 1].kind == Token::digit;
     }
     bool digit_before = false;
     for (std::size_t k = 0; k < t.size(); ++k) {

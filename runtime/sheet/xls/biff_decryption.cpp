@@ -84,7 +84,8 @@ bool cryptoapi_keys(const unsigned char* p, std::size_t n, BlockKeys& keys, Reas
     if (key_bits == 0) key_bits = 40;
     const unsigned char* v = h + header_size;
     const std::size_t left = n - filepass_at::cryptoapi_header - header_size;
-    if (left < enc::verifier_at::hash + enc::rc4_hash_bytes || le32(v + enc::verifier_at::salt_size) != enc::salt_bytes ||
+    if (left < enc::verifier_at::hash + enc::rc4_hash_bytes ||
+        le32(v + enc::verifier_at::salt_size) != enc::salt_bytes ||
         le32(v + enc::verifier_at::hash_size) != enc::sha1_bytes)
         return false;
     why = Reason::protected_;
@@ -121,10 +122,8 @@ bool stays_clear(unsigned type) {
     case rec_filelock:
     case rec_usrexcl:
     case rec_rrdinfo:
-    case rec_rrdhead:
-        return true;
-    default:
-        return false;
+    case rec_rrdhead: return true;
+    default: return false;
     }
 }
 

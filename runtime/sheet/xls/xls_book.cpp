@@ -93,7 +93,8 @@ bool XlsBook::read(const WorkbookStream& stream, const ReadDeadline& deadline, s
             break;
         case rec_format:
             if (r.size >= 2)
-                raw_formats.emplace_back(le16(r.body), std::string(reinterpret_cast<const char*>(r.body + 2), r.size - 2));
+                raw_formats.emplace_back(le16(r.body),
+                                         std::string(reinterpret_cast<const char*>(r.body + 2), r.size - 2));
             break;
         case rec_xf:
             // Cells name an XF by its place: one too short to name a
@@ -106,11 +107,8 @@ bool XlsBook::read(const WorkbookStream& stream, const ReadDeadline& deadline, s
         case rec_sst:
             if (coding_.biff8 && !read_shared_strings(r, in, strings_, deadline, error)) return false;
             break;
-        case rec_eof:
-            ended = true;
-            break;
-        default:
-            break;
+        case rec_eof: ended = true; break;
+        default: break;
         }
     }
     if (!ended) {

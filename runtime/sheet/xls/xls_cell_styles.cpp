@@ -31,8 +31,9 @@ void CellStyles::resolve(const std::map<unsigned, std::string>& codes) {
         const auto code = codes.find(id);
         auto it = added.find(id);
         if (it == added.end())
-            it = added.emplace(id, formats_.add(code != codes.end() ? code->second
-                                                                    : builtin_format_code(static_cast<int>(id))))
+            it = added
+                     .emplace(id, formats_.add(code != codes.end() ? code->second
+                                                                   : builtin_format_code(static_cast<int>(id))))
                      .first;
         Style st;
         st.format = it->second;

@@ -180,8 +180,7 @@ bool read_cells(const WorkbookStream& stream, std::uint32_t offset, const TextCo
             add(pending_key, std::move(text), pending_xf);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (depth != 0 || in.damaged()) return false;

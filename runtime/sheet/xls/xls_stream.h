@@ -17,8 +17,8 @@ namespace rt::sheet::xls {
 
 struct WorkbookStream {
     std::string bytes;
-    bool decrypted = false;       // its FILEPASS is read past
-    std::size_t filepass_at = 0;  // where that FILEPASS begins
+    bool decrypted = false;      // its FILEPASS is read past
+    std::size_t filepass_at = 0; // where that FILEPASS begins
 
     // Whether a FILEPASS record at `offset` is the one the decryption started at.
     bool decryption_start(std::size_t offset) const { return decrypted && offset == filepass_at; }

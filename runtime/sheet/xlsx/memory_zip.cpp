@@ -33,16 +33,10 @@ long seek_cb(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     const ZPOS64_T size = c->bytes->size();
     ZPOS64_T base = 0;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        base = c->at;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        base = size;
-        break;
-    default:
-        return -1;
+    case ZLIB_FILEFUNC_SEEK_SET: break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = c->at; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = size; break;
+    default: return -1;
     }
     if (offset > size || base > size - offset) return -1;
     c->at = base + offset;

@@ -9,8 +9,8 @@ bool XlsxBook::add_format(const std::string& code, std::size_t& index) {
     // The table's entry: a hashed node of the code and its index, a
     // bucket, and the code's place and its format's (read when a cell
     // asks).
-    constexpr std::size_t entry_bytes = 2 * sizeof(void*) + sizeof(std::string) + sizeof(std::size_t) +
-                                        3 * sizeof(void*);
+    constexpr std::size_t entry_bytes =
+        2 * sizeof(void*) + sizeof(std::string) + sizeof(std::size_t) + 3 * sizeof(void*);
     return budget.take(entry_bytes + (code.size() > std::string().capacity() ? code.size() + 1 : 0));
 }
 

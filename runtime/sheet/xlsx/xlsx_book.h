@@ -10,8 +10,8 @@
 #include "runtime/sheet/xlsx/xlsx_value_text.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
@@ -93,8 +93,8 @@ struct XlsxBook {
     // lies, not copied; any other is made in `out`, which the answer views.
     // `lasting` tells a text that stays while the workbook lives (a shared
     // string) from one that the next cell's read overwrites.
-    bool cell_text(std::string_view type, long style, const std::string& v, bool has_v,
-                   const std::string& inline_text, std::string& out, std::string_view& text, bool& lasting) const;
+    bool cell_text(std::string_view type, long style, const std::string& v, bool has_v, const std::string& inline_text,
+                   std::string& out, std::string_view& text, bool& lasting) const;
 
     static constexpr signed char ask_format = -1;
 
@@ -107,7 +107,7 @@ struct XlsxBook {
     bool strings_read = false;
     std::vector<signed char> date_styles; // of each cell style: 1 dates, 0 not, ask_format: ask its format
     FormatTable formats;
-    std::size_t formats_kept = 1; // the codes in formats, General among them
+    std::size_t formats_kept = 1;           // the codes in formats, General among them
     std::vector<std::size_t> style_formats; // of each cell style, its format in formats
     bool date1904 = false;
     bool have_view = false;
@@ -130,7 +130,8 @@ inline const NumberFormat& XlsxBook::format_of(long s) const {
 }
 
 inline bool XlsxBook::cell_text(std::string_view type, long style, const std::string& v, bool has_v,
-                                const std::string& inline_text, std::string& out, std::string_view& text, bool& lasting) const {
+                                const std::string& inline_text, std::string& out, std::string_view& text,
+                                bool& lasting) const {
     text = {};
     lasting = false;
     if (type == "inlineStr") {

@@ -3,8 +3,8 @@
 #include "runtime/sheet/copied_text.h"
 #include "runtime/sheet/spreadsheet.h"
 #include "runtime/sheet/workbook_text.h"
-#include "runtime/sheet/xlsx_reader.h"
 #include "runtime/sheet/xlsx/xlsx_value_text.h"
+#include "runtime/sheet/xlsx_reader.h"
 
 #include <string_view>
 
@@ -42,7 +42,6 @@ std::string first_target(const Relationships& rels, RelKind kind) {
         if (rel.kind == kind) return rel.target;
     return {};
 }
-
 
 const xmlSAXHandler& RelsState::handler() {
     static const xmlSAXHandler h = handler_for<RelsState>();
@@ -147,8 +146,7 @@ void WorkbookState::start(const xmlChar* local, const xmlChar* uri, int n, const
 
 void WorkbookState::sheet(int n, const xmlChar** attributes) {
     std::string name(attr_named(attributes, n, "name", scratch));
-    if (name.size() > max_sheet_name_bytes || book.names.size() == max_sheets)
-        return parser->refuse(Reason::damaged);
+    if (name.size() > max_sheet_name_bytes || book.names.size() == max_sheets) return parser->refuse(Reason::damaged);
     unescape(name);
     const auto it = book.rels.find(attr_named(attributes, n, "id", scratch, true));
     const std::string_view state = attr_named(attributes, n, "state", scratch);
@@ -170,8 +168,7 @@ void StylesState::start(const xmlChar* local, const xmlChar*, int n, const xmlCh
     ++depth;
     if (is(local, "numFmt")) {
         const std::string_view code = attr_named(attributes, n, "formatCode", scratch);
-        if (code.size() > max_format_code_bytes || ++codes > max_number_formats)
-            return parser->refuse(Reason::damaged);
+        if (code.size() > max_format_code_bytes || ++codes > max_number_formats) return parser->refuse(Reason::damaged);
         std::size_t index;
         if (!book.add_format(format_code_gbk(code), index)) return parser->refuse(Reason::too_large);
         own[to_long(attr_named(attributes, n, "numFmtId", scratch), -1)] = index;

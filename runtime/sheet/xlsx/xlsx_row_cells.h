@@ -98,8 +98,8 @@ private:
     };
     ReadBudget& budget_;
     std::vector<Block> blocks_;
-    char* end_ = nullptr;   // where the current block's next text goes
-    std::size_t room_ = 0;  // what the current block has left
+    char* end_ = nullptr;  // where the current block's next text goes
+    std::size_t room_ = 0; // what the current block has left
     std::vector<CellView> cells_;
     bool in_order_ = true;
 };

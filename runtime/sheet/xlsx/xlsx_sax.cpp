@@ -28,10 +28,10 @@ bool reference_at(std::string_view s, unsigned& u, std::size_t& length) {
     if (digits.empty()) return false;
     u = 0;
     for (char c : digits) {
-        const int d = c >= '0' && c <= '9' ? c - '0'
+        const int d = c >= '0' && c <= '9'          ? c - '0'
                       : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                       : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                   : -1;
+                                                    : -1;
         if (d < 0) return false;
         u = u * (hex ? 16 : 10) + static_cast<unsigned>(d);
         if (u > 0x10FFFF) return false;

@@ -35,15 +35,17 @@ inline std::string_view attr_value(const xmlChar** attributes, int i, std::strin
     const char* start = reinterpret_cast<const char*>(attributes[5 * i + 3]);
     const char* end = reinterpret_cast<const char*>(attributes[5 * i + 4]);
     for (const char* c = start; c != end; ++c)
-        if (*c == '&') return resolved(std::string_view(start, static_cast<std::size_t>(end - start)),
-                                       static_cast<std::size_t>(c - start), scratch);
+        if (*c == '&')
+            return resolved(std::string_view(start, static_cast<std::size_t>(end - start)),
+                            static_cast<std::size_t>(c - start), scratch);
     return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 // An attribute's value as SAX2 hands it over, its references unresolved.
 inline std::string_view raw_value(const xmlChar** attributes, int i) {
     const char* start = reinterpret_cast<const char*>(attributes[5 * i + 3]);
-    return std::string_view(start, static_cast<std::size_t>(reinterpret_cast<const char*>(attributes[5 * i + 4]) - start));
+    return std::string_view(start,
+                            static_cast<std::size_t>(reinterpret_cast<const char*>(attributes[5 * i + 4]) - start));
 }
 
 // A part parsed by libxml2's SAX2 parser pulling the current zip entry
@@ -120,9 +122,7 @@ xmlSAXHandler handler_for() {
         if (state->parser->met(1 + static_cast<std::uint64_t>(nb_attributes)))
             state->start(local, uri, nb_attributes, attributes);
     };
-    h.endElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        static_cast<State*>(ctx)->end();
-    };
+    h.endElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { static_cast<State*>(ctx)->end(); };
     h.characters = [](void* ctx, const xmlChar* ch, int len) {
         auto* state = static_cast<State*>(ctx);
         if (state->parser->met(1)) state->text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));

@@ -41,7 +41,10 @@ bool escape_at(const std::string& s, std::size_t i, unsigned& unit) {
     unit = 0;
     for (std::size_t k = i + 2; k < i + 6; ++k) {
         const char c = s[k];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
         if (d < 0) return false;
         unit = unit * 16 + static_cast<unsigned>(d);
     }

@@ -28,7 +28,7 @@ constexpr std::uint32_t end_of_chain = 0xFFFFFFFE, no_entry = 0xFFFFFFFF;
 // and the file ends inside it, as some writers leave it.
 std::string interleaved(const std::string& a, const std::string& b) {
     std::string fat;
-    biff::u32(fat, 0xFFFFFFFD); // the allocation table itself
+    biff::u32(fat, 0xFFFFFFFD);   // the allocation table itself
     biff::u32(fat, end_of_chain); // the directory
     for (std::uint32_t s = 2; s < 20; ++s) biff::u32(fat, s + 2 < 20 ? s + 2 : end_of_chain);
     while (fat.size() < 512) biff::u32(fat, no_entry);
@@ -91,7 +91,8 @@ TEST(CompoundFile, ChainsShortOfTheirSizeAreDamaged) {
         bytes.replace(512 + 4 * c.fat_entry, 4, next);
         for (const bool from_file : {false, true}) {
             rt::sheet::CompoundFile cf;
-            ASSERT_TRUE(from_file ? cf.parse(std::make_unique<std::istringstream>(bytes), 0) : cf.parse(bytes)) << c.what;
+            ASSERT_TRUE(from_file ? cf.parse(std::make_unique<std::istringstream>(bytes), 0) : cf.parse(bytes))
+                << c.what;
             std::string out = "left over";
             EXPECT_FALSE(cf.stream(c.fat_entry % 2 == 0 ? "A" : "B", out)) << c.what;
             EXPECT_TRUE(out.empty()) << c.what;
@@ -127,15 +128,20 @@ TEST(CompoundFile, TablesPastTheHeadersListAreFollowed) {
     ASSERT_TRUE(book) << error;
     std::size_t rows = 0, cells = 0;
     std::string first;
-    ASSERT_TRUE(book->read(0, [&](std::int32_t row, const std::vector<rt::sheet::CellView>& r) {
-        if (row == 1) first = std::string(r.front().text);
-        ++rows;
-        cells += r.size();
-        return true;
-    }, error)) << error;
+    ASSERT_TRUE(book->read(
+        0,
+        [&](std::int32_t row, const std::vector<rt::sheet::CellView>& r) {
+            if (row == 1) first = std::string(r.front().text);
+            ++rows;
+            cells += r.size();
+            return true;
+        },
+        error))
+        << error;
     std::size_t labels = 0;
     const std::string& st = expected.str();
-    for (std::size_t at = 0; at + 4 <= st.size(); at += 4 + (static_cast<unsigned char>(st[at + 2]) | static_cast<unsigned char>(st[at + 3]) << 8))
+    for (std::size_t at = 0; at + 4 <= st.size();
+         at += 4 + (static_cast<unsigned char>(st[at + 2]) | static_cast<unsigned char>(st[at + 3]) << 8))
         labels += st[at] == '\x04' && st[at + 1] == '\x02';
     EXPECT_GT(labels, std::size_t{150000});
     EXPECT_EQ(labels, cells);

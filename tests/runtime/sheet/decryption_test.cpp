@@ -90,12 +90,15 @@ struct Decryption : ::testing::Test {
         std::vector<std::string> out;
         auto book = Workbook::open(file("book.bin").string(), error);
         if (!book) return out;
-        const bool ok = book->read(book->active_sheet(), [&out](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-            std::string line = std::to_string(row) + ":";
-            for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + std::string(c.text);
-            out.push_back(line);
-            return true;
-        }, error);
+        const bool ok = book->read(
+            book->active_sheet(),
+            [&out](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+                std::string line = std::to_string(row) + ":";
+                for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + std::string(c.text);
+                out.push_back(line);
+                return true;
+            },
+            error);
         if (!ok) out.clear();
         return out;
     }
@@ -166,8 +169,8 @@ TEST_F(Decryption, AnIndependentDecrypterAgreesWithTheFixtures) {
         SCOPED_TRACE(name(s));
         std::string clear;
         dir.write("in.bin", encrypted(s, {}, &clear));
-        const std::string command = "msoffcrypto-tool -p VelvetSweatshop '" + file("in.bin").string() + "' '" +
-                                    file("out.bin").string() + "'";
+        const std::string command =
+            "msoffcrypto-tool -p VelvetSweatshop '" + file("in.bin").string() + "' '" + file("out.bin").string() + "'";
         ASSERT_EQ(0, std::system(command.c_str()));
         std::string out = read_file(file("out.bin"));
         if (is_xls(s)) {
@@ -175,8 +178,9 @@ TEST_F(Decryption, AnIndependentDecrypterAgreesWithTheFixtures) {
             ASSERT_TRUE(cf.parse(out));
             ASSERT_TRUE(cf.stream("Workbook", out));
             // It blanks the FILEPASS record after the BOF, all but its length.
-            const std::size_t at = 4 + static_cast<unsigned char>(clear[2]), size = static_cast<unsigned char>(clear[at + 2]) |
-                                                                                    static_cast<unsigned char>(clear[at + 3]) << 8;
+            const std::size_t at = 4 + static_cast<unsigned char>(clear[2]),
+                              size = static_cast<unsigned char>(clear[at + 2]) |
+                                     static_cast<unsigned char>(clear[at + 3]) << 8;
             ASSERT_EQ(0x2F, clear[at]);
             clear.replace(at, 2, 2, '\0');
             clear.replace(at + 4, size, size, '\0');
@@ -246,7 +250,8 @@ TEST_F(Decryption, FilepassSchemesNotReadAreRefused) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_TRUE(rows(fixtures::biff::compound(crypt::with_filepass(plain_stream(), c.body)), error).empty()) << c.what;
+        EXPECT_TRUE(rows(fixtures::biff::compound(crypt::with_filepass(plain_stream(), c.body)), error).empty())
+            << c.what;
         EXPECT_EQ(rt::sheet::reason(c.why), error) << c.what;
     }
 }
@@ -269,9 +274,11 @@ TEST_F(Decryption, FilepassWhereNoDecryptionStartedIsNeverReadAsCells) {
         {"in a sheet of a clear workbook, the rest of it clear",
          fixtures::biff::compound(crypt::with_sheet_filepass(salary, false)), Reason::protected_},
         {"in a sheet of a decrypted workbook",
-         fixtures::biff::compound(crypt::encrypt_stream(crypt::with_sheet_filepass(salary, false), o)), Reason::damaged},
+         fixtures::biff::compound(crypt::encrypt_stream(crypt::with_sheet_filepass(salary, false), o)),
+         Reason::damaged},
         {"a second one in the globals of a decrypted workbook",
-         fixtures::biff::compound(crypt::encrypt_stream(crypt::with_filepass(salary, crypt::filepass_body(o, crypt::salt16('t'))), o)),
+         fixtures::biff::compound(
+             crypt::encrypt_stream(crypt::with_filepass(salary, crypt::filepass_body(o, crypt::salt16('t'))), o)),
          Reason::damaged},
     };
     for (const Case& c : cases) {

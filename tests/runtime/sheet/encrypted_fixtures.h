@@ -153,7 +153,8 @@ inline std::string block_key(const BiffOptions& o, const std::string& salt, std:
         const std::string h1 = hash(GCRY_MD_MD5, round).substr(0, 5);
         return hash(GCRY_MD_MD5, h1 + le32(block));
     }
-    std::string k = hash(GCRY_MD_SHA1, hash(GCRY_MD_SHA1, salt + utf16(o.password)) + le32(block)).substr(0, o.key_bits / 8);
+    std::string k =
+        hash(GCRY_MD_SHA1, hash(GCRY_MD_SHA1, salt + utf16(o.password)) + le32(block)).substr(0, o.key_bits / 8);
     if (o.key_bits == 40) k.resize(16, '\0');
     return k;
 }
@@ -248,7 +249,8 @@ inline std::string compound_package(const std::string& info, const std::string& 
     u32(fat, end);
     for (std::uint32_t i = 0; i < fat_sectors; ++i) u32(fat, fatsect);
     while (fat.size() < fat_sectors * 512) u32(fat, free);
-    return biff::compound_header(fat_sectors, first_fat, dir_sector, minifat_sector, 1) + big + mini + minifat + dir + fat;
+    return biff::compound_header(fat_sectors, first_fat, dir_sector, minifat_sector, 1) + big + mini + minifat + dir +
+           fat;
 }
 
 // The 8-byte size in front of the encrypted package.
@@ -260,9 +262,9 @@ struct PackageOptions {
     std::size_t cut = 0; // bytes lost from the end of EncryptedPackage
     // agile only
     std::string spin_count = "100000";
-    std::string xml_head;   // put before the root element (a DOCTYPE)
-    std::string key_extra;  // more attributes of keyData
-    bool sha1 = false;      // SHA-1 and AES-128 in place of SHA-512 and AES-256
+    std::string xml_head;  // put before the root element (a DOCTYPE)
+    std::string key_extra; // more attributes of keyData
+    bool sha1 = false;     // SHA-1 and AES-128 in place of SHA-512 and AES-256
 };
 
 // Standard encryption: AES-128 in ECB, the key from SHA-1 over 50,000 rounds.
@@ -322,7 +324,8 @@ inline AgileKeys agile_keys(const PackageOptions& o) {
     k.secret = hash(GCRY_MD_SHA256, "the package's own key").substr(0, key_bytes);
     std::string h = hash(md, key_salt + utf16(o.password));
     // A file that asks for more rounds than a reader takes is never decrypted.
-    const std::uint32_t spins = std::stoul(o.spin_count) > 200000 ? 0 : static_cast<std::uint32_t>(std::stoul(o.spin_count));
+    const std::uint32_t spins =
+        std::stoul(o.spin_count) > 200000 ? 0 : static_cast<std::uint32_t>(std::stoul(o.spin_count));
     for (std::uint32_t i = 0; i < spins; ++i) h = hash(md, le32(i) + h);
     auto key = [&](const char* block) { return fit(hash(md, h + std::string(block, 8)), key_bytes); };
     const std::string verifier = salt16('v');
@@ -331,21 +334,25 @@ inline AgileKeys agile_keys(const PackageOptions& o) {
     const std::string hash_value = aes(key("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e"), key_salt, hash(md, verifier));
     const std::string key_value = aes(key("\x14\x6e\x0b\xe7\xab\xac\xd0\xd6"), key_salt, k.secret);
 
-    const std::string common = std::string(" blockSize=\"16\" keyBits=\"") + (o.sha1 ? "128" : "256") + "\" hashSize=\"" +
-                               (o.sha1 ? "20" : "64") +
+    const std::string common = std::string(" blockSize=\"16\" keyBits=\"") + (o.sha1 ? "128" : "256") +
+                               "\" hashSize=\"" + (o.sha1 ? "20" : "64") +
                                "\" cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"" +
                                (o.sha1 ? "SHA1" : "SHA512") + "\" ";
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + o.xml_head +
         "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
         "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
-        "<keyData saltSize=\"16\"" + common + "saltValue=\"" + base64(k.data_salt) + "\"" + o.key_extra + "/>"
-        "<dataIntegrity encryptedHmacKey=\"" + base64(std::string(64, 'h')) + "\" encryptedHmacValue=\"" +
-        base64(std::string(64, 'v')) + "\"/>"
+        "<keyData saltSize=\"16\"" +
+        common + "saltValue=\"" + base64(k.data_salt) + "\"" + o.key_extra +
+        "/>"
+        "<dataIntegrity encryptedHmacKey=\"" +
+        base64(std::string(64, 'h')) + "\" encryptedHmacValue=\"" + base64(std::string(64, 'v')) +
+        "\"/>"
         "<keyEncryptors><keyEncryptor uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
-        "<p:encryptedKey spinCount=\"" + o.spin_count + "\" saltSize=\"16\"" + common + "saltValue=\"" +
-        base64(key_salt) + "\" encryptedVerifierHashInput=\"" + base64(hash_input) +
-        "\" encryptedVerifierHashValue=\"" + base64(hash_value) + "\" encryptedKeyValue=\"" + base64(key_value) +
+        "<p:encryptedKey spinCount=\"" +
+        o.spin_count + "\" saltSize=\"16\"" + common + "saltValue=\"" + base64(key_salt) +
+        "\" encryptedVerifierHashInput=\"" + base64(hash_input) + "\" encryptedVerifierHashValue=\"" +
+        base64(hash_value) + "\" encryptedKeyValue=\"" + base64(key_value) +
         "\"/></keyEncryptor></keyEncryptors></encryption>";
     biff::u16(k.info, 4);
     biff::u16(k.info, 4);

@@ -19,7 +19,7 @@ namespace fixtures::biff {
 
 struct LargeStream {
     std::string name;
-    std::uint64_t size = 0;                  // at least 4096
+    std::uint64_t size = 0;                   // at least 4096
     std::function<void(std::ostream&)> write; // writes exactly `size` bytes
 };
 
@@ -43,8 +43,8 @@ inline void write_large_compound(const std::filesystem::path& file, const LargeS
     }
     const std::uint32_t first_list = first_fat + fat_sectors;
 
-    std::string header = compound_header(fat_sectors, first_fat, dir_sector, has_small ? minifat_sector : end,
-                                         has_small ? 1 : 0);
+    std::string header =
+        compound_header(fat_sectors, first_fat, dir_sector, has_small ? minifat_sector : end, has_small ? 1 : 0);
     std::string list_head;
     u32(list_head, list_sectors ? first_list : end);
     u32(list_head, list_sectors);

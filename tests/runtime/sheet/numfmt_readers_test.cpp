@@ -82,10 +82,14 @@ struct NumberFormatsThroughReaders : ::testing::Test {
         EXPECT_NE(book, nullptr) << error;
         std::vector<std::string> out;
         if (!book) return out;
-        const bool ok = book->read(0, [&out](std::int32_t, const std::vector<rt::sheet::CellView>& cells) {
-            out.push_back(!cells.empty() && cells.front().column == 1 ? std::string(cells.front().text) : std::string());
-            return true;
-        }, error);
+        const bool ok = book->read(
+            0,
+            [&out](std::int32_t, const std::vector<rt::sheet::CellView>& cells) {
+                out.push_back(!cells.empty() && cells.front().column == 1 ? std::string(cells.front().text)
+                                                                          : std::string());
+                return true;
+            },
+            error);
         EXPECT_TRUE(ok) << error;
         return out;
     }
@@ -102,7 +106,8 @@ TEST_F(NumberFormatsThroughReaders, BothReadersShowWhatTheOfficeProgramShows) {
         SCOPED_TRACE(file.filename().string());
         const std::vector<std::string> texts = shown(file);
         ASSERT_EQ(std::size(cases), texts.size());
-        for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(std::string(cases[i].shown), texts[i]) << cases[i].code;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(std::string(cases[i].shown), texts[i]) << cases[i].code;
     }
 }
 

@@ -54,10 +54,8 @@ std::string shape(const rt::sheet::SheetRows& s) {
 } // namespace
 
 TEST(SheetRows, RowsAndCellsOutOfOrderAreKeptInOrderAndTheLastWriteWins) {
-    HandedRows book({{5, {{3, "c"}, {1, "a"}, {2, "b"}, {1, "A"}}},
-                     {2, {{4, "x"}}},
-                     {5, {{2, "B"}, {6, "f"}}},
-                     {3, {{2, "y"}}}});
+    HandedRows book(
+        {{5, {{3, "c"}, {1, "a"}, {2, "b"}, {1, "A"}}}, {2, {{4, "x"}}}, {5, {{2, "B"}, {6, "f"}}}, {3, {{2, "y"}}}});
     rt::sheet::SheetRows rows;
     std::string error;
     ASSERT_TRUE(rt::sheet::read_rows(book, 0, rows, error)) << error;

@@ -25,12 +25,15 @@ namespace {
 std::vector<std::string> dump(Workbook& book, int sheet) {
     std::vector<std::string> out;
     std::string error;
-    const bool ok = book.read(sheet, [&out](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-        std::string line = std::to_string(row) + ":";
-        for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + std::string(c.text);
-        out.push_back(line);
-        return true;
-    }, error);
+    const bool ok = book.read(
+        sheet,
+        [&out](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+            std::string line = std::to_string(row) + ":";
+            for (const auto& c : cells) line += " " + std::to_string(c.column) + "=" + std::string(c.text);
+            out.push_back(line);
+            return true;
+        },
+        error);
     EXPECT_TRUE(ok) << error;
     return out;
 }
@@ -59,27 +62,55 @@ TEST(SpreadsheetText, NumbersAndDatesAsTheApplicationCopiesThem) {
     EXPECT_EQ("1000000000000000000000", rt::sheet::number_text(1e21)); // whole: never an exponent
     EXPECT_EQ("123456789012.346", rt::sheet::number_text(123456789012.3456));
 
-    struct Case { double serial; bool d1904; const char* text; };
+    struct Case {
+        double serial;
+        bool d1904;
+        const char* text;
+    };
     const Case cases[] = {
-        {1, false, "1900-01-01"},      {59, false, "1900-02-28"},   {60, false, "1900-02-29"},
-        {61, false, "1900-03-01"},     {45360, false, "2024-03-09"}, {45291.4375, false, "2023-12-31 10:30:00"},
-        {0.75, false, "18:00:00"},     {0, true, "1904-01-01"},      {43898, true, "2024-03-09"},
+        {1, false, "1900-01-01"},
+        {59, false, "1900-02-28"},
+        {60, false, "1900-02-29"},
+        {61, false, "1900-03-01"},
+        {45360, false, "2024-03-09"},
+        {45291.4375, false, "2023-12-31 10:30:00"},
+        {0.75, false, "18:00:00"},
+        {0, true, "1904-01-01"},
+        {43898, true, "2024-03-09"},
         {45360.99999999, false, "2024-03-10"}, // rounds to the next midnight
         {-1, false, "-1"},
         // Past 9999-12-31 a number, in either system, as the shown text has it.
-        {2958465, false, "9999-12-31"}, {2958466, false, "2958466"}, {2957003, true, "9999-12-31"},
+        {2958465, false, "9999-12-31"},
+        {2958466, false, "2958466"},
+        {2957003, true, "9999-12-31"},
         {2957004, true, "2957004"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.text, rt::sheet::date_text(c.serial, c.d1904)) << c.serial;
 }
 
 TEST(SpreadsheetText, DateFormatsByIdAndByCode) {
-    struct Case { int id; const char* code; bool date; };
+    struct Case {
+        int id;
+        const char* code;
+        bool date;
+    };
     const Case cases[] = {
-        {14, "", true},  {22, "", true},  {31, "", true}, {0, "", false}, {2, "", false}, {49, "", false},
-        {164, "yyyy/mm/dd", true}, {164, "yyyy\"年\"m\"月\"d\"日\"", true}, {164, "[h]:mm:ss", true},
-        {164, "h:mm AM/PM", true}, {164, "0.00", false}, {164, "[Red]#,##0.00", false},
-        {164, "\"day\" 0", false}, {164, "0.00E+00", false}, {164, "General", false}, {164, "[$-804]0", false},
+        {14, "", true},
+        {22, "", true},
+        {31, "", true},
+        {0, "", false},
+        {2, "", false},
+        {49, "", false},
+        {164, "yyyy/mm/dd", true},
+        {164, "yyyy\"年\"m\"月\"d\"日\"", true},
+        {164, "[h]:mm:ss", true},
+        {164, "h:mm AM/PM", true},
+        {164, "0.00", false},
+        {164, "[Red]#,##0.00", false},
+        {164, "\"day\" 0", false},
+        {164, "0.00E+00", false},
+        {164, "General", false},
+        {164, "[$-804]0", false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.date, rt::sheet::is_date_format(c.id, c.code)) << c.code;
 }
@@ -123,20 +154,22 @@ TEST_F(Spreadsheet, SalarySheetReadsAlikeFromXlsxAndXls) {
 }
 
 TEST_F(Spreadsheet, GeneratedWorkbookWithAbsoluteTargetsAndInlineStrings) {
-    const std::string shared =
-        "<si><t>plain</t></si>"
-        "<si><r><t>rich </t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">text </t></r>"
-        "<rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
-        "<si><t>" + fixtures::utf8("中文") + "</t></si>";
+    const std::string shared = "<si><t>plain</t></si>"
+                               "<si><r><t>rich </t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">text </t></r>"
+                               "<rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
+                               "<si><t>" +
+                               fixtures::utf8("中文") + "</t></si>";
     const std::string data =
         "<row r=\"2\">"
-        "<c r=\"A2\" t=\"inlineStr\"><is><t>" + fixtures::utf8("王五") + "</t></is></c>"
+        "<c r=\"A2\" t=\"inlineStr\"><is><t>" +
+        fixtures::utf8("王五") +
+        "</t></is></c>"
         "<c r=\"B2\" t=\"s\"><v>1</v></c>"
         "<c r=\"C2\" t=\"b\"><v>1</v></c><c r=\"D2\" t=\"b\"><v>0</v></c>"
         "<c r=\"E2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
         "<c r=\"F2\" t=\"str\"><f>A2&amp;\"x\"</f><v>abc</v></c>"
-        "<c r=\"G2\" s=\"1\"><v>43898</v></c>"        // 1904 system, custom date code
-        "<c r=\"H2\" s=\"2\"/>"                       // formatted, no value
+        "<c r=\"G2\" s=\"1\"><v>43898</v></c>" // 1904 system, custom date code
+        "<c r=\"H2\" s=\"2\"/>"                // formatted, no value
         "<c r=\"J2\"><v>13800138000</v></c>"
         "</row>"
         "<row><c t=\"s\"><v>2</v></c><c><v>1.5E+3</v></c></row>"; // no r attributes: row 3, columns A, B
@@ -144,10 +177,10 @@ TEST_F(Spreadsheet, GeneratedWorkbookWithAbsoluteTargetsAndInlineStrings) {
     auto book = open_ok(file("generated.xlsx"));
     ASSERT_TRUE(book);
     EXPECT_EQ((std::vector<std::string>{"Data"}), book->sheet_names());
-    EXPECT_EQ((std::vector<std::string>{
-                  "2: 1=王五 2=rich text  3=TRUE 4=FALSE 5=#DIV/0! 6=abc 7=2024-03-09 10=13800138000",
-                  "3: 1=中文 2=1500"}),
-              dump(*book, 0));
+    EXPECT_EQ(
+        (std::vector<std::string>{"2: 1=王五 2=rich text  3=TRUE 4=FALSE 5=#DIV/0! 6=abc 7=2024-03-09 10=13800138000",
+                                  "3: 1=中文 2=1500"}),
+        dump(*book, 0));
 }
 
 // Number text as the file writes it: taken as written where that is already
@@ -190,10 +223,10 @@ TEST_F(Spreadsheet, DamagedSheetXmlIsAnErrorNotAPartialSuccess) {
     auto book = open_ok(file("cut.xlsx"));
     ASSERT_TRUE(book);
     std::string error;
-    EXPECT_FALSE(book->read(0, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
+    EXPECT_FALSE(book->read(
+        0, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
     EXPECT_FALSE(error.empty());
 }
-
 
 // ---- .xls --------------------------------------------------------------------
 
@@ -225,13 +258,21 @@ fixtures::biff::Options version(int v) {
 // an error. An empty text result is no cell. Plain boolean and error cells
 // read the same. BIFF5 and BIFF8 alike, in both modes.
 TEST_F(Spreadsheet, XlsFormulaCellsGiveTheirLastResult) {
-    const fixtures::FSheet s{"公式", {{0, 0, Kind::formula, "", 4100},      {0, 1, Kind::formula_text, "张三的实发"},
-                                      {0, 2, Kind::formula_bool, "", 1},    {0, 3, Kind::formula_bool, "", 0},
-                                      {0, 4, Kind::formula_error, "#DIV/0!"}, {0, 5, Kind::formula_error, "#N/A"},
-                                      {0, 6, Kind::formula_text, ""},       {0, 7, Kind::boolean, "", 1},
-                                      {0, 8, Kind::error, "#REF!"},         {0, 9, Kind::formula, "", 0.1 + 0.2},
-                                      {1, 0, Kind::formula, "", 45360, "yyyy-mm-dd"}, {1, 1, Kind::formula, "", -42},
-                                      {1, 2, Kind::formula, "", -0.0}, {1, 3, Kind::formula, "", 13800138000.0}}};
+    const fixtures::FSheet s{"公式",
+                             {{0, 0, Kind::formula, "", 4100},
+                              {0, 1, Kind::formula_text, "张三的实发"},
+                              {0, 2, Kind::formula_bool, "", 1},
+                              {0, 3, Kind::formula_bool, "", 0},
+                              {0, 4, Kind::formula_error, "#DIV/0!"},
+                              {0, 5, Kind::formula_error, "#N/A"},
+                              {0, 6, Kind::formula_text, ""},
+                              {0, 7, Kind::boolean, "", 1},
+                              {0, 8, Kind::error, "#REF!"},
+                              {0, 9, Kind::formula, "", 0.1 + 0.2},
+                              {1, 0, Kind::formula, "", 45360, "yyyy-mm-dd"},
+                              {1, 1, Kind::formula, "", -42},
+                              {1, 2, Kind::formula, "", -0.0},
+                              {1, 3, Kind::formula, "", 13800138000.0}}};
     for (int v : {8, 5}) {
         fixtures::write_xls(file("f.xls"), {s}, version(v));
         for (CellText mode : {CellText::value, CellText::shown}) {
@@ -243,11 +284,14 @@ TEST_F(Spreadsheet, XlsFormulaCellsGiveTheirLastResult) {
             const std::string general = shown ? rt::sheet::format_number(4100, "", false) : "4100";
             const std::string third = shown ? rt::sheet::format_number(0.1 + 0.2, "", false) : "0.3";
             const std::string date = shown ? rt::sheet::format_number(45360, "yyyy-mm-dd", false) : "2024-03-09";
-            EXPECT_EQ((std::vector<std::string>{"1: 1=" + general + " 2=张三的实发 3=TRUE 4=FALSE 5=#DIV/0! 6=#N/A "
-                                                "8=TRUE 9=#REF! 10=" + third,
-                                                "2: 1=" + date + " 2=" + (shown ? rt::sheet::format_number(-42, "", false) : "-42") +
-                                                    " 3=" + (shown ? rt::sheet::format_number(-0.0, "", false) : "0") +
-                                                    " 4=" + (shown ? rt::sheet::format_number(13800138000.0, "", false) : "13800138000")}),
+            EXPECT_EQ((std::vector<std::string>{
+                          "1: 1=" + general +
+                              " 2=张三的实发 3=TRUE 4=FALSE 5=#DIV/0! 6=#N/A "
+                              "8=TRUE 9=#REF! 10=" +
+                              third,
+                          "2: 1=" + date + " 2=" + (shown ? rt::sheet::format_number(-42, "", false) : "-42") +
+                              " 3=" + (shown ? rt::sheet::format_number(-0.0, "", false) : "0") +
+                              " 4=" + (shown ? rt::sheet::format_number(13800138000.0, "", false) : "13800138000")}),
                       dump(*book, 0));
         }
     }
@@ -257,7 +301,11 @@ TEST_F(Spreadsheet, XlsFormulaCellsGiveTheirLastResult) {
 // or not there: then the first visible sheet. Hidden sheets are still
 // listed and read by their index.
 TEST_F(Spreadsheet, XlsActiveSheetIsTheNamedTabAndNeverAHiddenOne) {
-    struct Case { bool first_hidden; int active; int expected; };
+    struct Case {
+        bool first_hidden;
+        int active;
+        int expected;
+    };
     const Case cases[] = {
         {true, 1, 1}, {true, 0, 1}, {true, -1, 1}, {false, 2, 2}, {false, -1, 0}, {false, 7, 0},
     };
@@ -280,9 +328,13 @@ TEST_F(Spreadsheet, XlsActiveSheetIsTheNamedTabAndNeverAHiddenOne) {
 // format's text.
 TEST_F(Spreadsheet, XlsNumberFormatsAndDateSystems) {
     const std::string money = "#,##0.00", rate = "0%", day = "yyyy\"年\"m\"月\"d\"日\"";
-    const fixtures::FSheet s{"S", {{0, 0, Kind::number, "", 12345.678, money}, {0, 1, Kind::number, "", 0.256, rate},
-                                   {0, 2, Kind::number, "", 45360, day},        {0, 3, Kind::date, "", 45360},
-                                   {0, 4, Kind::datetime, "", 45291.4375},      {0, 5, Kind::formula, "", 4100.5, money}}};
+    const fixtures::FSheet s{"S",
+                             {{0, 0, Kind::number, "", 12345.678, money},
+                              {0, 1, Kind::number, "", 0.256, rate},
+                              {0, 2, Kind::number, "", 45360, day},
+                              {0, 3, Kind::date, "", 45360},
+                              {0, 4, Kind::datetime, "", 45291.4375},
+                              {0, 5, Kind::formula, "", 4100.5, money}}};
     for (int v : {8, 5})
         for (bool d1904 : {false, true}) {
             SCOPED_TRACE("BIFF" + std::to_string(v) + (d1904 ? " 1904" : " 1900"));
@@ -290,18 +342,20 @@ TEST_F(Spreadsheet, XlsNumberFormatsAndDateSystems) {
             o.date1904 = d1904;
             fixtures::write_xls(file("n.xls"), {s}, o);
             const std::string date = rt::sheet::date_text(45360, d1904);
-            EXPECT_EQ((std::vector<std::string>{"1: 1=12345.678 2=0.256 3=" + date + " 4=" + date + " 5=" +
-                                                rt::sheet::date_text(45291.4375, d1904) + " 6=4100.5"}),
+            EXPECT_EQ((std::vector<std::string>{"1: 1=12345.678 2=0.256 3=" + date + " 4=" + date +
+                                                " 5=" + rt::sheet::date_text(45291.4375, d1904) + " 6=4100.5"}),
                       dump(*open_ok(file("n.xls")), 0));
-            const auto f = [d1904](double x, const std::string& code) { return rt::sheet::format_number(x, code, d1904); };
+            const auto f = [d1904](double x, const std::string& code) {
+                return rt::sheet::format_number(x, code, d1904);
+            };
             // A built-in date format without a known code still shows a date.
             const auto builtin = [&](double x, int id) {
                 const std::string code = rt::sheet::builtin_format_code(id);
                 return code.empty() ? rt::sheet::date_text(x, d1904) : f(x, code);
             };
-            EXPECT_EQ((std::vector<std::string>{"1: 1=" + f(12345.678, money) + " 2=" + f(0.256, rate) + " 3=" +
-                                                f(45360, day) + " 4=" + builtin(45360, 14) + " 5=" +
-                                                builtin(45291.4375, 22) + " 6=" + f(4100.5, money)}),
+            EXPECT_EQ((std::vector<std::string>{"1: 1=" + f(12345.678, money) + " 2=" + f(0.256, rate) +
+                                                " 3=" + f(45360, day) + " 4=" + builtin(45360, 14) +
+                                                " 5=" + builtin(45291.4375, 22) + " 6=" + f(4100.5, money)}),
                       dump(*open_ok(file("n.xls"), CellText::shown), 0));
         }
 }
@@ -336,7 +390,10 @@ TEST_F(Spreadsheet, XlsProtectedAndForeignCompoundDocuments) {
     dir.write("package.xlsx", fixtures::biff::compound({{"EncryptionInfo", std::string(300, '\4')},
                                                         {"EncryptedPackage", std::string(5000, '\x7F')}}));
     dir.write("letter.xls", fixtures::biff::compound(std::string(5000, 'w'), "WordDocument"));
-    struct Case { const char* name; Reason why; };
+    struct Case {
+        const char* name;
+        Reason why;
+    };
     for (const Case& c : {Case{"filepass.xls", Reason::protected_}, Case{"package.xlsx", Reason::protected_},
                           Case{"letter.xls", Reason::not_workbook}}) {
         std::string error;
@@ -356,10 +413,11 @@ TEST_F(Spreadsheet, DamagedXlsIsRefusedNotHalfLoaded) {
         {"short.xls", sound.substr(0, 700)},
         {"sector_shift.xls", sound.substr(0, 0x1E) + std::string("\x10\x00", 2) + sound.substr(0x20)},
         // a string table whose first string claims 3 GiB of phonetic data
-        {"wild_skip.xls", [&stream] {
+        {"wild_skip.xls",
+         [&stream] {
              std::string s = stream;
              const std::size_t sst = s.find(std::string("\xFC\x00", 2));
-             s[sst + 4 + 8 + 2] = 0x05;                         // wide, with phonetic data,
+             s[sst + 4 + 8 + 2] = 0x05;                               // wide, with phonetic data,
              s.insert(sst + 4 + 8 + 3, std::string("\0\0\0\xC0", 4)); // of 3 GiB
              s[sst + 2] = static_cast<char>(static_cast<unsigned char>(s[sst + 2]) + 4);
              return fixtures::biff::compound(s);
@@ -381,17 +439,20 @@ TEST_F(Spreadsheet, DamagedXlsIsRefusedNotHalfLoaded) {
     ASSERT_TRUE(book);
     int rows = 0;
     std::string error;
-    EXPECT_FALSE(book->read(0, [&rows](std::int32_t, const std::vector<rt::sheet::CellView>&) { return ++rows, true; }, error));
+    EXPECT_FALSE(book->read(
+        0, [&rows](std::int32_t, const std::vector<rt::sheet::CellView>&) { return ++rows, true; }, error));
     EXPECT_EQ(0, rows);
     EXPECT_EQ(rt::sheet::reason(Reason::damaged), error);
-    EXPECT_FALSE(book->read(1, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
+    EXPECT_FALSE(book->read(
+        1, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
     EXPECT_EQ(rt::sheet::reason(Reason::no_sheet), error);
 
     // Whatever this one reads as, it reads without fault.
     dir.write("over_read.xls", bytes_of(regressions() / "freexl_heap_read_workbook_stream.xls"));
     if (auto other = Workbook::open(file("over_read.xls").string(), error)) {
         for (int s = 0; s < static_cast<int>(other->sheet_names().size()); ++s)
-            if (!other->read(s, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error)) {
+            if (!other->read(
+                    s, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error)) {
                 EXPECT_FALSE(error.empty());
             }
     } else {
@@ -519,23 +580,23 @@ TEST_F(Spreadsheet, SalaryWorkbookShowsWhatTheSheetShows) {
 // and by code, an 18-digit number in General, and a hidden sheet that the
 // file names as active.
 TEST_F(Spreadsheet, ShownTextOfFormulaResultsAndFormats) {
-    const std::string data =
-        "<row r=\"1\">"
-        "<c r=\"A1\" s=\"3\"><f>B1*2</f><v>2.675</v></c>"
-        "<c r=\"B1\" t=\"str\"><f>\"x\"</f><v>abc</v></c>"
-        "<c r=\"C1\" t=\"b\"><f>1&gt;0</f><v>1</v></c>"
-        "<c r=\"D1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
-        "<c r=\"E1\"><v>110101199001011008</v></c>"
-        "<c r=\"F1\" s=\"4\"><v>0.155</v></c>"
-        "<c r=\"G1\" s=\"1\"><v>44899</v></c>"          // 1904 dates
-        "<c r=\"H1\" s=\"5\"><v>-1234.5</v></c>"
-        "<c r=\"I1\" s=\"5\"><v>0</v></c>"
-        "</row>";
+    const std::string data = "<row r=\"1\">"
+                             "<c r=\"A1\" s=\"3\"><f>B1*2</f><v>2.675</v></c>"
+                             "<c r=\"B1\" t=\"str\"><f>\"x\"</f><v>abc</v></c>"
+                             "<c r=\"C1\" t=\"b\"><f>1&gt;0</f><v>1</v></c>"
+                             "<c r=\"D1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+                             "<c r=\"E1\"><v>110101199001011008</v></c>"
+                             "<c r=\"F1\" s=\"4\"><v>0.155</v></c>"
+                             "<c r=\"G1\" s=\"1\"><v>44899</v></c>" // 1904 dates
+                             "<c r=\"H1\" s=\"5\"><v>-1234.5</v></c>"
+                             "<c r=\"I1\" s=\"5\"><v>0</v></c>"
+                             "</row>";
     fixtures::write_generated_xlsx(file("shown.xlsx"), data, "", [](std::map<std::string, std::string>& parts) {
         parts["xl/styles.xml"] =
             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"2\">"
-            "<numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;" + fixtures::utf8("年") + "&quot;m&quot;" +
-            fixtures::utf8("月") + "&quot;d&quot;" + fixtures::utf8("日") + "&quot;\"/>"
+            "<numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;" +
+            fixtures::utf8("年") + "&quot;m&quot;" + fixtures::utf8("月") + "&quot;d&quot;" + fixtures::utf8("日") +
+            "&quot;\"/>"
             "<numFmt numFmtId=\"165\" formatCode=\"[$\xC2\xA5-804]#,##0.00;[Red]\\(#,##0.00\\);&quot;-&quot;\"/>"
             "</numFmts><cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"0\"/>"
             "<xf numFmtId=\"2\"/><xf numFmtId=\"9\"/><xf numFmtId=\"165\"/></cellXfs></styleSheet>";
@@ -581,33 +642,46 @@ TEST_F(Spreadsheet, DamagedXlsxIsRefusedNotHalfRead) {
     };
     const Case cases[] = {
         {"sheet_crc.xlsx", nullptr, true, false},
-        {"index_past.xlsx", [](std::map<std::string, std::string>& p) {
+        {"index_past.xlsx",
+         [](std::map<std::string, std::string>& p) {
              std::string& sheet = p["xl/worksheets/sheet1.xml"];
              sheet.replace(sheet.find("<v>0</v>"), 8, "<v>1</v>");
-         }, false, false},
-        {"strings_missing.xlsx", [](std::map<std::string, std::string>& p) { p.erase("xl/sharedStrings.xml"); }, false, false},
-        {"strings_crc.xlsx", [](std::map<std::string, std::string>& p) {
+         },
+         false, false},
+        {"strings_missing.xlsx", [](std::map<std::string, std::string>& p) { p.erase("xl/sharedStrings.xml"); }, false,
+         false},
+        {"strings_crc.xlsx",
+         [](std::map<std::string, std::string>& p) {
              p["xl/sharedStrings.xml"].insert(p["xl/sharedStrings.xml"].find("</sst>"), "<si><t>13800138000</t></si>");
              p["xl/worksheets/sheet1.xml"].replace(p["xl/worksheets/sheet1.xml"].find("13800138000"), 11, "1");
-         }, true, true},
-        {"doctype.xlsx", [](std::map<std::string, std::string>& p) {
+         },
+         true, true},
+        {"doctype.xlsx",
+         [](std::map<std::string, std::string>& p) {
              std::string& sheet = p["xl/worksheets/sheet1.xml"];
              sheet.insert(sheet.find("<worksheet"), "<!DOCTYPE worksheet [<!ENTITY n \"13800138000\">]>");
-         }, false, false},
-        {"strings_doctype.xlsx", [](std::map<std::string, std::string>& p) {
+         },
+         false, false},
+        {"strings_doctype.xlsx",
+         [](std::map<std::string, std::string>& p) {
              std::string& sst = p["xl/sharedStrings.xml"];
              sst.insert(sst.find("<sst"), "<!DOCTYPE sst [<!ENTITY n \"x\">]>");
-         }, false, true},
+         },
+         false, true},
         // The parser goes on past a broken declaration and reports text
         // outside any element: no crash, and still a damaged file.
-        {"declaration.xlsx", [](std::map<std::string, std::string>& p) {
+        {"declaration.xlsx",
+         [](std::map<std::string, std::string>& p) {
              std::string& sheet = p["xl/worksheets/sheet1.xml"];
              sheet.replace(sheet.find("version="), 8, "versionc");
-         }, false, false},
-        {"strings_declaration.xlsx", [](std::map<std::string, std::string>& p) {
+         },
+         false, false},
+        {"strings_declaration.xlsx",
+         [](std::map<std::string, std::string>& p) {
              std::string& sst = p["xl/sharedStrings.xml"];
              sst.replace(sst.find("version="), 8, "versionc");
-         }, false, true},
+         },
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -652,15 +726,15 @@ TEST_F(Spreadsheet, ReasonsForFilesThatAreNoWorkbook) {
 // shared strings, inline strings and sheet names read as the characters.
 TEST_F(Spreadsheet, XlsxEscapedCharactersReadAsThemselves) {
     const std::string shared =
-        "<si><t>" + fixtures::utf8("第一行") + "_x000D_&#10;" + fixtures::utf8("第二行") + "</t></si>"
-        "<si><t>_x005F_x000D_</t></si>"                                  // a literal _x000D_
-        "<si><r><t>a_x000d_</t></r><r><t>b</t></r></si>"               // lower-case digits, runs
-        "<si><t>_x0041__xD83D__xDE00__xD800_z_x00G1__x000D</t></si>"    // pair, half a pair, no escapes
+        "<si><t>" + fixtures::utf8("第一行") + "_x000D_&#10;" + fixtures::utf8("第二行") +
+        "</t></si>"
+        "<si><t>_x005F_x000D_</t></si>"                              // a literal _x000D_
+        "<si><r><t>a_x000d_</t></r><r><t>b</t></r></si>"             // lower-case digits, runs
+        "<si><t>_x0041__xD83D__xDE00__xD800_z_x00G1__x000D</t></si>" // pair, half a pair, no escapes
         "<si><t>n_x0000_ul</t></si>";
-    const std::string data =
-        "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
-        "<c t=\"s\"><v>3</v></c><c t=\"s\"><v>4</v></c>"
-        "<c t=\"inlineStr\"><is><t>x_x000D_y_x005F_</t></is></c></row>";
+    const std::string data = "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
+                             "<c t=\"s\"><v>3</v></c><c t=\"s\"><v>4</v></c>"
+                             "<c t=\"inlineStr\"><is><t>x_x000D_y_x005F_</t></is></c></row>";
     fixtures::write_generated_xlsx(file("escapes.xlsx"), data, shared, [](std::map<std::string, std::string>& p) {
         std::string& book = p["xl/workbook.xml"];
         book.replace(book.find("name=\"Data\""), 11, "name=\"Pay_x0020_Q1\"");
@@ -680,8 +754,11 @@ TEST_F(Spreadsheet, XlsBiff5LongTextsAcrossContinueRecords) {
     for (int i = 0; i < 600; ++i) note += "客户" + std::to_string(i) + ",";
     for (int i = 0; i < 500; ++i) result += "r" + std::to_string(i);
     ASSERT_GT(note.size(), 2 * 2080u);
-    const fixtures::FSheet s{"长文", {{0, 0, Kind::text, "备注"}, {0, 1, Kind::text, note},
-                                      {1, 0, Kind::formula_text, result}, {1, 1, Kind::text, "完"}}};
+    const fixtures::FSheet s{"长文",
+                             {{0, 0, Kind::text, "备注"},
+                              {0, 1, Kind::text, note},
+                              {1, 0, Kind::formula_text, result},
+                              {1, 1, Kind::text, "完"}}};
     fixtures::write_xls(file("long5.xls"), {s}, version(5));
     auto book = open_ok(file("long5.xls"));
     ASSERT_TRUE(book);
@@ -697,7 +774,8 @@ TEST(SpreadsheetOfficeFile, Biff5LongTextFromAnotherProgram) {
     auto book = Workbook::open(path.string(), error);
     ASSERT_TRUE(book) << error;
     std::string note;
-    for (int i = 0; i < 280; ++i) note += "Client" + std::string(i < 10 ? "000" : i < 100 ? "00" : "0") + std::to_string(i) + ",";
+    for (int i = 0; i < 280; ++i)
+        note += "Client" + std::string(i < 10 ? "000" : i < 100 ? "00" : "0") + std::to_string(i) + ",";
     EXPECT_EQ((std::vector<std::string>{"1: 1=Name 2=Note", "2: 1=Zhang 2=" + note, "3: 1=Café 2=first\r\nsecond"}),
               dump(*book, 0));
 }
@@ -708,12 +786,22 @@ TEST(SpreadsheetOfficeFile, Biff5LongTextFromAnotherProgram) {
 // sign GBK lacks a "?" that stays a sign wherever it stands, General none.
 TEST(SpreadsheetFormatCode, SignsGbkLacksStaySigns) {
     const std::string yen = "\xC2\xA5", won = "\xE2\x82\xA9"; // UTF-8
-    struct Case { std::string code; std::string gbk; };
+    struct Case {
+        std::string code;
+        std::string gbk;
+    };
     const Case cases[] = {
-        {"\"" + yen + "\"#,##0.00", "\"￥\"#,##0.00"}, {"[$" + yen + "-804]#,##0.00", "[$￥-804]#,##0.00"},
-        {won + "0", "\\?0"},       {"\"" + won + "\"0", "\"?\"0"}, {"\\" + won + "0", "\\?0"},
-        {"[$" + won + "-412]0", "[$?-412]0"}, {"_" + won + "0", "_?0"}, {"0\"" + won + won + "\"" + won, "0\"??\"\\?"},
-        {"General", ""},           {"GENERAL", ""}, {fixtures::utf8("0.00\"元\""), "0.00\"元\""},
+        {"\"" + yen + "\"#,##0.00", "\"￥\"#,##0.00"},
+        {"[$" + yen + "-804]#,##0.00", "[$￥-804]#,##0.00"},
+        {won + "0", "\\?0"},
+        {"\"" + won + "\"0", "\"?\"0"},
+        {"\\" + won + "0", "\\?0"},
+        {"[$" + won + "-412]0", "[$?-412]0"},
+        {"_" + won + "0", "_?0"},
+        {"0\"" + won + won + "\"" + won, "0\"??\"\\?"},
+        {"General", ""},
+        {"GENERAL", ""},
+        {fixtures::utf8("0.00\"元\""), "0.00\"元\""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.gbk, rt::sheet::format_code_gbk(c.code)) << c.code;
     // Never a digit placeholder: 5 in a code with the sign shows the sign.
@@ -724,7 +812,9 @@ TEST(SpreadsheetFormatCode, SignsGbkLacksStaySigns) {
 // ￥1,234.50 from .xlsx and from .xls, BIFF8 (UTF-16) and BIFF5 (code page
 // 1252); another sign GBK lacks shows a "?" and leaves the digits alone.
 TEST_F(Spreadsheet, CurrencySignsShowFromXlsxAndXls) {
-    struct Case { std::string utf8, gb18030, cp1252, shown; };
+    struct Case {
+        std::string utf8, gb18030, cp1252, shown;
+    };
     const Case cases[] = {
         {"&quot;\xC2\xA5&quot;#,##0.00", "\"\x81\x30\x84\x36\"#,##0.00", "\"\xA5\"#,##0.00", "￥1,234.50"},
         {"[$\xC2\xA5-804]#,##0.00", "[$\x81\x30\x84\x36-804]#,##0.00", "[$\xA5-804]#,##0.00", "￥1,234.50"},
@@ -734,14 +824,15 @@ TEST_F(Spreadsheet, CurrencySignsShowFromXlsxAndXls) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         code = c.utf8;
-        fixtures::write_generated_xlsx(file("cur.xlsx"), "<row r=\"1\"><c s=\"1\"><v>1234.5</v></c></row>", "",
-                                       [](std::map<std::string, std::string>& p) {
-                                           p["xl/styles.xml"] =
-                                               "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                                               "2006/main\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
-                                               code + "\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
-                                               "<xf numFmtId=\"164\"/></cellXfs></styleSheet>";
-                                       });
+        fixtures::write_generated_xlsx(
+            file("cur.xlsx"), "<row r=\"1\"><c s=\"1\"><v>1234.5</v></c></row>", "",
+            [](std::map<std::string, std::string>& p) {
+                p["xl/styles.xml"] = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                                     "2006/main\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
+                                     code +
+                                     "\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                     "<xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+            });
         EXPECT_EQ((std::vector<std::string>{"1: 1=" + c.shown}), dump(*open_ok(file("cur.xlsx"), CellText::shown), 0));
 
         const fixtures::FSheet biff8{"S", {{0, 0, Kind::number, "", 1234.5, c.gb18030}}};
@@ -763,16 +854,17 @@ TEST_F(Spreadsheet, FormatCodesOfThousandsOfSignsReadWithinTheCap) {
     static std::size_t signs; // for the captureless change below
     const auto write = [this](std::size_t n) {
         signs = n;
-        fixtures::write_generated_xlsx(file("yen.xlsx"), "<row r=\"1\"><c s=\"1\"><v>7</v></c></row>", "",
-                                       [](std::map<std::string, std::string>& p) {
-                                           std::string code;
-                                           for (std::size_t i = 0; i < signs; ++i) code += "\xC2\xA5";
-                                           p["xl/styles.xml"] =
-                                               "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                                               "2006/main\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
-                                               code + "0\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
-                                               "<xf numFmtId=\"164\"/></cellXfs></styleSheet>";
-                                       });
+        fixtures::write_generated_xlsx(
+            file("yen.xlsx"), "<row r=\"1\"><c s=\"1\"><v>7</v></c></row>", "",
+            [](std::map<std::string, std::string>& p) {
+                std::string code;
+                for (std::size_t i = 0; i < signs; ++i) code += "\xC2\xA5";
+                p["xl/styles.xml"] = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                                     "2006/main\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
+                                     code +
+                                     "0\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                     "<xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+            });
     };
     write(32000);
     auto book = open_ok(file("yen.xlsx"), CellText::shown);
@@ -795,7 +887,11 @@ TEST_F(Spreadsheet, FormatCodesOfThousandsOfSignsReadWithinTheCap) {
 // small ones as the sheets: an entity could rename a sheet, or grow without
 // end. The workbook is refused at its open, or, for the sheet, at its read.
 TEST_F(Spreadsheet, DoctypeInAnyPartIsRefused) {
-    struct Case { const char* part; const char* doctype; bool at_read; };
+    struct Case {
+        const char* part;
+        const char* doctype;
+        bool at_read;
+    };
     const Case cases[] = {
         {"_rels/.rels", "<!DOCTYPE Relationships>", false},
         {"xl/workbook.xml", "<!DOCTYPE workbook [<!ENTITY n \"Evil\">]>", false},
@@ -811,8 +907,8 @@ TEST_F(Spreadsheet, DoctypeInAnyPartIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
         current = &c;
-        fixtures::write_generated_xlsx(file("dtd.xlsx"), "<row r=\"1\"><c t=\"s\"><v>0</v></c></row>", "<si><t>x</t></si>",
-                                       [](std::map<std::string, std::string>& p) {
+        fixtures::write_generated_xlsx(file("dtd.xlsx"), "<row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
+                                       "<si><t>x</t></si>", [](std::map<std::string, std::string>& p) {
                                            std::string& part = p.at(current->part);
                                            part.insert(part.find("?>") + 2, current->doctype);
                                            // The entities in use where they are declared.
@@ -825,7 +921,8 @@ TEST_F(Spreadsheet, DoctypeInAnyPartIsRefused) {
         auto book = Workbook::open(file("dtd.xlsx").string(), error);
         if (c.at_read) {
             ASSERT_NE(nullptr, book) << error;
-            EXPECT_FALSE(book->read(0, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
+            EXPECT_FALSE(book->read(
+                0, [](std::int32_t, const std::vector<rt::sheet::CellView>&) { return true; }, error));
         } else {
             EXPECT_EQ(nullptr, book);
         }
@@ -841,7 +938,8 @@ TEST_F(Spreadsheet, DoctypeInAnyPartIsRefused) {
 TEST(SpreadsheetSharedStrings, HeldInBlocksWithinTheCap) {
     rt::sheet::SharedStrings table(8u << 20);
     std::vector<std::string> items;
-    for (int i = 0; i < 6000; ++i) items.push_back(std::string(static_cast<std::size_t>(i % 997), static_cast<char>('a' + i % 26)));
+    for (int i = 0; i < 6000; ++i)
+        items.push_back(std::string(static_cast<std::size_t>(i % 997), static_cast<char>('a' + i % 26)));
     std::string joined;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i % 3 == 0) {
@@ -874,7 +972,8 @@ TEST_F(Spreadsheet, SharedStringsPastTheCapAreRefused) {
     zipFile z = zipOpen64(file("huge.xlsx").c_str(), APPEND_STATUS_ADDINZIP);
     ASSERT_NE(nullptr, z);
     zipOpenNewFileInZip(z, "xl/sharedStrings.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_BEST_SPEED);
-    const std::string head = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    const std::string head =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
     zipWriteInFileInZip(z, head.data(), static_cast<unsigned>(head.size()));
     std::string items;
     while (items.size() < (1u << 20)) items += "<si><t>" + std::string(1000, 'x') + "</t></si>";
@@ -912,10 +1011,13 @@ TEST_F(Spreadsheet, ReadsPastTheirTimeAreGivenUp) {
         ASSERT_NE(nullptr, book) << error;
         rt::sheet::set_read_time(std::chrono::steady_clock::duration::zero());
         int rows = 0;
-        EXPECT_FALSE(book->read(book->active_sheet(), [&](std::int32_t, const std::vector<rt::sheet::CellView>&) {
-            ++rows;
-            return true;
-        }, error));
+        EXPECT_FALSE(book->read(
+            book->active_sheet(),
+            [&](std::int32_t, const std::vector<rt::sheet::CellView>&) {
+                ++rows;
+                return true;
+            },
+            error));
         EXPECT_EQ(rt::sheet::reason(Reason::too_slow), error);
         EXPECT_EQ(0, rows);
     }
@@ -979,19 +1081,21 @@ TEST_F(Spreadsheet, LongFormatCodesUnderManyXlsStylesAndCells) {
 TEST_F(Spreadsheet, LongFormatCodesUnderManyXlsxStyles) {
     std::string cells;
     for (int i = 0; i < 4; ++i)
-        cells += "<c r=\"" + std::string(1, static_cast<char>('A' + i)) + "1\" s=\"" + std::to_string(4990 + i) + "\"><v>" +
-                 std::to_string(1234567 * (i + 1)) + "</v></c>";
-    fixtures::write_generated_xlsx(file("styles.xlsx"), "<row r=\"1\">" + cells + "</row>", "",
-                                   [](std::map<std::string, std::string>& parts) {
-        std::string xfs, yen;
-        for (int i = 0; i < 5000; ++i) xfs += i % 2 ? "<xf numFmtId=\"164\"/>" : "<xf numFmtId=\"165\"/>";
-        for (int i = 0; i < 20000; ++i) yen += "\xC2\xA5";
-        parts["xl/styles.xml"] =
-            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"2\">"
-            "<numFmt numFmtId=\"164\" formatCode=\"#,##0" + std::string(60000, ',') + "\"/>"
-            "<numFmt numFmtId=\"165\" formatCode=\"0" + yen + "\"/></numFmts><cellXfs count=\"5000\">" + xfs +
-            "</cellXfs></styleSheet>";
-    });
+        cells += "<c r=\"" + std::string(1, static_cast<char>('A' + i)) + "1\" s=\"" + std::to_string(4990 + i) +
+                 "\"><v>" + std::to_string(1234567 * (i + 1)) + "</v></c>";
+    fixtures::write_generated_xlsx(
+        file("styles.xlsx"), "<row r=\"1\">" + cells + "</row>", "", [](std::map<std::string, std::string>& parts) {
+            std::string xfs, yen;
+            for (int i = 0; i < 5000; ++i) xfs += i % 2 ? "<xf numFmtId=\"164\"/>" : "<xf numFmtId=\"165\"/>";
+            for (int i = 0; i < 20000; ++i) yen += "\xC2\xA5";
+            parts["xl/styles.xml"] =
+                "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"2\">"
+                "<numFmt numFmtId=\"164\" formatCode=\"#,##0" +
+                std::string(60000, ',') +
+                "\"/>"
+                "<numFmt numFmtId=\"165\" formatCode=\"0" +
+                yen + "\"/></numFmts><cellXfs count=\"5000\">" + xfs + "</cellXfs></styleSheet>";
+        });
     std::string yen_gbk;
     for (int i = 0; i < 20000; ++i) yen_gbk += "￥";
     EXPECT_EQ((std::vector<std::string>{"1: 1=1234567" + yen_gbk + " 2=0 3=3703701" + yen_gbk + " 4=0"}),

@@ -30,8 +30,8 @@ struct FCell {
     int row; // from 0
     int col; // from 0
     Kind kind;
-    std::string text;  // GBK; the formula for Kind::formula
-    double number = 0; // number, date serial, or a formula's result
+    std::string text;        // GBK; the formula for Kind::formula
+    double number = 0;       // number, date serial, or a formula's result
     std::string format = ""; // a number format code (GBK) in place of the kind's own
 };
 
@@ -45,12 +45,22 @@ struct FSheet {
 // an empty deduction cell, a date, a date with a time, a formula.
 inline FSheet salary_sheet() {
     return {"工资表",
-            {{2, 0, Kind::text, "姓名"}, {2, 1, Kind::text, "手机"}, {2, 2, Kind::text, "基本工资"},
-             {2, 3, Kind::text, "扣款"}, {2, 4, Kind::text, "入职日期"}, {2, 5, Kind::text, "实发"},
-             {3, 0, Kind::text, "张三"}, {3, 1, Kind::number, "", 13800138000.0}, {3, 2, Kind::number, "", 5000.5},
-             {3, 4, Kind::date, "", 45360, "yyyy-mm-dd"}, {3, 5, Kind::formula, "=C4-D4", 5000.5},
-             {4, 0, Kind::text, "李四"}, {4, 1, Kind::number, "", 13900139000.0}, {4, 2, Kind::number, "", 4200},
-             {4, 3, Kind::number, "", 100}, {4, 4, Kind::datetime, "", 45291.4375, "yyyy/m/d h:mm"},
+            {{2, 0, Kind::text, "姓名"},
+             {2, 1, Kind::text, "手机"},
+             {2, 2, Kind::text, "基本工资"},
+             {2, 3, Kind::text, "扣款"},
+             {2, 4, Kind::text, "入职日期"},
+             {2, 5, Kind::text, "实发"},
+             {3, 0, Kind::text, "张三"},
+             {3, 1, Kind::number, "", 13800138000.0},
+             {3, 2, Kind::number, "", 5000.5},
+             {3, 4, Kind::date, "", 45360, "yyyy-mm-dd"},
+             {3, 5, Kind::formula, "=C4-D4", 5000.5},
+             {4, 0, Kind::text, "李四"},
+             {4, 1, Kind::number, "", 13900139000.0},
+             {4, 2, Kind::number, "", 4200},
+             {4, 3, Kind::number, "", 100},
+             {4, 4, Kind::datetime, "", 45291.4375, "yyyy/m/d h:mm"},
              {4, 5, Kind::formula, "=C5-D5", 4100}}};
 }
 
@@ -130,9 +140,14 @@ inline void write_salary_xlsx(const std::filesystem::path& file) {
     format_set_num_format(percent, "0%");
     lxw_format* day = workbook_add_format(wb);
     format_set_num_format(day, utf8("yyyy\"年\"m\"月\"d\"日\"").c_str());
-    const char* headings[] = {"姓名", "手机", "基本", "绩效", "扣款", "实发", "比例", "发放日期", "等级", "达标", "核对"};
-    for (int c = 0; c < 11; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), utf8(headings[c]).c_str(), nullptr);
-    struct Person { const char* name; double mobile, base, bonus, deduction, ratio, date; };
+    const char* headings[] = {"姓名", "手机",     "基本", "绩效", "扣款", "实发",
+                              "比例", "发放日期", "等级", "达标", "核对"};
+    for (int c = 0; c < 11; ++c)
+        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), utf8(headings[c]).c_str(), nullptr);
+    struct Person {
+        const char* name;
+        double mobile, base, bonus, deduction, ratio, date;
+    };
     const Person people[] = {{"张三", 13800138000.0, 5000.5, 1200, 50, 0.15, 46361},
                              {"李四", 13900139000.0, 12345.678, -200, 0, 0.2, 46362}};
     for (lxw_row_t r = 1; r <= 2; ++r) {
@@ -197,8 +212,7 @@ inline void write_generated_xlsx(const std::filesystem::path& file, const std::s
                                  void (*change)(std::map<std::string, std::string>&) = nullptr, bool stored = false) {
     const std::string ns = "http://schemas.openxmlformats.org/";
     std::map<std::string, std::string> parts;
-    parts["[Content_Types].xml"] =
-        "<?xml version=\"1.0\"?><Types xmlns=\"" + ns + "package/2006/content-types\"/>";
+    parts["[Content_Types].xml"] = "<?xml version=\"1.0\"?><Types xmlns=\"" + ns + "package/2006/content-types\"/>";
     parts["_rels/.rels"] = "<?xml version=\"1.0\"?><Relationships xmlns=\"" + ns +
                            "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
                            "officeDocument/2006/relationships/officeDocument\" Target=\"/xl/workbook.xml\"/>"
@@ -207,14 +221,20 @@ inline void write_generated_xlsx(const std::filesystem::path& file, const std::s
                                "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
                                "officeDocument/2006/relationships\"><workbookPr date1904=\"1\"/>"
                                "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
-    parts["xl/_rels/workbook.xml.rels"] =
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"" + ns + "package/2006/relationships\">"
-        "<Relationship Id=\"rId7\" Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" "
-        "Target=\"/xl/worksheets/sheet1.xml\"/>"
-        "<Relationship Id=\"rId8\" Type=\"" + ns + "officeDocument/2006/relationships/styles\" "
-        "Target=\"/xl/styles.xml\"/>"
-        "<Relationship Id=\"rId9\" Type=\"" + ns + "officeDocument/2006/relationships/sharedStrings\" "
-        "Target=\"/xl/sharedStrings.xml\"/></Relationships>";
+    parts["xl/_rels/workbook.xml.rels"] = "<?xml version=\"1.0\"?><Relationships xmlns=\"" + ns +
+                                          "package/2006/relationships\">"
+                                          "<Relationship Id=\"rId7\" Type=\"" +
+                                          ns +
+                                          "officeDocument/2006/relationships/worksheet\" "
+                                          "Target=\"/xl/worksheets/sheet1.xml\"/>"
+                                          "<Relationship Id=\"rId8\" Type=\"" +
+                                          ns +
+                                          "officeDocument/2006/relationships/styles\" "
+                                          "Target=\"/xl/styles.xml\"/>"
+                                          "<Relationship Id=\"rId9\" Type=\"" +
+                                          ns +
+                                          "officeDocument/2006/relationships/sharedStrings\" "
+                                          "Target=\"/xl/sharedStrings.xml\"/></Relationships>";
     parts["xl/styles.xml"] = "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + ns +
                              "spreadsheetml/2006/main\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" "
                              "formatCode=\"yyyy&quot;/&quot;mm&quot;/&quot;dd\"/></numFmts>"
@@ -290,12 +310,12 @@ inline std::u16string utf16(const std::string& gbk) {
 // How the workbook is written.
 struct Options {
     bool date1904 = false;
-    int active = -1;       // the tab a WINDOW1 record names; none when below 0
-    int version = 8;       // 8: BIFF8 in "Workbook"; 5: BIFF5 in "Book", texts in code page 936
-    unsigned codepage = 936; // BIFF5's code page: its texts are written as given, in it
-    bool filepass = false; // a FILEPASS record, as an encrypted workbook has
-    bool small = false;    // no filler: a stream under 4096 bytes goes into the mini stream
-    int extra_xfs = 0;     // more XFs after the cells' own, all on the first own format code
+    int active = -1;              // the tab a WINDOW1 record names; none when below 0
+    int version = 8;              // 8: BIFF8 in "Workbook"; 5: BIFF5 in "Book", texts in code page 936
+    unsigned codepage = 936;      // BIFF5's code page: its texts are written as given, in it
+    bool filepass = false;        // a FILEPASS record, as an encrypted workbook has
+    bool small = false;           // no filler: a stream under 4096 bytes goes into the mini stream
+    int extra_xfs = 0;            // more XFs after the cells' own, all on the first own format code
     unsigned formula_id = 0x0006; // FORMULA's record id; some writers give BIFF8 formulas the older 0x0406
     bool codepage_record = true;  // a CODEPAGE record (BIFF5 writers that leave it out name the fonts' charset)
     std::vector<unsigned> font_charsets = {0, 0, 0, 0, 0}; // the FONT records, by their charset byte
@@ -365,8 +385,9 @@ inline unsigned error_code(const std::string& text) {
 
 // A whole number that an RK record holds (a 30-bit integer).
 inline bool rk_integer(const FCell& c) {
-    return c.kind == Kind::number && c.format.empty() && c.number == static_cast<double>(static_cast<long long>(c.number)) &&
-           c.number >= -(1 << 29) && c.number < (1 << 29);
+    return c.kind == Kind::number && c.format.empty() &&
+           c.number == static_cast<double>(static_cast<long long>(c.number)) && c.number >= -(1 << 29) &&
+           c.number < (1 << 29);
 }
 
 // A formula cell: the cached result in its eight bytes, flags, and the
@@ -500,7 +521,9 @@ inline std::string workbook_stream(const std::vector<FSheet>& sheets, const Opti
                 while (end < s.cells.size() && rk_integer(s.cells[end]) && s.cells[end].row == c.row &&
                        s.cells[end].col == s.cells[end - 1].col + 1)
                     ++end;
-                const auto rk = [](double d) { return (static_cast<std::uint32_t>(static_cast<std::int32_t>(d)) << 2) | 2; };
+                const auto rk = [](double d) {
+                    return (static_cast<std::uint32_t>(static_cast<std::int32_t>(d)) << 2) | 2;
+                };
                 if (end - i == 1) {
                     b = cell_head(c, 15);
                     u32(b, rk(c.number));
@@ -520,9 +543,7 @@ inline std::string workbook_stream(const std::vector<FSheet>& sheets, const Opti
             }
             case Kind::formula:
             case Kind::formula_bool:
-            case Kind::formula_error:
-                record(sub, o.formula_id, formula(c, xf_of(c)));
-                break;
+            case Kind::formula_error: record(sub, o.formula_id, formula(c, xf_of(c))); break;
             case Kind::formula_text:
                 record(sub, o.formula_id, formula(c, 15));
                 b.clear();
@@ -603,8 +624,7 @@ inline std::string workbook_stream(const std::vector<FSheet>& sheets, const Opti
         names.push_back(n);
         bound_size += 4 + 4 + 2 + n.size();
     }
-    std::uint32_t offset =
-        static_cast<std::uint32_t>(head.size() + bound_size + sst.size() + 4);
+    std::uint32_t offset = static_cast<std::uint32_t>(head.size() + bound_size + sst.size() + 4);
     std::string globals = head;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string b;
@@ -714,8 +734,8 @@ inline std::string compound(std::vector<std::pair<std::string, std::string>> str
     directory_entry(dir, "Root Entry", 5, 0xFFFFFFFF, 1, end, 0);
     for (std::size_t i = 0; i < streams.size(); ++i)
         directory_entry(dir, streams[i].first, 2,
-                        i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF, 0xFFFFFFFF,
-                        starts[i], static_cast<std::uint32_t>(streams[i].second.size()));
+                        i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF, 0xFFFFFFFF, starts[i],
+                        static_cast<std::uint32_t>(streams[i].second.size()));
     pad_directory(dir);
     std::string fat;
     for (std::size_t k = 0; k < streams.size(); ++k) {
@@ -768,7 +788,8 @@ inline std::string compound_small(const std::string& stream, const std::string& 
 inline void write_xls(const std::filesystem::path& file, const std::vector<FSheet>& sheets, const biff::Options& o) {
     const std::string stream = biff::workbook_stream(sheets, o);
     const std::string name = o.version == 5 ? "Book" : "Workbook";
-    std::ofstream(file, std::ios::binary) << (o.small ? biff::compound_small(stream, name) : biff::compound(stream, name));
+    std::ofstream(file, std::ios::binary)
+        << (o.small ? biff::compound_small(stream, name) : biff::compound(stream, name));
 }
 
 inline void write_xls(const std::filesystem::path& file, const std::vector<FSheet>& sheets, bool date1904 = false) {
@@ -782,26 +803,29 @@ inline void write_xls(const std::filesystem::path& file, const std::vector<FShee
 inline void write_salary_xls(const std::filesystem::path& file) {
     FSheet note{"说明", {{0, 0, Kind::text, "本表每月五日发放"}}, true};
     FSheet pay{"工资", {}};
-    const char* headings[] = {"姓名", "手机", "基本", "绩效", "扣款", "实发", "比例", "发放日期", "等级", "达标", "核对"};
+    const char* headings[] = {"姓名", "手机",     "基本", "绩效", "扣款", "实发",
+                              "比例", "发放日期", "等级", "达标", "核对"};
     for (int c = 0; c < 11; ++c) pay.cells.push_back({0, c, Kind::text, headings[c]});
     const std::string money = "#,##0.00", day = "yyyy\"年\"m\"月\"d\"日\"";
-    struct Person { const char* name; double mobile, base, bonus, deduction, ratio, date; };
+    struct Person {
+        const char* name;
+        double mobile, base, bonus, deduction, ratio, date;
+    };
     const Person people[] = {{"张三", 13800138000.0, 5000.5, 1200, 50, 0.15, 46361},
                              {"李四", 13900139000.0, 12345.678, -200, 0, 0.2, 46362}};
     for (int r = 1; r <= 2; ++r) {
         const Person& p = people[r - 1];
-        pay.cells.insert(pay.cells.end(),
-                         {{r, 0, Kind::text, p.name},
-                          {r, 1, Kind::number, "", p.mobile},
-                          {r, 2, Kind::number, "", p.base, money},
-                          {r, 3, Kind::number, "", p.bonus, money},
-                          {r, 4, Kind::number, "", p.deduction, money},
-                          {r, 5, Kind::formula, "", p.base + p.bonus - p.deduction, money},
-                          {r, 6, Kind::number, "", p.ratio, "0%"},
-                          {r, 7, Kind::number, "", p.date, day},
-                          {r, 8, Kind::formula_text, "高"},
-                          {r, 9, Kind::formula_bool, "", 1},
-                          {r, 10, Kind::formula_error, "#DIV/0!"}});
+        pay.cells.insert(pay.cells.end(), {{r, 0, Kind::text, p.name},
+                                           {r, 1, Kind::number, "", p.mobile},
+                                           {r, 2, Kind::number, "", p.base, money},
+                                           {r, 3, Kind::number, "", p.bonus, money},
+                                           {r, 4, Kind::number, "", p.deduction, money},
+                                           {r, 5, Kind::formula, "", p.base + p.bonus - p.deduction, money},
+                                           {r, 6, Kind::number, "", p.ratio, "0%"},
+                                           {r, 7, Kind::number, "", p.date, day},
+                                           {r, 8, Kind::formula_text, "高"},
+                                           {r, 9, Kind::formula_bool, "", 1},
+                                           {r, 10, Kind::formula_error, "#DIV/0!"}});
     }
     biff::Options o;
     o.active = 1;

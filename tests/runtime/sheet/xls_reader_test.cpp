@@ -38,15 +38,18 @@ struct Read {
 
 Read read(Workbook& book, int sheet = 0) {
     Read r;
-    r.ok = book.read(sheet, [&r](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-        std::string line = std::to_string(row) + ":";
-        for (const auto& c : cells) {
-            line += " " + std::to_string(c.column) + "=" + std::string(c.text);
-            r.text_bytes += c.text.size();
-        }
-        r.rows.push_back(line);
-        return true;
-    }, r.error);
+    r.ok = book.read(
+        sheet,
+        [&r](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+            std::string line = std::to_string(row) + ":";
+            for (const auto& c : cells) {
+                line += " " + std::to_string(c.column) + "=" + std::string(c.text);
+                r.text_bytes += c.text.size();
+            }
+            r.rows.push_back(line);
+            return true;
+        },
+        r.error);
     return r;
 }
 
@@ -100,23 +103,35 @@ struct XlsReader : ::testing::Test {
 // and sheet names all show GBK's full-width sign.
 TEST_F(XlsReader, YenSignIsTheFullWidthSignInEveryText) {
     const std::string y = full_width_yen;
-    fixtures::write_generated_xlsx(
-        file("yen.xlsx"),
-        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>"
-        "\xE5\x8D\x95\xE4\xBB\xB7\xC2\xA5" "100\xE5\x85\x83</t></is></c></row>",
-        "<si><t>\xC2\xA5" "1.11</t></si>", [](std::map<std::string, std::string>& parts) {
-            std::string& book = parts["xl/workbook.xml"];
-            book.replace(book.find("name=\"Data\""), 11, "name=\"\xE7\xA0\x94\xE5\x8F\x91\xC2\xA5\"");
-        });
-    const fixtures::FSheet biff8{"研发" + yen, {{0, 0, Kind::text, yen + "1.11"},
-                                                {0, 1, Kind::text, "单价" + yen + "100元"},
-                                                {0, 2, Kind::formula_text, yen + "5"}}};
+    fixtures::write_generated_xlsx(file("yen.xlsx"),
+                                   "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>"
+                                   "\xE5\x8D\x95\xE4\xBB\xB7\xC2\xA5"
+                                   "100\xE5\x85\x83</t></is></c></row>",
+                                   "<si><t>\xC2\xA5"
+                                   "1.11</t></si>",
+                                   [](std::map<std::string, std::string>& parts) {
+                                       std::string& book = parts["xl/workbook.xml"];
+                                       book.replace(book.find("name=\"Data\""), 11,
+                                                    "name=\"\xE7\xA0\x94\xE5\x8F\x91\xC2\xA5\"");
+                                   });
+    const fixtures::FSheet biff8{"研发" + yen,
+                                 {{0, 0, Kind::text, yen + "1.11"},
+                                  {0, 1, Kind::text, "单价" + yen + "100元"},
+                                  {0, 2, Kind::formula_text, yen + "5"}}};
     fixtures::write_xls(file("yen8.xls"), {biff8}, biff(8));
-    const fixtures::FSheet biff5{"R\xA5", {{0, 0, Kind::text, "\xA5" "1.11"},
-                                              {0, 1, Kind::formula_text, "\xA5" "5"}}};
+    const fixtures::FSheet biff5{"R\xA5",
+                                 {{0, 0, Kind::text,
+                                   "\xA5"
+                                   "1.11"},
+                                  {0, 1, Kind::formula_text,
+                                   "\xA5"
+                                   "5"}}};
     fixtures::write_xls(file("yen5.xls"), {biff5}, biff(5, 1252));
 
-    struct Case { const char* file; std::string name, row; };
+    struct Case {
+        const char* file;
+        std::string name, row;
+    };
     const Case cases[] = {
         {"yen.xlsx", "研发" + y, "1: 1=" + y + "1.11 2=单价" + y + "100元"},
         {"yen8.xls", "研发" + y, "1: 1=" + y + "1.11 2=单价" + y + "100元 3=" + y + "5"},
@@ -138,20 +153,26 @@ TEST_F(XlsReader, YenSignIsTheFullWidthSignInEveryText) {
 // A BIFF5 workbook's texts, sheet names and format codes are decoded by the
 // code page it names; one the converter does not know reads as Windows-1252.
 TEST_F(XlsReader, Biff5TextsReadInTheirCodePage) {
-    struct Case { unsigned codepage; std::string raw, gbk; };
+    struct Case {
+        unsigned codepage;
+        std::string raw, gbk;
+    };
     const Case cases[] = {
         {1251, "\xD1\xF3\xEC\xEC\xE0 \xF0.", "Сумма р."},
         {950, "\xA4\xA4\xA4\xE5", "中文"},
         {65001, "\xE4\xB8\xAD\xE6\x96\x87", "中文"},
         {936, "中文", "中文"},
         {1252, "Caf\xE9", "Café"},
-        {1252, "\x81" "Abc", "?Abc"}, // a byte no character of the code page takes no letter with it
+        {1252,
+         "\x81"
+         "Abc",
+         "?Abc"}, // a byte no character of the code page takes no letter with it
         {4242, "Caf\xE9", "Café"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codepage);
-        const fixtures::FSheet s{c.raw, {{0, 0, Kind::text, c.raw},
-                                         {0, 1, Kind::number, "", 1234567.89, "#,##0.00\\ \"" + c.raw + "\""}}};
+        const fixtures::FSheet s{
+            c.raw, {{0, 0, Kind::text, c.raw}, {0, 1, Kind::number, "", 1234567.89, "#,##0.00\\ \"" + c.raw + "\""}}};
         fixtures::write_xls(file("cp.xls"), {s}, biff(5, c.codepage));
         auto book = open(file("cp.xls"), CellText::shown);
         ASSERT_TRUE(book);
@@ -170,9 +191,9 @@ TEST(XlsOfficeFile, Biff5InCodePage1251) {
     EXPECT_EQ((std::vector<std::string>{"1: 1=Клиент 2=Сумма", "2: 1=Иванов И.И. 2=1,234,567.89 р.",
                                         "3: 1=Петров П.П. 2=-42.50 р."}),
               read(*shown).rows);
-    EXPECT_EQ((std::vector<std::string>{"1: 1=Клиент 2=Сумма", "2: 1=Иванов И.И. 2=1234567.89",
-                                        "3: 1=Петров П.П. 2=-42.5"}),
-              read(*value).rows);
+    EXPECT_EQ(
+        (std::vector<std::string>{"1: 1=Клиент 2=Сумма", "2: 1=Иванов И.И. 2=1234567.89", "3: 1=Петров П.П. 2=-42.5"}),
+        read(*value).rows);
 }
 
 // ---- FORMULA under the id of earlier versions ---------------------------------------
@@ -180,11 +201,12 @@ TEST(XlsOfficeFile, Biff5InCodePage1251) {
 // No program on hand writes it, so the workbook is the test writer's: its
 // formulas carry 0x0406 and read as the same cells as under 0x0006.
 TEST_F(XlsReader, FormulasUnderTheOlderRecordIdGiveTheirResults) {
-    const fixtures::FSheet s{"F", {{0, 0, Kind::formula, "", 3},
-                                   {0, 1, Kind::formula, "", 2},
-                                   {0, 2, Kind::formula, "", 39815, "mmm d, yyyy"},
-                                   {0, 3, Kind::formula_text, "合计"},
-                                   {0, 4, Kind::formula_bool, "", 1}}};
+    const fixtures::FSheet s{"F",
+                             {{0, 0, Kind::formula, "", 3},
+                              {0, 1, Kind::formula, "", 2},
+                              {0, 2, Kind::formula, "", 39815, "mmm d, yyyy"},
+                              {0, 3, Kind::formula_text, "合计"},
+                              {0, 4, Kind::formula_bool, "", 1}}};
     for (unsigned id : {0x0006u, 0x0406u}) {
         SCOPED_TRACE(id);
         fixtures::biff::Options o = biff(8);
@@ -253,7 +275,8 @@ TEST_F(XlsReader, LongTextsOfTheCellsThemselvesAreBoundWhileGathered) {
     }
     fixtures::write_xls(file("labels.xls"), {labels}, biff(5, 1252));
     fixtures::write_xls(file("results.xls"), {results});
-    for (const auto& [name, cap] : {std::pair{"labels.xls", std::size_t{1} << 20}, std::pair{"results.xls", std::size_t{200000}}}) {
+    for (const auto& [name, cap] :
+         {std::pair{"labels.xls", std::size_t{1} << 20}, std::pair{"results.xls", std::size_t{200000}}}) {
         SCOPED_TRACE(name);
         std::size_t used = 0;
         EXPECT_TRUE(refused_past(file(name), cap, used).rows.empty());
@@ -275,13 +298,15 @@ TEST_F(XlsReader, FormatCodePastTheCapIsDamaged) {
     stream[at] = '\xE8'; // 65,000 characters, one byte each
     stream[at + 1] = '\xFD';
     stream[at + 2] = 0;
-    std::fill(stream.begin() + static_cast<std::ptrdiff_t>(at) + 3, stream.begin() + static_cast<std::ptrdiff_t>(at) + 3 + 65000, '\xD0');
+    std::fill(stream.begin() + static_cast<std::ptrdiff_t>(at) + 3,
+              stream.begin() + static_cast<std::ptrdiff_t>(at) + 3 + 65000, '\xD0');
     std::ofstream(file("code.xls"), std::ios::binary) << fixtures::biff::compound(stream);
     std::string error;
     EXPECT_EQ(nullptr, Workbook::open(file("code.xls").string(), error));
     EXPECT_EQ(rt::sheet::reason(Reason::damaged), error);
     // The same code of signs GBK holds is read.
-    std::fill(stream.begin() + static_cast<std::ptrdiff_t>(at) + 3, stream.begin() + static_cast<std::ptrdiff_t>(at) + 3 + 65000, '0');
+    std::fill(stream.begin() + static_cast<std::ptrdiff_t>(at) + 3,
+              stream.begin() + static_cast<std::ptrdiff_t>(at) + 3 + 65000, '0');
     std::ofstream(file("zeros.xls"), std::ios::binary) << fixtures::biff::compound(stream);
     EXPECT_TRUE(open(file("zeros.xls")));
 }
@@ -311,13 +336,15 @@ TEST_F(XlsReader, SheetsPastWhatATabIndexCanNameAreDamaged) {
 // salary workbook with nothing after it up to the size, which a reader that
 // looked would find sound.
 TEST_F(XlsReader, FileIsWeighedAgainstTheBudgetBeforeItIsRead) {
-    const std::string bytes = fixtures::biff::compound(fixtures::biff::workbook_stream({fixtures::salary_sheet()}, biff(8)));
+    const std::string bytes =
+        fixtures::biff::compound(fixtures::biff::workbook_stream({fixtures::salary_sheet()}, biff(8)));
     rt::sheet::CompoundFile cf;
     ASSERT_TRUE(cf.parse(bytes));
     const std::uint64_t stream = cf.stream_size("Workbook");
     ASSERT_GT(stream, 0u);
     const std::size_t cap = rt::sheet::ReadBudget::default_cap;
-    for (const auto& [size, readable] : {std::pair{bytes.size(), true}, std::pair{cap, true}, std::pair{cap + 1, false}}) {
+    for (const auto& [size, readable] :
+         {std::pair{bytes.size(), true}, std::pair{cap, true}, std::pair{cap + 1, false}}) {
         SCOPED_TRACE(size);
         std::ofstream(file("sized.xls"), std::ios::binary) << bytes;
         std::filesystem::resize_file(file("sized.xls"), size);
@@ -423,7 +450,8 @@ std::string xls(const std::vector<fixtures::FSheet>& sheets, const writer::Optio
 }
 
 const fixtures::FSheet name_and_seven{"S", {{0, 0, Kind::text, "Name"}, {0, 1, Kind::number, "", 7}}};
-const fixtures::FSheet three_names{"S", {{0, 0, Kind::text, "Name"}, {0, 1, Kind::text, "Tom"}, {0, 2, Kind::text, "Ann"}}};
+const fixtures::FSheet three_names{"S",
+                                   {{0, 0, Kind::text, "Name"}, {0, 1, Kind::text, "Tom"}, {0, 2, Kind::text, "Ann"}}};
 
 // The BIFF8 workbook of three_names with its shared strings in these records.
 std::string three_names_in(std::string (*sst)(const std::vector<std::string>&)) {
@@ -503,12 +531,15 @@ std::string through_reader(const std::filesystem::path& file, std::string& name)
     if (!book) return error;
     name = book->sheet_names().at(static_cast<std::size_t>(book->active_sheet()));
     std::vector<std::pair<std::int32_t, std::vector<rt::sheet::Cell>>> rows;
-    const bool ok = book->read(book->active_sheet(), [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-        std::vector<rt::sheet::Cell> kept;
-        for (const rt::sheet::CellView& c : cells) kept.push_back({c.column, std::string(c.text)});
-        rows.emplace_back(row, std::move(kept));
-        return true;
-    }, error);
+    const bool ok = book->read(
+        book->active_sheet(),
+        [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+            std::vector<rt::sheet::Cell> kept;
+            for (const rt::sheet::CellView& c : cells) kept.push_back({c.column, std::string(c.text)});
+            rows.emplace_back(row, std::move(kept));
+            return true;
+        },
+        error);
     return ok ? as_copied(rows) : error;
 }
 
@@ -577,33 +608,35 @@ TEST_F(XlsReader, LibertiesOtherWritersTakeAreRead) {
         {"BIFF5 CODEPAGE before the fonts", biff5_fonts("Caf\xE9", {134}, true, 1252), "Café", "Café\r\n"},
 
         {"BOUNDSHEET into the BOF's body", sheet_offset([](std::uint32_t bof) { return bof + 4; }), "S", "Name\t7\r\n"},
-        {"BOUNDSHEET right after the BOF", sheet_offset([](std::uint32_t bof) { return bof + 20; }), "S", "Name\t7\r\n"},
+        {"BOUNDSHEET right after the BOF", sheet_offset([](std::uint32_t bof) { return bof + 20; }), "S",
+         "Name\t7\r\n"},
         {"BOUNDSHEET past the BOF's end", sheet_offset([](std::uint32_t bof) { return bof + 24; }), "S", damaged},
         {"BOUNDSHEET into the globals' BOF", sheet_offset([](std::uint32_t) { return 4u; }), "S", damaged},
 
-        {"SST then an empty CONTINUE",
-         three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom") + narrow("Ann"), ""}); }),
-         "S", "Name\tTom\tAnn\r\n"},
-        {"empty CONTINUE inside a string",
-         three_names_in([](const std::vector<std::string>&) {
-             return sst_pieces({narrow("Name").substr(0, 5), "", std::string(1, '\0') + "me" + narrow("Tom") + narrow("Ann")});
+        {"SST then an empty CONTINUE", three_names_in([](const std::vector<std::string>&) {
+             return sst_pieces({narrow("Name") + narrow("Tom") + narrow("Ann"), ""});
          }),
          "S", "Name\tTom\tAnn\r\n"},
-        {"CONTINUE of a stray byte between strings",
-         three_names_in([](const std::vector<std::string>&) {
+        {"empty CONTINUE inside a string", three_names_in([](const std::vector<std::string>&) {
+             return sst_pieces(
+                 {narrow("Name").substr(0, 5), "", std::string(1, '\0') + "me" + narrow("Tom") + narrow("Ann")});
+         }),
+         "S", "Name\tTom\tAnn\r\n"},
+        {"CONTINUE of a stray byte between strings", three_names_in([](const std::vector<std::string>&) {
              return sst_pieces({narrow("Name"), std::string(1, '\0'), narrow("Tom") + narrow("Ann")});
          }),
          "S", "Name\tTom\tAnn\r\n"},
-        {"CONTINUE ending in half a character",
-         three_names_in([](const std::vector<std::string>&) {
+        {"CONTINUE ending in half a character", three_names_in([](const std::vector<std::string>&) {
              return sst_pieces({wide("Name").substr(0, 8), std::string("\1m\0e\0", 5) + narrow("Tom") + narrow("Ann")});
          }),
          "S", "Name\tTom\tAnn\r\n"},
-        {"SST ending in half a character",
-         three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom") + wide("Ann").substr(0, 6)}); }),
+        {"SST ending in half a character", three_names_in([](const std::vector<std::string>&) {
+             return sst_pieces({narrow("Name") + narrow("Tom") + wide("Ann").substr(0, 6)});
+         }),
          "", damaged},
-        {"SST ending inside a string",
-         three_names_in([](const std::vector<std::string>&) { return sst_pieces({narrow("Name") + narrow("Tom").substr(0, 5)}); }),
+        {"SST ending inside a string", three_names_in([](const std::vector<std::string>&) {
+             return sst_pieces({narrow("Name") + narrow("Tom").substr(0, 5)});
+         }),
          "", damaged},
 
         {"Root Entry ending inside its last mini sector", mini_stream_root(0), "S", "Name\t7\r\n"},

@@ -128,10 +128,14 @@ struct XlsxReader : ::testing::Test {
         EXPECT_NE(nullptr, book) << error;
         std::vector<std::string> rows;
         if (!book) return rows;
-        EXPECT_TRUE(book->read(0, [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-            rows.push_back(line_of(row, cells));
-            return true;
-        }, error)) << error;
+        EXPECT_TRUE(book->read(
+            0,
+            [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
+                rows.push_back(line_of(row, cells));
+                return true;
+            },
+            error))
+            << error;
         return rows;
     }
 
@@ -161,11 +165,14 @@ void replace(std::string& s, const std::string& from, const std::string& to) {
 // whichever way they are written.
 TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
     write("<row r=\"1\"><c s=\"1\"><v>1234.5</v></c><c r=\"A&#66;1\" s=\"&#49;\"><v>5</v></c>"
-          "<c r=\"&#x41;C1\" s=\"0\"><v>6</v></c></row>", "", [](Parts& p) {
-        replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + fixtures::utf8("研发") + "&amp;&#x6D4B;&#35797;\"");
-        p["xl/styles.xml"] = styles_with("<numFmt numFmtId=\"164\" formatCode=\"#,##0.00&quot; R&#38;D&amp;lt;&quot;\"/>",
-                                         "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
-    });
+          "<c r=\"&#x41;C1\" s=\"0\"><v>6</v></c></row>",
+          "", [](Parts& p) {
+              replace(p["xl/workbook.xml"], "name=\"Data\"",
+                      "name=\"" + fixtures::utf8("研发") + "&amp;&#x6D4B;&#35797;\"");
+              p["xl/styles.xml"] =
+                  styles_with("<numFmt numFmtId=\"164\" formatCode=\"#,##0.00&quot; R&#38;D&amp;lt;&quot;\"/>",
+                              "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
+          });
     std::vector<std::string> names;
     const Answer a = read(CellText::shown, &names);
     EXPECT_EQ((std::vector<std::string>{"研发&测试"}), names);
@@ -175,7 +182,11 @@ TEST_F(XlsxReader, ReferencesInAttributesAreResolved) {
 // Only the spreadsheet's own workbookPr sets the date system; an
 // extension's element of the same name inside extLst does not.
 TEST_F(XlsxReader, DateSystemFromTheMainWorkbookPrOnly) {
-    struct Case { const char* main; const char* extension; const char* shown; };
+    struct Case {
+        const char* main;
+        const char* extension;
+        const char* shown;
+    };
     const Case cases[] = {
         {"date1904=\"1\"", "", "1904-04-21"},
         {"date1904=\"0\"", "date1904=\"1\"", "1900-04-20"},
@@ -205,22 +216,21 @@ TEST_F(XlsxReader, DateSystemFromTheMainWorkbookPrOnly) {
 // workbook's 1904 system here), a date format the date. What is no date of
 // the calendar, or no time of a day, shows as written, however large.
 TEST_F(XlsxReader, DateCellsAsSerials) {
-    const std::string cells =
-        "<c r=\"A1\" t=\"d\"><v>2015-06-01</v></c>"
-        "<c r=\"B1\" t=\"d\" s=\"1\"><v>2015-06-01T12:00:00</v></c>"
-        "<c r=\"C1\" t=\"d\"><v>10:30:00</v></c>"
-        "<c r=\"D1\" t=\"d\"><v>2015-06-01T24:00:00</v></c>"
-        "<c r=\"E1\" t=\"d\"><v>2015-02-29</v></c>"
-        "<c r=\"F1\" t=\"d\"><v>10000-01-01</v></c>"
-        "<c r=\"G1\" t=\"d\"><v>99999999999:99999999999:00</v></c>"
-        "<c r=\"H1\" t=\"d\"><v>1903-12-31</v></c>"
-        "<c r=\"I1\" t=\"d\"><v>2015-06-01T10:30:00.5Z</v></c>";
+    const std::string cells = "<c r=\"A1\" t=\"d\"><v>2015-06-01</v></c>"
+                              "<c r=\"B1\" t=\"d\" s=\"1\"><v>2015-06-01T12:00:00</v></c>"
+                              "<c r=\"C1\" t=\"d\"><v>10:30:00</v></c>"
+                              "<c r=\"D1\" t=\"d\"><v>2015-06-01T24:00:00</v></c>"
+                              "<c r=\"E1\" t=\"d\"><v>2015-02-29</v></c>"
+                              "<c r=\"F1\" t=\"d\"><v>10000-01-01</v></c>"
+                              "<c r=\"G1\" t=\"d\"><v>99999999999:99999999999:00</v></c>"
+                              "<c r=\"H1\" t=\"d\"><v>1903-12-31</v></c>"
+                              "<c r=\"I1\" t=\"d\"><v>2015-06-01T10:30:00.5Z</v></c>";
     write("<row r=\"1\">" + cells + "</row>");
     const std::string as_written =
         " 4=2015-06-01T24:00:00 5=2015-02-29 6=10000-01-01 7=99999999999:99999999999:00 8=1903-12-31";
-    EXPECT_EQ((std::vector<std::string>{"1: 1=40694 2=2015-06-01 12:00:00 3=0.4375" + as_written +
-                                        " 9=40694.437505787"}),
-              read(CellText::value).rows);
+    EXPECT_EQ(
+        (std::vector<std::string>{"1: 1=40694 2=2015-06-01 12:00:00 3=0.4375" + as_written + " 9=40694.437505787"}),
+        read(CellText::value).rows);
     EXPECT_EQ((std::vector<std::string>{"1: 1=40694 2=2015/06/01 3=0.4375" + as_written + " 9=40694.437505787"}),
               read(CellText::shown).rows);
 }
@@ -292,11 +302,14 @@ TEST_F(XlsxReader, WhatTheSinkThrowsEndsTheReadCleanly) {
     auto book = Workbook::open(path().string(), error);
     ASSERT_NE(nullptr, book) << error;
     int rows = 0;
-    EXPECT_FALSE(book->read(0, [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>&) {
-        ++rows;
-        if (row == 2) throw std::bad_alloc();
-        return true;
-    }, error));
+    EXPECT_FALSE(book->read(
+        0,
+        [&rows](std::int32_t row, const std::vector<rt::sheet::CellView>&) {
+            ++rows;
+            if (row == 2) throw std::bad_alloc();
+            return true;
+        },
+        error));
     EXPECT_EQ(2, rows);
     EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
     rt::sheet::SheetRows kept;
@@ -325,16 +338,47 @@ TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
         for (std::size_t i = 0; i < n; ++i) a += " a" + std::to_string(i) + "=\"\"";
         return a;
     };
-    struct Case { const char* what; std::function<void(Parts&)> change; bool damaged; };
+    struct Case {
+        const char* what;
+        std::function<void(Parts&)> change;
+        bool damaged;
+    };
     const Case cases[] = {
-        {"sheet tag of 256 attributes", [&](Parts& p) { replace(p["xl/worksheets/sheet1.xml"], "<sheetData", "<sheetData" + attributes(256)); }, false},
-        {"sheet tag of 257 attributes", [&](Parts& p) { replace(p["xl/worksheets/sheet1.xml"], "<sheetData", "<sheetData" + attributes(257)); }, true},
-        {"workbook tag of 600,000 attributes", [&](Parts& p) { replace(p["xl/workbook.xml"], "<sheets", "<sheets" + attributes(600000)); }, true},
-        {"relationships in a comment", [&](Parts& p) { replace(p["_rels/.rels"], "<Relationships", "<!--<x" + attributes(300) + "-->" "<Relationships"); }, true},
-        {"name of 1,024 bytes", [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1024, 'n') + "\""); }, false},
-        {"name of 1,025 bytes", [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1025, 'n') + "\""); }, true},
-        {"2^18 styles", [](Parts& p) { std::string xfs; for (int i = 0; i < (1 << 18); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, false},
-        {"2^18 + 1 styles", [](Parts& p) { std::string xfs; for (int i = 0; i <= (1 << 18); ++i) xfs += "<xf/>"; p["xl/styles.xml"] = styles_with("", xfs); }, true},
+        {"sheet tag of 256 attributes",
+         [&](Parts& p) { replace(p["xl/worksheets/sheet1.xml"], "<sheetData", "<sheetData" + attributes(256)); },
+         false},
+        {"sheet tag of 257 attributes",
+         [&](Parts& p) { replace(p["xl/worksheets/sheet1.xml"], "<sheetData", "<sheetData" + attributes(257)); }, true},
+        {"workbook tag of 600,000 attributes",
+         [&](Parts& p) { replace(p["xl/workbook.xml"], "<sheets", "<sheets" + attributes(600000)); }, true},
+        {"relationships in a comment",
+         [&](Parts& p) {
+             replace(p["_rels/.rels"], "<Relationships",
+                     "<!--<x" + attributes(300) +
+                         "-->"
+                         "<Relationships");
+         },
+         true},
+        {"name of 1,024 bytes",
+         [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1024, 'n') + "\""); },
+         false},
+        {"name of 1,025 bytes",
+         [](Parts& p) { replace(p["xl/workbook.xml"], "name=\"Data\"", "name=\"" + std::string(1025, 'n') + "\""); },
+         true},
+        {"2^18 styles",
+         [](Parts& p) {
+             std::string xfs;
+             for (int i = 0; i < (1 << 18); ++i) xfs += "<xf/>";
+             p["xl/styles.xml"] = styles_with("", xfs);
+         },
+         false},
+        {"2^18 + 1 styles",
+         [](Parts& p) {
+             std::string xfs;
+             for (int i = 0; i <= (1 << 18); ++i) xfs += "<xf/>";
+             p["xl/styles.xml"] = styles_with("", xfs);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,19 +469,21 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
          "", false, Reason::damaged, 250, 40000},
         {"a target of 1,025 bytes", long_target(1025), "", true, Reason::damaged, 0, 0},
         {"2^16 sheets",
-         [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets((1 << 16) - 1, "rId7") + "</sheets>"); },
-         "", false, Reason::damaged, (1 << 16) * 36, (1 << 16) * 100},
+         [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets((1 << 16) - 1, "rId7") + "</sheets>"); }, "",
+         false, Reason::damaged, (1 << 16) * 36, (1 << 16) * 100},
         {"2^16 + 1 sheets",
-         [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets(1 << 16, "rId7") + "</sheets>"); }, "",
-         true, Reason::damaged, 0, 0},
+         [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets(1 << 16, "rId7") + "</sheets>"); }, "", true,
+         Reason::damaged, 0, 0},
         {"2^17 relationships",
          [&](Parts& p) {
-             replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>", relationships((1 << 17) - 3) + "</Relationships>");
+             replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>",
+                     relationships((1 << 17) - 3) + "</Relationships>");
          },
          "", false, Reason::damaged, (1 << 17) * 64, (1 << 17) * 200},
         {"2^17 + 1 relationships",
          [&](Parts& p) {
-             replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>", relationships((1 << 17) - 2) + "</Relationships>");
+             replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>",
+                     relationships((1 << 17) - 2) + "</Relationships>");
          },
          "", true, Reason::damaged, 0, 0},
         {"2^16 number formats no style names",
@@ -448,8 +494,8 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
          Reason::damaged, 0, 0},
         {"100,000 empty shared strings", nullptr, repeat("<si/>", 100000), false, Reason::damaged, 100000 * 5,
          100000 * 16},
-        {"2^24 empty shared strings, past what an open may walk", nullptr, repeat("<si/>", std::size_t{1} << 24),
-         true, Reason::damaged, 0, 0},
+        {"2^24 empty shared strings, past what an open may walk", nullptr, repeat("<si/>", std::size_t{1} << 24), true,
+         Reason::damaged, 0, 0},
         {"styles of 2^23 empty elements", filled(repeat("<x/>", std::size_t{1} << 23), {"xl/styles.xml"}), "", true,
          Reason::damaged, 0, 0},
         {"2^20 empty elements in one small part", filled(filler, {"xl/workbook.xml"}), "", false, Reason::damaged, 0,

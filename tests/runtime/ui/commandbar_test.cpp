@@ -82,10 +82,13 @@ TEST_F(Bar, ABadLayoutIsRefusedWholeAndTheBarKeepsWhatItHeld) {
         {"an empty band list", "[Layout]\r\nBands= , \r\n" + status},
         {"band without a section", "[Layout]\r\nBands=S,T\r\n" + status},
         {"unknown dock side", "[Layout]\r\nBands=S\r\n[Band:S]\r\nDock=float\r\nTools=x\r\n[Tool:x]\r\nCaption=x\r\n"},
-        {"tool listed, not defined", "[Layout]\r\nBands=S\r\n[Band:S]\r\nDock=top\r\nTools=x,y\r\n[Tool:x]\r\nCaption=x\r\n"},
+        {"tool listed, not defined",
+         "[Layout]\r\nBands=S\r\n[Band:S]\r\nDock=top\r\nTools=x,y\r\n[Tool:x]\r\nCaption=x\r\n"},
         {"band named twice", "[Layout]\r\nBands=S,S\r\n" + status},
-        {"flags not a number", "[Layout]\r\nBands=S\r\n[Band:S]\r\nDock=top\r\nFlags=-1\r\nTools=x\r\n[Tool:x]\r\nCaption=x\r\n"},
-        {"id not a number", "[Layout]\r\nBands=S\r\n[Band:S]\r\nDock=top\r\nTools=x\r\n[Tool:x]\r\nCaption=x\r\nId=9x\r\n"},
+        {"flags not a number",
+         "[Layout]\r\nBands=S\r\n[Band:S]\r\nDock=top\r\nFlags=-1\r\nTools=x\r\n[Tool:x]\r\nCaption=x\r\n"},
+        {"id not a number",
+         "[Layout]\r\nBands=S\r\n[Band:S]\r\nDock=top\r\nTools=x\r\n[Tool:x]\r\nCaption=x\r\nId=9x\r\n"},
         {"binary junk", std::string("\0\x01\xff[\xfe]=\r\n\x80\x80[Layout\r\nBands\0=S", 28)},
     };
     for (const auto& c : cases) {

@@ -84,12 +84,9 @@ TEST(UiControls, SelectTextCountsBytesAndTakesSplitCharactersWhole) {
         long start, length;
         std::string selected;
     } cases[] = {
-        {1, 28, "企业ab"}, // longer than the text: all of it
-        {1, 2, "企"},
-        {1, 3, "企业"},    // ends inside 业
-        {3, 3, "业a"},
-        {5, 1, "a"},
-        {1, 0, ""},
+        {1, 28, "企业ab"},                 // longer than the text: all of it
+        {1, 2, "企"},      {1, 3, "企业"}, // ends inside 业
+        {3, 3, "业a"},     {5, 1, "a"},    {1, 0, ""},
     };
     for (const auto& c : cases) {
         sle.SelectText(c.start, c.length);
@@ -270,7 +267,7 @@ TEST(UiControls, DirListListsMatchingFilesOnly) {
     dir.write("log/2024-01-02.txt", "a");
     dir.write("log/\xe6\x97\xa5\xe5\xbf\x97.txt", "b"); // a Chinese file name
     dir.write("log/other.log", "c");
-    dir.write("log/sub.txt/inner", "d");               // a folder named like a match
+    dir.write("log/sub.txt/inner", "d"); // a folder named like a match
     rt::Window w;
     rt::DropDownListBox ddlb{&w};
     ddlb.set_sorted(true);

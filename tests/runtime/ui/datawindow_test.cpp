@@ -93,8 +93,7 @@ TEST(DataWindowView, ShowsTwoHundredThousandRowsWithoutAWidgetPerCell) {
     const std::int32_t first = dw.first_row_on_screen();
     EXPECT_GT(first, 149950);
     EXPECT_LE(first, 150000);
-    EXPECT_EQ(std::to_string(13800000000LL + first - 1),
-              rt::gbk(grid->model()->index(first - 1, 0).data().toString()));
+    EXPECT_EQ(std::to_string(13800000000LL + first - 1), rt::gbk(grid->model()->index(first - 1, 0).data().toString()));
 }
 
 TEST(DataWindowView, EditsACellAndRefusesWhatTheColumnCannotHold) {
@@ -110,7 +109,7 @@ TEST(DataWindowView, EditsACellAndRefusesWhatTheColumnCannotHold) {
     editor->setText("13999999999");
     EXPECT_EQ(1, dw.AcceptText());
     EXPECT_EQ("13999999999", dw.GetItemString(2, "mobile"));
-    EXPECT_EQ(1, dw.AcceptText()); // nothing pending any more
+    EXPECT_EQ(1, dw.AcceptText());                                       // nothing pending any more
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor goes
 
     // The editor keeps a char(11) column's bytes: a twelfth digit is refused.
@@ -144,7 +143,7 @@ TEST(DataWindowView, ReadOnlyOpensNoEditWritesNothingAndStaysEnabled) {
     EXPECT_EQ(nullptr, editor());
     EXPECT_FALSE(grid->model()->setData(first, "13999999999", Qt::EditRole));
     EXPECT_EQ("13900000001", dw.GetItemString(1, "mobile"));
-    EXPECT_TRUE(dw.enabled()); // nothing greyed, nothing to repaint
+    EXPECT_TRUE(dw.enabled());                       // nothing greyed, nothing to repaint
     EXPECT_EQ(1, dw.SetItem(2, "mobile", Any("1"))); // the program still writes
 
     dw.set_readonly(false);

@@ -115,8 +115,8 @@ TEST(ModalGuard, AClickOnABlockedWindowBringsTheMinimisedModalWindowBack) {
     rt::Open(frame);
     // A modal window that offers a minimise box, which the desktop's
     // minimise therefore leaves minimised.
-    QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                                Qt::WindowCloseButtonHint);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -21,7 +21,8 @@ TEST(QtTray, TipLineEndsBecomeOneBreakEach) {
         std::string gbk;
         QString shown;
     } cases[] = {
-        {"双击左键还原窗口\n\r单击右键弹出快捷菜单", rt::qstr("双击左键还原窗口") + "\n" + rt::qstr("单击右键弹出快捷菜单")},
+        {"双击左键还原窗口\n\r单击右键弹出快捷菜单",
+         rt::qstr("双击左键还原窗口") + "\n" + rt::qstr("单击右键弹出快捷菜单")},
         {"a\r\nb", "a\nb"},
         {"a\nb\rc", "a\nb\nc"},
         {"a\n\n\rb", "a\n\nb"},

@@ -46,9 +46,8 @@ TEST(UiServices, MessageBoxEscNeverAnswersYes) {
     struct Case {
         rt::Buttons buttons;
         int esc;
-    } cases[] = {{rt::Buttons::OK, 1},          {rt::Buttons::OKCancel, 2},
-                 {rt::Buttons::YesNo, 2},       {rt::Buttons::YesNoCancel, 3},
-                 {rt::Buttons::RetryCancel, 2}, {rt::Buttons::AbortRetryIgnore, 1}};
+    } cases[] = {{rt::Buttons::OK, 1},          {rt::Buttons::OKCancel, 2},    {rt::Buttons::YesNo, 2},
+                 {rt::Buttons::YesNoCancel, 3}, {rt::Buttons::RetryCancel, 2}, {rt::Buttons::AbortRetryIgnore, 1}};
     rt::QtMessageBoxes boxes;
     for (const auto& c : cases) {
         when_box_shows([](QMessageBox& b) { press(b, Qt::Key_Escape); });
@@ -121,7 +120,8 @@ TEST(UiServices, FileDialogLabelsAreChinese) {
     });
     rt::QtFileDialog files;
     std::string path = "keep", name;
-    EXPECT_EQ(files.get_file_open_name("文件选择", path, name, "xls", "Excel Files (*.xls;*.xlsx),*.xls;*.xlsx", ""), 0);
+    EXPECT_EQ(files.get_file_open_name("文件选择", path, name, "xls", "Excel Files (*.xls;*.xlsx),*.xls;*.xlsx", ""),
+              0);
     EXPECT_EQ(path, "keep");
     for (const char* want : {"查找范围(&I):", "文件名(&N):", "文件类型(&T):"})
         EXPECT_TRUE(labels.contains(rt::qstr(want))) << labels.join('|').toStdString();
@@ -253,8 +253,8 @@ TEST(UiServices, MessageBoxKeepsToTheScreen) {
     } cases[] = {
         {"a megabyte on one line", one_line, rt::qstr(one_line.substr(0, 2 * rt::box_text_max_chars)) + QChar(0x2026),
          true},
-        {"3000 lines", lines, rt::qstr(lines.substr(0, rt::byte_of_char(lines, rt::box_text_max_chars))) + QChar(0x2026),
-         true},
+        {"3000 lines", lines,
+         rt::qstr(lines.substr(0, rt::byte_of_char(lines, rt::box_text_max_chars))) + QChar(0x2026), true},
         {"nested tables", "登录失败!" + tables, rt::qstr("登录失败!" + tables), true},
         {"a short text", "余额不足", rt::qstr("余额不足"), false},
     };

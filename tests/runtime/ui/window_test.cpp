@@ -282,8 +282,7 @@ TEST(UiWindow, AcceleratorOfAButtonThatCannotBePressedDoesNothing) {
                 for (Qt::Key k : {Qt::Key_S, Qt::Key_S, Qt::Key_C}) QTest::keyClick(edit->widget(), k, Qt::AltModifier);
                 QTest::keyClick(edit->widget(), Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);
                 // Keys of no button, held down too.
-                for (Qt::Key k : {Qt::Key_X, Qt::Key_Q, Qt::Key_1})
-                    QTest::keyClick(edit->widget(), k, Qt::AltModifier);
+                for (Qt::Key k : {Qt::Key_X, Qt::Key_Q, Qt::Key_1}) QTest::keyClick(edit->widget(), k, Qt::AltModifier);
                 QTest::keyClick(edit->widget(), Qt::Key_Y, Qt::AltModifier | Qt::ShiftModifier);
                 QTest::keyPress(edit->widget(), Qt::Key_N, Qt::AltModifier);
                 QKeyEvent repeat(QEvent::KeyPress, Qt::Key_N, Qt::AltModifier, "n", true);
@@ -494,7 +493,8 @@ TEST(UiWindow, AWindowLargerThanTheScreenScrollsItsDesignedWorkSpace) {
         EXPECT_EQ(far.widget()->geometry(), QRect(rt::units_to_px_x(design_w - 600), rt::units_to_px_y(design_h - 400),
                                                   rt::units_to_px_x(352), rt::units_to_px_y(92)));
         const auto in_view = [&] {
-            return w.widget()->rect().contains(QRect(far.widget()->mapTo(w.widget(), QPoint(0, 0)), far.widget()->size()));
+            return w.widget()->rect().contains(
+                QRect(far.widget()->mapTo(w.widget(), QPoint(0, 0)), far.widget()->size()));
         };
         EXPECT_FALSE(in_view());
         far.SetFocus();
@@ -530,8 +530,9 @@ TEST(UiWindow, ASheetKeepsItsMinimumAndTheClientScrollsToIt) {
     rt::Yield();
     EXPECT_NEAR(sheet.width(), 3000, 5);
     EXPECT_NEAR(sheet.height(), 1600, 4);
-    auto* area = sheet.widget()->parentWidget() ? qobject_cast<QMdiSubWindow*>(sheet.widget()->parentWidget())->mdiArea()
-                                                : nullptr;
+    auto* area = sheet.widget()->parentWidget()
+                     ? qobject_cast<QMdiSubWindow*>(sheet.widget()->parentWidget())->mdiArea()
+                     : nullptr;
     ASSERT_NE(area, nullptr);
     EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
@@ -640,8 +641,8 @@ TEST(UiWindow, YieldPaintsAtScreenRateAndTheLastStateLands) {
         }
         const qint64 took = loop.elapsed();
         const int during = m.paints - before;
-        EXPECT_GE(during, 2);                                         // the user sees it move
-        EXPECT_LE(during, static_cast<int>(took / 10) + 2);           // some twenty a second, not one a step
+        EXPECT_GE(during, 2);                               // the user sees it move
+        EXPECT_LE(during, static_cast<int>(took / 10) + 2); // some twenty a second, not one a step
         QElapsedTimer after;
         after.start();
         while (m.painted != steps && after.elapsed() < 10000) QCoreApplication::processEvents();
