@@ -850,6 +850,7 @@ std::int32_t DataStore::ImportFile(const nstring& filename) {
     const std::string native = native_path(*filename);
     struct stat st {};
     if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return import::cannot_open;
+    if (static_cast<std::uintmax_t>(st.st_size) > import::max_file_bytes) return import::too_large;
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return import::cannot_open;
     // The kind of a file is its name's ending, as the desktop has it.

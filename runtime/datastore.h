@@ -72,6 +72,11 @@ inline constexpr std::size_t max_cells = std::size_t{1} << 24;
 // keeps a file of one endless line (or of NULs with no line break at all)
 // from being held and kept as one "number" of gigabytes.
 inline constexpr std::size_t max_line_bytes = std::size_t{64} << 10;
+// The largest file an import holds, refused as too_large before a byte is
+// read: lines under max_line_bytes and rows under the cell bound still let a
+// file of gigabytes through, where a real list of the most numbers a store
+// takes, names beside them and in UTF-16, is a few hundred megabytes.
+inline constexpr std::size_t max_file_bytes = std::size_t{512} << 20;
 // The bound a store's text import holds to: max_cells, unless a test lowers
 // it to try the bound on small texts. Answers the bound it replaced.
 std::size_t cell_bound();

@@ -339,7 +339,13 @@ TEST(DataStoreImportFile, AnEndlessLineIsRefusedWithoutBeingHeld) {
         for (std::size_t i = 0; i < long_line >> 20; ++i) out << digits;
     }
     { std::ofstream out(folder.native() / "nul.txt", std::ios::binary); }
-    std::filesystem::resize_file(folder.native() / "nul.txt", std::uintmax_t{2} << 30);
+    std::filesystem::resize_file(folder.native() / "nul.txt", long_line);
+    // Past the largest file an import holds, whatever it holds.
+    {
+        std::ofstream out(folder.native() / "past the cap.txt", std::ios::binary);
+        for (int i = 0; i < 1000; ++i) out << (13800000000LL + i) << "\r\n";
+    }
+    std::filesystem::resize_file(folder.native() / "past the cap.txt", rt::import::max_file_bytes + 1);
     const struct {
         const char* file;
         std::int32_t result;
@@ -347,6 +353,7 @@ TEST(DataStoreImportFile, AnEndlessLineIsRefusedWithoutBeingHeld) {
         {"numbers then digits.txt", rt::import::too_large},
         {"unicode digits.txt", rt::import::too_large},
         {"nul.txt", rt::import::not_text},
+        {"past the cap.txt", rt::import::too_large},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
