@@ -147,7 +147,9 @@ TEST_F(LogViewer, ALongLogShowsItsLastPartInLinesOfBoundedLength) {
                 tail = shown.substr(first.size());
             }
             EXPECT_LE(tail.size(), cap + cap / line_cap * 2);
-            if (!c.whole) EXPECT_GT(tail.size(), cap / 2);
+            if (!c.whole) {
+                EXPECT_GT(tail.size(), cap / 2);
+            }
             // Every line of the edit within its bound; the text with the
             // lines joined again is the file's (a character cut between two
             // lines would not come back whole).

@@ -230,10 +230,12 @@ void EveryWindowFitsAndNoControlHidesAnother::TestBody() {
             EXPECT_TRUE(avail.contains(g))
                 << "file dialog " << g.width() << "x" << g.height() << " at " << g.x() << "," << g.y()
                 << " past the screen " << avail.width() << "x" << avail.height() << " at scale " << scale;
-            for (QPushButton* b : dialog->findChildren<QPushButton*>())
-                if (b->isVisible())
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->isVisible()) {
                     EXPECT_TRUE(dialog->rect().contains(QRect(b->mapTo(dialog, QPoint(0, 0)), b->size())))
                         << b->text().toStdString() << " outside the file dialog at scale " << scale;
+                }
+            }
             testing_support::save_png(*dialog, testing_support::screenshot_path("layout_file_dialog_" + scale));
             dialog->reject();
         });
