@@ -117,13 +117,14 @@ session() {
   }
 
   drop_client() {
-    [ -n "${client:-}" ] && kill -KILL "$client" 2>/dev/null || true
-    wait "${client:-}" 2>/dev/null || true
+    [ -n "${client:-}" ] || return 0
+    kill -KILL "$client" 2>/dev/null || true
+    wait "$client" 2>/dev/null || true
   }
   # A fresh client logged in, the workbook imported and merged, and the
   # preview open with its two rows; sets frame and preview.
   open_preview() {
-    local dialog="" try
+    local dialog=""
     rm -rf "$work/log"
     printf '[cfg]\r\nauto_signature=0\r\n' >"$work/velotra.ini"
     start_client || return 1
@@ -133,7 +134,7 @@ session() {
     [ -n "$frame" ] || { echo "the frame did not open"; return 1; }
     for _ in $(seq 50); do [ "$(posters)" -gt 0 ] && break; sleep 0.1; done
     # Excel群发, then 导入Excel on the sheet that fills the frame.
-    for try in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
       click_tool tool_excel || { sleep 0.5; continue; }
       sleep 1
       xdotool mousemove 1187 582 click 1
