@@ -14,6 +14,11 @@ int f_filewrite(const std::string& filename, const rt::blob& data, rt::WriteMode
     for (std::size_t pos = 0; pos < data.size(); pos += rt::file_piece) {
         if (rt::FileWrite(f, std::string_view(data).substr(pos, rt::file_piece)) == -1) {
             rt::FileClose(f);
+            // A disk without room keeps the part written, which nothing would
+            // ever read as a whole file (a poster, an update archive) or
+            // delete; a replacement goes whole or not at all. What an append
+            // added to stays.
+            if (mode == rt::WriteMode::Replace) rt::FileDelete(filename);
             return -1;
         }
     }

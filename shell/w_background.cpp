@@ -103,10 +103,6 @@ void w_background::wf_poster() {
     }
     const std::string ls_file = of_poster_name();
     if (ls_file.empty() || f_filewrite(ls_file, ir.of_getdata()) != 1) {
-        // A disk without room keeps the part written: nothing else would
-        // ever delete it under its drawn name. The name was free when drawn,
-        // so what stands there now is that part.
-        if (!ls_file.empty() && rt::FileExists(ls_file)) rt::FileDelete(ls_file);
         gnv_app->pub_msg("图片保存到本地失败");
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -170,4 +172,24 @@ TEST_F(Logs, WritersReplaceAppendAndFail) {
     EXPECT_EQ(m.uf_file_write(path("t.txt"), "", false), 1);
     EXPECT_EQ(dir.read("t.txt"), "");
     EXPECT_EQ(m.uf_file_write(path("nofolder\\t.txt"), "x", true), -1);
+}
+
+// A disk that takes only part of a file: a replacement leaves nothing
+// behind, an append keeps what the file held before it.
+TEST_F(Logs, AWriteTheDiskCannotHoldReplacesNothingHalfway) {
+    ASSERT_EQ(m.uf_file_write(path("a.txt"), "kept", false), 1);
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 100000;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int replaced = f_filewrite(path("w.bin"), std::string(300000, 'P'));
+    const int appended = m.uf_file_write(path("a.txt"), std::string(300000, 'P'), true);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(replaced, -1);
+    EXPECT_FALSE(dir.exists("w.bin"));
+    EXPECT_EQ(appended, -1);
+    EXPECT_EQ(dir.read("a.txt").substr(0, 4), "kept");
 }
