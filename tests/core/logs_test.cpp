@@ -2,11 +2,11 @@
 #include "core/f_filewrite.h"
 #include "core/n_cst_manager.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scripted.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -178,16 +177,11 @@ TEST_F(Logs, WritersReplaceAppendAndFail) {
 // behind, an append keeps what the file held before it.
 TEST_F(Logs, AWriteTheDiskCannotHoldReplacesNothingHalfway) {
     ASSERT_EQ(m.uf_file_write(path("a.txt"), "kept", false), 1);
-    struct rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct rlimit small = before;
-    small.rlim_cur = 100000;
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int replaced = f_filewrite(path("w.bin"), std::string(300000, 'P'));
-    const int appended = m.uf_file_write(path("a.txt"), std::string(300000, 'P'), true);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+    int replaced = 0, appended = 0;
+    ASSERT_TRUE(testing_support::with_file_size_limit(100000, [&] {
+        replaced = f_filewrite(path("w.bin"), std::string(300000, 'P'));
+        appended = m.uf_file_write(path("a.txt"), std::string(300000, 'P'), true);
+    }));
     EXPECT_EQ(replaced, -1);
     EXPECT_FALSE(dir.exists("w.bin"));
     EXPECT_EQ(appended, -1);

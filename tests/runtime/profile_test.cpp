@@ -1,6 +1,7 @@
 #include "runtime/profile.h"
 
 #include "runtime/gbk.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 #include "tests/support/tree_files.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,7 +19,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,15 +214,9 @@ TEST_F(Profile, AFailedWriteLeavesTheFileAsItWas) {
     std::string big = kIni + "\r\n[pad]\r\n";
     while (big.size() < 4000) big += "line=" + std::string(60, 'x') + "\r\n";
     dir.write(ini, big);
-    struct rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct rlimit small = before;
-    small.rlim_cur = 1000;
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = rt::SetProfileString(ini, "cfg", "run", "x");
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+    int result = 0;
+    ASSERT_TRUE(
+        testing_support::with_file_size_limit(1000, [&] { result = rt::SetProfileString(ini, "cfg", "run", "x"); }));
     EXPECT_EQ(result, -1);
     EXPECT_EQ(dir.read(ini), big);
     for (const auto& e : std::filesystem::directory_iterator(dir.native()))

@@ -16,6 +16,7 @@
 #include "sending/w_sms_new.h"
 #include "shell/w_mdi.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
@@ -32,9 +33,6 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using testing_support::ScriptedRandom;
 
@@ -301,15 +299,7 @@ TEST_F(Background, APosterTheDiskCannotHoldLeavesNothingBehind) {
     ASSERT_EQ(rt::DirList(dir.program() + "\\*.jpg"), std::vector<std::string>{"815.jpg"});
     box_texts();
     gateway.serve("/sms/poster/poster.jpg", rt::blob(std::string(300000, 'P')));
-    struct rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct rlimit small = before;
-    small.rlim_cur = 100000;
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    sheet.wf_poster();
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(testing_support::with_file_size_limit(100000, [&] { sheet.wf_poster(); }));
     EXPECT_EQ(box_texts(), std::vector<std::string>{"图片保存到本地失败"});
     EXPECT_EQ(rt::DirList(dir.program() + "\\*.jpg"), std::vector<std::string>{"815.jpg"});
     EXPECT_EQ(sheet.imagefile, dir.program() + "\\815.jpg");

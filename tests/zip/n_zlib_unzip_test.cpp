@@ -1,14 +1,13 @@
 // Listing and extraction, on archives made by Info-ZIP's zip.
 #include "runtime/path.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/tree_files.h"
 #include "tests/zip/zip_fixture.h"
 
 #include <algorithm>
-#include <csignal>
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -266,15 +265,9 @@ TEST_F(UnzipTest, AFailedWriteRemovesThePartialFile) {
     n_zlib::unzfile h = zlib.of_unzopen("b.zip");
     ASSERT_NE(h, nullptr);
     // A file size limit halfway through the entry makes a write fail.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 20000;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool extracted = zlib.of_extractfile(h, "out.bin", "big.bin");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool extracted = true;
+    ASSERT_TRUE(testing_support::with_file_size_limit(
+        20000, [&] { extracted = zlib.of_extractfile(h, "out.bin", "big.bin"); }));
     EXPECT_FALSE(extracted);
     EXPECT_FALSE(folder.exists("out.bin"));
     EXPECT_EQ(shown(), std::vector<std::string>{"ZLib Error in of_ExtractFile|Unable to write the output file!"});
