@@ -24,16 +24,7 @@ session() {
   # A demo gateway of its own for each case, with these options.
   gateway() {
     [ -n "$gateway_pid" ] && { kill "$gateway_pid" 2>/dev/null || true; wait "$gateway_pid" 2>/dev/null || true; }
-    "$bin/fake_gateway" --demo --echo "$@" --port 0 >"$work/gateway.out" 2>&1 &
-    gateway_pid=$!
-    local url=""
-    for _ in $(seq 100); do
-      url=$(head -n 1 "$work/gateway.out" 2>/dev/null | grep -Eo '^http://127\.0\.0\.1:[0-9]+/' || true)
-      [ -n "$url" ] && break
-      sleep 0.1
-    done
-    [ -n "$url" ] || { echo "the demo gateway did not start"; return 1; }
-    export VELOTRA_URL="$url" VELOTRA_WEBURL="$url"
+    start_demo_gateway "$bin" --echo "$@"
   }
   # Visible windows with the program's title: the frame, and the boxes.
   titled() { timeout 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }

@@ -31,18 +31,7 @@ session() {
   fail() { echo "FAIL: $*"; failed=1; }
 
   # A demo gateway of its own for each case, with these options.
-  gateway() {
-    "$bin/fake_gateway" --demo --echo --balance 100000 "$@" --port 0 >"$work/gateway.out" 2>&1 &
-    gateway_pid=$!
-    local url=""
-    for _ in $(seq 100); do
-      url=$(head -n 1 "$work/gateway.out" 2>/dev/null | grep -Eo '^http://127\.0\.0\.1:[0-9]+/' || true)
-      [ -n "$url" ] && break
-      sleep 0.1
-    done
-    [ -n "$url" ] || { echo "the demo gateway did not start"; return 1; }
-    export VELOTRA_URL="$url" VELOTRA_WEBURL="$url"
-  }
+  gateway() { start_demo_gateway "$bin" --echo --balance 100000 "$@"; }
   stop_gateway() {
     kill "$gateway_pid" 2>/dev/null || true
     wait "$gateway_pid" 2>/dev/null || true

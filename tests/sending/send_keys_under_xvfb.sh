@@ -77,18 +77,7 @@ session() {
   # The content the N-th send request carried.
   content() { grep -a "action=send" "$work/gateway.out" | sed -n "$1p" | grep -ao 'content=[^&]*' || true; }
 
-  type_login "$login"
-  gone "^系统登录\$" 20 || true
-  frame=$(window "^$title\$" 20)
-  [ -n "$frame" ] || { echo "the frame did not open"; kill "$client"; return 1; }
-  # The tool 消息发送 of the command bar, once the bar shows it.
-  for _ in $(seq 20); do
-    click_tool tool_msg || { sleep 0.5; continue; }
-    send=$(window "^消息发送\$" 5)
-    [ -n "$send" ] && break
-  done
-  [ -n "$send" ] || { echo "the send window did not open"; kill "$client"; return 1; }
-  focus "$send" || true
+  open_send_window "$login" || { kill "$client"; return 1; }
 
   # 12001 numbers through 引入复制 (four batches), then the message typed
   # and sent with Alt+S.

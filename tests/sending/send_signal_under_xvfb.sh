@@ -40,19 +40,9 @@ session() {
   }
   up() { case $(ps -o stat= -p "$client" 2>/dev/null | tr -d " ") in "" | Z*) return 1 ;; esac; }
 
-  type_login "$login"
-  gone "^系统登录\$" 20 || true
-  frame=$(window "^$title\$" 20)
-  [ -n "$frame" ] || { echo "the frame did not open"; kill "$client"; return 1; }
+  open_send_window "$login" || { kill "$client"; return 1; }
   for _ in $(seq 50); do [ "$(posters)" -gt 0 ] && break; sleep 0.1; done
   [ "$(posters)" -gt 0 ] || fail "no poster was saved to check by"
-  for _ in $(seq 20); do
-    click_tool tool_msg || { sleep 0.5; continue; }
-    send=$(window "^消息发送\$" 5)
-    [ -n "$send" ] && break
-  done
-  [ -n "$send" ] || { echo "the send window did not open"; kill "$client"; return 1; }
-  focus "$send" || true
 
   # 8000 numbers through 引入复制: two batches.
   seq -f %.0f 13800000000 13800007999 | xclip -selection clipboard -i

@@ -3,7 +3,7 @@
 # client is pointed at.
 #   source demo_gateway.sh
 #   start_work_folder            # sets work; kills pids and removes work at exit
-#   start_demo_gateway BIN [fake_gateway options...]   # sets port, VELOTRA_URL, VELOTRA_WEBURL
+#   start_demo_gateway BIN [fake_gateway options...]   # sets port, gateway_pid, VELOTRA_URL, VELOTRA_WEBURL
 #   copy_client BIN DEST [FILE...]   # a program folder of its own: the client,
 #                                    # res/ and the FILEs of BIN into DEST
 
@@ -25,7 +25,8 @@ start_demo_gateway() {
   # first. A port picked here could be free to connect to and still not to
   # bind, held as the local end of another test's connection.
   "$bin/fake_gateway" --demo "$@" --port 0 >"$work/gateway.out" 2>&1 &
-  pids+=($!)
+  gateway_pid=$!
+  pids+=("$gateway_pid")
   for _ in $(seq 100); do
     url=$(head -n 1 "$work/gateway.out" 2>/dev/null | grep -Eo '^http://127\.0\.0\.1:[0-9]+/' || true)
     [ -n "$url" ] && break

@@ -12,7 +12,8 @@
 #                                 the display, work and shots exported for
 #                                 the session
 #   in_display SECONDS FUNCTION   runs FUNCTION on a virtual display of its
-#                                 own, with these helpers and Qt programs
+#                                 own, with these helpers (and demo_gateway.sh's)
+#                                 and Qt programs
 #                                 shown there (QT_QPA_PLATFORM=xcb); ends it
 #                                 after SECONDS
 #   step TEXT                     notes a step in the step log
@@ -32,6 +33,9 @@
 #   ended PID [SECONDS]           true once process PID has ended
 #   type_login WIN                types the demo gateway's credentials into
 #                                 the login window WIN, Enter after each
+#   open_send_window WIN          logs in at WIN, waits for the frame ($title)
+#                                 and opens 消息发送 from its command bar;
+#                                 sets frame and send, or is false
 #   click_tool NAME               clicks the frame's command-bar tool whose
 #                                 picture is res/NAME.png (needs ImageMagick);
 #                                 false when no tool shows it
@@ -134,7 +138,7 @@ in_display() {
     if start_display; then
       # timeout runs the session as a process group of its own; what it left
       # running (its window manager, say) is ended with it.
-      timeout -k 5 "$left" bash -c "export QT_QPA_PLATFORM=xcb; . \"\$xsession_lib\"; $(declare -f "$fn"); display_answers || exit \$no_display; $fn" \
+      timeout -k 5 "$left" bash -c "export QT_QPA_PLATFORM=xcb; . \"\$xsession_lib\"; . \"\${xsession_lib%/*}/demo_gateway.sh\"; $(declare -f "$fn"); display_answers || exit \$no_display; $fn" \
         >"$work/session.out" 2>&1 &
       session=$!
       wait "$session" || rc=$?
@@ -245,6 +249,24 @@ type_login() {
   xdotool type --delay 20 "80001001"; xdotool key Return
   xdotool type --delay 20 "demo"; xdotool key Return
   xdotool type --delay 20 "secret"; xdotool key Return
+}
+
+# Logs in at the login window LOGIN, waits for the frame (titled $title) and
+# opens 消息发送 from the command bar once the bar shows it: sets the caller's
+# frame and send, focused, or answers 1 saying which did not open.
+open_send_window() {
+  local _
+  type_login "$1"
+  gone "^系统登录\$" 20 || true
+  frame=$(window "^$title\$" 20)
+  [ -n "$frame" ] || { echo "the frame did not open"; return 1; }
+  for _ in $(seq 20); do
+    click_tool tool_msg || { sleep 0.5; continue; }
+    send=$(window "^消息发送\$" 5)
+    [ -n "$send" ] && break
+  done
+  [ -n "$send" ] || { echo "the send window did not open"; return 1; }
+  focus "$send" || true
 }
 
 click_tool() {
