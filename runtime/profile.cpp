@@ -405,6 +405,24 @@ std::string lock_name(const std::string& target) {
     return (p.parent_path() / ("." + p.filename().string() + ".lock")).string();
 }
 
+// The lock file of `target`, for locking only. Two clerks of one folder run
+// under two users: each must lock the one file whichever of them made it.
+// It is made writable for every user, whatever the umask, and one this user
+// may not write (made by an earlier client under the umask) is opened for
+// reading, which locks all the same. -1 when there is none to open.
+int open_lock_file(const std::string& target) {
+    const std::string name = lock_name(target);
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+        ::fchmod(fd, 0666);
+        return fd;
+    }
+    fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd;
+}
+
 // The lock of one write: an advisory lock on ".<name>.lock" beside the file
 // that a write replaces, taken by every writer of that file in any process
 // (and, as each takes it through a descriptor of its own, in any thread).
@@ -417,7 +435,7 @@ std::string lock_name(const std::string& target) {
 class WriterLock {
 public:
     explicit WriterLock(const std::string& target) {
-        fd_ = ::open(lock_name(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd_ = open_lock_file(target);
         if (fd_ < 0) fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd_ < 0) {
             held_ = true;

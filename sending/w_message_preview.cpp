@@ -4,6 +4,7 @@
 #include "runtime/any.h"
 #include "runtime/strings.h"
 #include "runtime/xml.h"
+#include "sending/f_log_unsent.h"
 #include "sending/send_guard.h"
 
 #include <any>
@@ -49,6 +50,7 @@ void w_message_preview::open() {
 }
 
 void w_message_preview::close() {
+    if (ib_sending) f_log_unsent("发送短信\t接收号码", il_send_rows, il_sent_rows);
     // The rows and their marks stay with the opener.
     dw_list.ShareDataOff();
 }
@@ -109,7 +111,9 @@ void w_message_preview::wf_send_msg() {
     {
         send_guard guard(ib_sending, {&pb_send, &pb_close});
         hpb_1.set_position(1);
+        il_send_rows = cnt;
         for (std::int32_t i = 1; i <= cnt; ++i) {
+            il_sent_rows = i - 1;
             hpb_1.set_position(static_cast<int>(static_cast<double>(i) / cnt * 100));
             const std::string mobile = dw_list.GetItemString(i, "mobile").value_or("");
             const std::string msg = dw_list.GetItemString(i, "msg").value_or("");
@@ -119,8 +123,10 @@ void w_message_preview::wf_send_msg() {
             if (rt::String(dw_list.of_getvalue(i, rt::nstring("flag"))) == "1") continue;
             if (!wf_send_row(i, mobile, msg, num_success, num_failure)) ++num_unanswered;
             uo_statebar.of_settext(3, "正在发送第[" + std::to_string(i) + "]条!");
+            il_sent_rows = i;
             rt::Yield();
         }
+        il_sent_rows = cnt;
         // The outcome is told while the guard still holds: an end asked for
         // meanwhile waits until the box has been read.
         uo_statebar.of_settext(0, "余额[" + remainpoint + "]!");

@@ -5,6 +5,7 @@
 #include "runtime/services.h"
 #include "runtime/strings.h"
 #include "runtime/xml.h"
+#include "sending/f_log_unsent.h"
 #include "sending/send_guard.h"
 
 #include <algorithm>
@@ -112,6 +113,10 @@ void w_sms_new::open() {
 }
 
 int w_sms_new::closequery() { return ib_sending ? 1 : 0; }
+
+void w_sms_new::close() {
+    if (ib_sending) f_log_unsent("发送短信", il_send_rows, il_sent_rows);
+}
 
 void w_sms_new::mle_msg_ue_enchange() {
     const std::int32_t n = rt::CharCount(mle_msg.text()) + rt::CharCount(sle_signature.text());
@@ -239,26 +244,34 @@ void w_sms_new::wf_remove_blank_rows() {
 
 void w_sms_new::wf_send_once(const std::string& as_content) {
     std::string msg = as_content;
+    il_send_rows = dw_list.RowCount();
+    il_sent_rows = 0;
     gnv_app->of_http_post_sms("send", wf_message(-1, -1), msg);
+    il_sent_rows = il_send_rows;
     const int ll_ret = of_read_answer(msg);
     if (ll_ret != rt::xml_well_formed) {
         gnv_app->pub_msg("无效返回数据,错误代码[" + rt::String(ll_ret) + "]", rt::Icon::Information);
         return;
     }
+    // Logged before the box: a box left unanswered (the display gone, the
+    // process killed) must not take the record of a send that went.
+    wf_log_answer(dw_list.RowCount());
     const std::string status = rt::Lower(returnstatus);
     if (status == "faild") gnv_app->pub_msg("短信发送失败!", rt::Icon::Information);
     else if (status == "success") gnv_app->pub_msg("短信发送成功!", rt::Icon::Information);
-    wf_log_answer(dw_list.RowCount());
 }
 
 void w_sms_new::wf_send_batches(const std::string& as_content) {
     // The list cannot change under the loop: the imports refuse and the
     // list is read-only until the guard goes.
     const std::int32_t rows = dw_list.RowCount();
+    il_send_rows = rows;
+    il_sent_rows = 0;
     for (std::int32_t start = 1; start <= rows; start += rcv_limit) {
         const std::int32_t end = std::min(start + rcv_limit - 1, rows);
         std::string msg = as_content;
         gnv_app->of_http_post_sms("send", wf_message(start, end), msg);
+        il_sent_rows = end;
         // A batch whose answer cannot be read is passed over quietly; the
         // final box asks the user to check the outcome.
         if (of_read_answer(msg) == rt::xml_well_formed) wf_log_answer(end - start + 1);

@@ -58,6 +58,9 @@ public:
     // Refuses to close while a send is under way: the batch loop still
     // works on the list and the texts of this window.
     int closequery() override;
+    // During a send only when the display is gone: logs the rows the send
+    // will not get to (sending/f_log_unsent.h).
+    void close() override;
 
     void mle_msg_ue_enchange();
     void cbx_1_clicked();
@@ -76,6 +79,10 @@ public:
 
 private:
     bool ib_sending = false;
+    // The rows of the send under way, and how many of them its requests have
+    // carried so far.
+    std::int32_t il_send_rows = 0;
+    std::int32_t il_sent_rows = 0;
 
     // Deletes the rows whose number is null or blank; the others stay as
     // they are, spaces and all.

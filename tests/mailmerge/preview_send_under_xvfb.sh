@@ -14,6 +14,9 @@
 #     and the outcome box stay up through SIGHUP and SIGINT, the first row's
 #     answer reaches the log, and the client ends with 0 once the boxes are
 #     answered, no poster left.
+#   - The X server ends while the first answer is held back: the client ends
+#     with 0 after that row, its answer and a record of the row not sent in
+#     the log.
 # Screenshots go to <build>/screenshots.
 #   preview_send_under_xvfb.sh <bin folder>
 set -euo pipefail
@@ -22,7 +25,9 @@ begin_xvfb_test "$@"
 copy_client "$bin" "$work" velotra.tb3
 cp "$(dirname "$0")/../runtime/sheet/data/salary_office.xlsx" "$work/salary.xlsx"
 unset QT_QPA_PLATFORM
-export work shots bin
+# The last case ends the display itself: in_display's server, whose pid it
+# sets here, reaches the session through the environment.
+export work shots bin xvfb=""
 
 session() {
   set -euo pipefail
@@ -238,6 +243,27 @@ session() {
       fail "signal: the log holds \"$(logged)\", not the first row's answer alone"
   else
     fail "signal: the preview was not reached"
+    drop_client
+  fi
+
+  # Last, as the display goes with it: the X server ended while the first
+  # answer is held back. The client ends with 0 after that row, and the log
+  # holds its answer and a record of the row not sent.
+  step "case display lost"
+  gateway --hold-send 1 "$work/release_lost" || return 1
+  if open_preview; then
+    send_rows >/dev/null || fail "display lost: nothing to confirm"
+    for _ in $(seq 200); do [ "$(sends)" -ge 1 ] && break; sleep 0.1; done
+    step "the display goes"
+    kill "$xvfb"
+    sleep 1
+    touch "$work/release_lost"
+    ends_cleanly "display lost"
+    [ "$(sends)" = 1 ] || fail "display lost: $(sends) send requests, not 1"
+    [ "$(logged)" = "$(printf '发送短信\t接收号码\t[13800138000]staus[Success] message[提交成功]\n发送短信\t接收号码\t发送中止[显示已断开]\t已发送[1] 未发送[1] 自第[2]行起\t合计[2]')" ] ||
+      fail "display lost: the log holds \"$(logged)\""
+  else
+    fail "display lost: the preview was not reached"
     drop_client
   fi
   return $failed

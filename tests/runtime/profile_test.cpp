@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -480,4 +481,50 @@ TEST_F(Profile, AWriteThatCannotHaveTheLockFails) {
     close(held);
     EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "x"), 1);
     EXPECT_EQ(get("cfg", "run"), "x");
+}
+
+// Two clerks of one folder under two users: the lock file either of them made
+// is the one lock of both. A new one is writable for every user whatever the
+// umask, and one made before under the umask, which this user may not write,
+// is still the lock: a write waits for the other user's and fails, rather
+// than locking velotra.ini itself while the other holds the lock file.
+TEST_F(Profile, ALockFileOfAnotherUserIsTheOneLock) {
+    const std::string lock_name = (dir.native() / ".velotra.ini.lock").string();
+    const mode_t umask_before = umask(022);
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "parent"), 1);
+    umask(umask_before);
+    struct stat st {};
+    ASSERT_EQ(stat(lock_name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+
+    // The other user's lock file, made under the umask; as root writes any
+    // file, the writer below runs as user nobody then.
+    ASSERT_EQ(chmod(lock_name.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.native().c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir.native() / ini).c_str(), 0666), 0);
+    enum : int { wrote = 10, refused, lock_writable, ini_closed, no_user };
+    auto other_user_writes = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(no_user);
+            if (access((dir.native() / ini).c_str(), R_OK | W_OK) != 0) _exit(ini_closed);
+            if (access(lock_name.c_str(), W_OK) == 0) _exit(lock_writable);
+            _exit(rt::SetProfileString(ini, "cfg", "run", "other") == 1 ? wrote : refused);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    };
+
+    const int held = open(lock_name.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const int while_held = other_user_writes();
+    if (while_held == ini_closed || while_held == no_user)
+        GTEST_SKIP() << "the temporary folder is closed to user nobody";
+    EXPECT_EQ(while_held, refused);
+    EXPECT_EQ(get("cfg", "run"), "parent");
+    close(held);
+    EXPECT_EQ(other_user_writes(), wrote);
+    EXPECT_EQ(get("cfg", "run"), "other");
 }

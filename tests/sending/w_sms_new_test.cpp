@@ -781,6 +781,23 @@ TEST_F(SmsNew, BatchesLogEachAnswerAndPassOverAnUnreadableOne) {
                                log_entry("发送短信\tstaus[Success] message[提交成功]\t合计[1]"));
 }
 
+// The close event during a send is the program's end with the display gone,
+// which ends the process right after it: the rows the send has not got to are
+// logged after the answers of those it has.
+TEST_F(SmsNew, AClosedDisplayDuringBatchesLogsTheRowsNotSent) {
+    with_window([&](w_sms_new& w) {
+        w.rcv_limit = 2;
+        w.dw_list.ImportString("1\r\n2\r\n3\r\n4\r\n5\r\n");
+        rt::PostEvent(w, [&] { w.close(); }); // at the first batch's Yield
+        send(w, "hi");
+        w.close(); // once the send is over there is nothing to record
+    });
+    const std::string answer = "发送短信\tstaus[Success] message[提交成功]\t合计[";
+    EXPECT_EQ(today_log(), log_entry(answer + "2]") +
+                               log_entry("发送短信\t发送中止[显示已断开]\t已发送[2] 未发送[3] 自第[3]行起\t合计[5]") +
+                               log_entry(answer + "2]") + log_entry(answer + "1]"));
+}
+
 TEST_F(SmsNew, ManualModeReplacesTheListEvenWhenTheSendStops) {
     gnv_app->password = "";
     with_window([&](w_sms_new& w) {
