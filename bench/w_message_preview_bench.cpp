@@ -185,12 +185,7 @@ void BM_bare_PostURL_10000(benchmark::State& state) {
         for (int i = 1; i <= rows; ++i) {
             const std::string body =
                 "action=send&userid=1001&account=acc&password=pw&mobile=" + mobile(i) + "&content=" + message(i);
-            const std::string header = "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"
-                                       "Content-Length: " +
-                                       std::to_string(body.size()) +
-                                       "\n"
-                                       "Accept: */*\n"
-                                       "User-Agent: sms\n\n\n";
+            const std::string header = n_cst_manager::of_http_header(body.size());
             rt::Inet inet;
             Discard d;
             if (inet.PostURL(url, body, header, 80, d) != 1) return state.SkipWithError("post failed");

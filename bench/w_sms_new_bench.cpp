@@ -171,12 +171,7 @@ double post_bare(Setting& s, const std::vector<rt::blob>& bodies, std::string& a
     const std::string url = s.gateway.url() + "sms.aspx";
     const auto t0 = std::chrono::steady_clock::now();
     for (const rt::blob& body : bodies) {
-        const std::string header = "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"
-                                   "Content-Length: " +
-                                   std::to_string(body.size()) +
-                                   "\n"
-                                   "Accept: */*\n"
-                                   "User-Agent: sms\n\n\n";
+        const std::string header = n_cst_manager::of_http_header(body.size());
         rt::Inet inet;
         Receiver ir;
         if (inet.PostURL(url, body, header, 80, ir) != 1) return -1;

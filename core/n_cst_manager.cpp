@@ -174,6 +174,15 @@ int n_cst_manager::of_http_post_sms(const std::string& as_action, const std::str
     return of_http_post_sms("", as_action, as_mobile, as_data);
 }
 
+std::string n_cst_manager::of_http_header(std::size_t body_bytes) {
+    return "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"
+           "Content-Length: " +
+           std::to_string(body_bytes) +
+           "\n"
+           "Accept: */*\n"
+           "User-Agent: sms\n\n\n";
+}
+
 namespace {
 
 // A signature that already carries its brackets: first character "【", last "】".
@@ -232,12 +241,7 @@ int n_cst_manager::of_http_post_sms(const std::string& as_url, const std::string
         if (!rt::IsBlank(as_data)) field("&content=", content);
     }
     const rt::blob request = std::move(body);
-    const std::string header = "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"
-                               "Content-Length: " +
-                               std::to_string(request.size()) +
-                               "\n"
-                               "Accept: */*\n"
-                               "User-Agent: sms\n\n\n";
+    const std::string header = of_http_header(request.size());
 
     rt::CreateDirectory(appdir + "\\log");
     if (keep_files) f_filewrite(files + "Rq.log", request);

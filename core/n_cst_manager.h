@@ -7,6 +7,7 @@
 #include "runtime/services.h"
 #include "runtime/value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,6 +70,8 @@ public:
     int of_http_post_sms(const std::string& as_action, const std::string& as_mobile, std::string& as_data);
     int of_http_post_sms(const std::string& as_url, const std::string& as_action, const std::string& as_mobile,
                          std::string& as_data);
+    // The header of every gateway request, for a form body of body_bytes.
+    static std::string of_http_header(std::size_t body_bytes);
 
     void pub_app_init_res();
 

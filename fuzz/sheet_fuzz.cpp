@@ -8,6 +8,7 @@
 // document gives the same streams read from memory as read from a file as
 // asked (how files past a megabyte are read).
 #include "fuzz/fuzz_support.h"
+#include "fuzz/sheet_checks.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/spreadsheet.h"
 
@@ -53,12 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool ok = book->read(
             s,
             [&](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-                if (row < 1 || row > rt::sheet::max_rows || cells.empty()) std::abort();
-                std::int32_t last_column = 0;
-                for (const rt::sheet::CellView& c : cells) {
-                    if (c.column <= last_column || c.column > rt::sheet::max_columns || c.text.empty()) std::abort();
-                    last_column = c.column;
-                }
+                fuzzing::check_row(row, cells);
                 return ++rows < 100000;
             },
             error);
@@ -70,19 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rt::sheet::SheetRows kept;
     if (sheets > 0) {
         const bool ok = rt::sheet::read_rows(*book, book->active_sheet(), kept, error);
-        if (!ok && (!kept.rows.empty() || error.empty())) std::abort();
-        std::int32_t last_row = 0;
-        for (const auto& r : kept.rows) {
-            if (r.number <= last_row || r.cells.empty() || r.number < kept.first_row || r.number > kept.last_row)
-                std::abort();
-            last_row = r.number;
-            std::int32_t last_column = 0;
-            for (const rt::sheet::Cell& c : r.cells) {
-                if (c.column <= last_column || c.column < kept.first_column || c.column > kept.last_column)
-                    std::abort();
-                last_column = c.column;
-            }
-        }
+        fuzzing::check_kept(ok, kept, error);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 // row's cells in column order, none empty; what is kept is in row order or
 // nothing at all; a refusal always says why.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/sheet_checks.h"
 #include "runtime/sheet/spreadsheet.h"
 
 #include <minizip/zip.h>
@@ -83,12 +84,7 @@ void read_all(const std::string& file, rt::sheet::CellText mode) {
         const bool ok = book->read(
             s,
             [&](std::int32_t row, const std::vector<rt::sheet::CellView>& cells) {
-                if (row < 1 || row > rt::sheet::max_rows || cells.empty()) std::abort();
-                std::int32_t last_column = 0;
-                for (const rt::sheet::CellView& c : cells) {
-                    if (c.column <= last_column || c.column > rt::sheet::max_columns || c.text.empty()) std::abort();
-                    last_column = c.column;
-                }
+                fuzzing::check_row(row, cells);
                 return true;
             },
             error);
@@ -97,17 +93,7 @@ void read_all(const std::string& file, rt::sheet::CellText mode) {
     if (sheets == 0) return;
     rt::sheet::SheetRows kept;
     const bool ok = rt::sheet::read_rows(*book, 0, kept, error);
-    if (!ok && (!kept.rows.empty() || error.empty())) std::abort();
-    std::int32_t last_row = 0;
-    for (const auto& r : kept.rows) {
-        if (r.number <= last_row || r.cells.empty()) std::abort();
-        last_row = r.number;
-        std::int32_t last_column = 0;
-        for (const rt::sheet::Cell& c : r.cells) {
-            if (c.column <= last_column || c.text.empty()) std::abort();
-            last_column = c.column;
-        }
-    }
+    fuzzing::check_kept(ok, kept, error);
 }
 
 } // namespace

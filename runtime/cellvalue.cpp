@@ -54,9 +54,8 @@ bool coerce_number(ColType type, const Any& value, Any& stored) {
 
 // Spaces around, an optional sign and digits only.
 bool whole_number_text(std::string_view s) {
+    s = TrimView(s);
     std::size_t i = 0, j = s.size();
-    while (i < j && s[i] == ' ') ++i;
-    while (j > i && s[j - 1] == ' ') --j;
     if (i < j && (s[i] == '+' || s[i] == '-')) ++i;
     if (i == j || j - i > 18) return false;
     for (; i < j; ++i)
@@ -64,17 +63,11 @@ bool whole_number_text(std::string_view s) {
     return true;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 bool datetime_text(std::string_view s) {
     if (IsDate(s)) return true;
     const std::size_t sp = s.find(' ');
     if (sp == std::string_view::npos) return false;
-    return IsDate(s.substr(0, sp)) && IsTime(trimmed(s.substr(sp + 1)));
+    return IsDate(s.substr(0, sp)) && IsTime(TrimView(s.substr(sp + 1)));
 }
 
 } // namespace
@@ -138,19 +131,19 @@ bool parse_cell(const ColumnDef& column, std::string_view field, Any& stored) {
         if (!whole_number_text(field)) return false;
         return coerce_number(column.type, Any(Double(field)), stored);
     case ColType::Date: {
-        const std::string_view t = trimmed(field);
+        const std::string_view t = TrimView(field);
         if (!IsDate(t)) return false;
         stored = ToDate(t);
         return true;
     }
     case ColType::DateTime: {
-        const std::string_view t = trimmed(field);
+        const std::string_view t = TrimView(field);
         if (!datetime_text(t)) return false;
         stored = ToDateTime(t);
         return true;
     }
     case ColType::Time: {
-        const std::string_view t = trimmed(field);
+        const std::string_view t = TrimView(field);
         if (!IsTime(t)) return false;
         stored = ToTime(t);
         return true;

@@ -1,5 +1,7 @@
 #include "runtime/datetime.h"
 
+#include "runtime/strings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -10,12 +12,6 @@ namespace rt {
 namespace {
 
 using size_type = std::string_view::size_type;
-
-std::string_view trim_spaces(std::string_view s) {
-    size_type b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // Up to max_digits decimal digits from i; null when none stands there.
 std::optional<int> read_number(std::string_view s, size_type& i, size_type max_digits, size_type* count = nullptr) {
@@ -29,7 +25,7 @@ std::optional<int> read_number(std::string_view s, size_type& i, size_type max_d
 }
 
 std::optional<Date> parse_date(std::string_view s) {
-    s = trim_spaces(s);
+    s = TrimView(s);
     size_type i = 0;
     std::optional<int> y, m, d;
     if (s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos) {
@@ -61,13 +57,13 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::optional<Time> parse_time(std::string_view s) {
-    s = trim_spaces(s);
+    s = TrimView(s);
     int meridiem = 0; // 1 AM, 2 PM
     if (s.size() > 2) {
         std::string_view tail = s.substr(s.size() - 2);
         if (equals_ignoring_case(tail, "AM")) meridiem = 1;
         if (equals_ignoring_case(tail, "PM")) meridiem = 2;
-        if (meridiem) s = trim_spaces(s.substr(0, s.size() - 2));
+        if (meridiem) s = TrimView(s.substr(0, s.size() - 2));
     }
     size_type i = 0;
     std::optional<int> h = read_number(s, i, 2);
@@ -187,7 +183,7 @@ Date ToDate(std::string_view text) { return parse_date(text).value_or(Date{}); }
 Time ToTime(std::string_view text) { return parse_time(text).value_or(Time{}); }
 
 DateTime ToDateTime(std::string_view text) {
-    text = trim_spaces(text);
+    text = TrimView(text);
     size_type space = text.find(' ');
     std::optional<Date> d = parse_date(text.substr(0, space));
     if (!d) return {};

@@ -45,6 +45,15 @@ std::size_t unusable_length(std::string_view s, Input kind) {
     return 1;
 }
 
+// Every byte below 0x80: ASCII, which the 8-bit encodings here all write
+// alike, is its own conversion. It is the common case (numbers, keys, XML
+// names), and needs no converter.
+bool plain_ascii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 // iconv descriptors are not thread-safe; one per thread and direction.
 class Converter {
 public:
@@ -186,14 +195,7 @@ private:
 } // namespace
 
 std::string gbk_to_utf8(std::string_view gbk) {
-    // Plain ASCII is the common case (numbers, keys, XML names): no iconv.
-    bool ascii = true;
-    for (unsigned char c : gbk)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return std::string(gbk);
+    if (plain_ascii(gbk)) return std::string(gbk);
     thread_local Converter c("UTF-8", "CP936");
     return c.run(gbk, "\xEF\xBF\xBD", Input::gbk);
 }
@@ -201,13 +203,7 @@ std::string gbk_to_utf8(std::string_view gbk) {
 std::string utf8_to_gbk(std::string_view utf8) { return utf8_to_gbk(utf8, "?"); }
 
 std::string utf8_to_gbk(std::string_view utf8, std::string_view unheld) {
-    bool ascii = true;
-    for (unsigned char c : utf8)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return std::string(utf8);
+    if (plain_ascii(utf8)) return std::string(utf8);
     thread_local Converter c("CP936", "UTF-8");
     thread_local Utf8ToGbk table(c);
     // Written in place, the room made once: GBK is never longer than UTF-8,
@@ -267,13 +263,7 @@ std::string codepage_name(unsigned codepage) {
 } // namespace
 
 std::string codepage_to_utf8(std::string_view bytes, unsigned codepage, std::string_view unheld) {
-    bool ascii = true;
-    for (unsigned char c : bytes)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return std::string(bytes);
+    if (plain_ascii(bytes)) return std::string(bytes);
     // The converter of the last code page asked for is kept: a workbook's
     // texts share one, and a run of workbooks holds no more than one.
     thread_local unsigned kept = 0;
@@ -291,25 +281,13 @@ std::string codepage_to_utf8(std::string_view bytes, unsigned codepage, std::str
 }
 
 std::string gb18030_to_utf8(std::string_view gb) {
-    bool ascii = true;
-    for (unsigned char c : gb)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return std::string(gb);
+    if (plain_ascii(gb)) return std::string(gb);
     thread_local Converter c("UTF-8", "GB18030");
     return c.run(gb, "\xEF\xBF\xBD", Input::gbk);
 }
 
 std::string utf8_to_gb18030(std::string_view utf8) {
-    bool ascii = true;
-    for (unsigned char c : utf8)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return std::string(utf8);
+    if (plain_ascii(utf8)) return std::string(utf8);
     thread_local Converter c("GB18030", "UTF-8");
     return c.run(utf8, "?", Input::utf8);
 }

@@ -170,12 +170,14 @@ std::string RightTrim(std::string_view s) {
 
 bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-std::string Trim(std::string_view s) {
+std::string_view TrimView(std::string_view s) {
     size_type b = s.find_first_not_of(' ');
     if (b == std::string_view::npos) return {};
     size_type e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
+    return s.substr(b, e - b + 1);
 }
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 std::string Upper(std::string_view s) { return fold_letters(s, to_upper); }
 std::string Lower(std::string_view s) { return fold_letters(s, to_lower); }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format-14
   qt6-base-dev qt6-translations-l10n
   libcurl4-openssl-dev curl
   zlib1g-dev libminizip-dev

@@ -4,6 +4,7 @@
 #include "runtime/gbk.h"
 #include "runtime/path.h"
 #include "runtime/services.h"
+#include "runtime/strings.h"
 #include "zip/encrypted_entry_reader.h"
 #include "zip/encrypted_entry_writer.h"
 #include "zip/padded_archive_io.h"
@@ -59,13 +60,6 @@ constexpr std::size_t listing_name_bytes = 256;
 
 void zlib_error(const std::string& function, const std::string& text) {
     rt::MessageBox("ZLib Error in " + function, text, rt::Icon::StopSign, rt::Buttons::OK, 1);
-}
-
-std::string trim(const std::string& s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
 }
 
 // ---- GBK-aware text --------------------------------------------------------
@@ -595,11 +589,11 @@ std::string n_zlib::of_unzgetcurrentfileinfo(unzfile aul_unzfile) {
     if (of_getbit(external, 3)) attributes += "S";
     if (of_getbit(external, 6)) attributes += "A";
 
-    file = trim(file);
+    file = rt::Trim(file);
     const char tab = '\t';
-    return file + tab + trim(of_getfiledescription(file)) + tab + entry_datetime(fi.tmu_date) + tab +
+    return file + tab + rt::Trim(of_getfiledescription(file)) + tab + entry_datetime(fi.tmu_date) + tab +
            std::to_string(fi.uncompressed_size) + tab + decimal_text(ratio) + tab + std::to_string(fi.compressed_size) +
-           tab + attributes + tab + ((fi.flag & 1u) ? "Y" : "N") + tab + trim(path) + tab + trim(e.name);
+           tab + attributes + tab + ((fi.flag & 1u) ? "Y" : "N") + tab + rt::Trim(path) + tab + rt::Trim(e.name);
 }
 
 std::string n_zlib::of_getfiledescription(const std::string& as_filename) {

@@ -1,6 +1,7 @@
 #include "runtime/ui/ui_services.h"
 
 #include "runtime/path.h"
+#include "runtime/strings.h"
 #include "runtime/ui/modal_guard.h"
 #include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
@@ -216,12 +217,6 @@ int QtMessageBoxes::show(const std::string& title, const std::string& text, Icon
 // ---- file dialog ----------------------------------------------------------------
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::string cur;
@@ -243,9 +238,9 @@ std::vector<FileFilter> parse_file_filter(const std::string& filter) {
     std::vector<FileFilter> out;
     const auto parts = split(filter, ',');
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        FileFilter f{trim(parts[i]), {}};
+        FileFilter f{Trim(parts[i]), {}};
         for (const auto& g : split(parts[i + 1], ';'))
-            if (!trim(g).empty()) f.globs.push_back(trim(g));
+            if (!IsBlank(g)) f.globs.push_back(Trim(g));
         if (!f.globs.empty()) out.push_back(std::move(f));
     }
     return out;
@@ -259,7 +254,7 @@ QStringList qt_name_filters(const std::string& filter) {
         std::string caption = f.caption;
         const auto open = caption.rfind('(');
         if (open != std::string::npos && !caption.empty() && caption.back() == ')')
-            caption = trim(caption.substr(0, open));
+            caption = Trim(caption.substr(0, open));
         QStringList globs;
         for (const auto& g : f.globs) globs << qstr(g);
         out << qstr(caption) + " (" + globs.join(' ') + ")";
