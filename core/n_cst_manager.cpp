@@ -457,6 +457,12 @@ void n_cst_manager::of_parse_signature(std::vector<std::string>& as_signature) c
     lnv_string.of_parsetoarray(signature, ";", as_signature);
 }
 
+void n_cst_manager::of_load_signature(std::vector<std::string>& as_signature) {
+    signature = pub_f_get_sysvar("mobile", "signature", signature_default);
+    as_signature.clear();
+    if (!rt::IsBlank(signature)) of_parse_signature(as_signature);
+}
+
 // ---- gateway answers --------------------------------------------------------
 
 namespace {

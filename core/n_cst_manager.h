@@ -115,6 +115,10 @@ public:
     std::string of_fileversion(const std::string& as_file) const;
     // Splits signature at ";" into elements 1.. (as_signature[0] is element 1).
     void of_parse_signature(std::vector<std::string>& as_signature) const;
+    // The list velotra.ini holds now ([mobile] signature, read as the settings
+    // window reads it), kept in signature and split as above: another client
+    // of the folder may have changed it since this one last read it.
+    void of_load_signature(std::vector<std::string>& as_signature);
     bool wf_update_ini();
     // Reads a balance answer's root element; -1 when it has no child nodes.
     int of_explain_overage(const pbdom_element& pobj_element);

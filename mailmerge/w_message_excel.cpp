@@ -127,7 +127,7 @@ void w_message_excel::open() {
     for (const auto& [control, mode] : modes) inv_resize->of_register(control, std::string(mode));
 
     std::vector<std::string> ls_signature;
-    gnv_app->of_parse_signature(ls_signature);
+    gnv_app->of_load_signature(ls_signature);
     if (gnv_app->pub_f_get_sysvar("local_var", "FirstRow", "0") == "1") cbx_firtrow.set_checked(true);
     const std::string ls_current = gnv_app->pub_f_get_sysvar("cfg", "signature_current", "");
     for (const std::string& s : ls_signature) sle_signature.AddItem(s);

@@ -100,7 +100,7 @@ void w_sms_new::open() {
     mle_msg.SetFocus();
 
     std::vector<std::string> signatures;
-    gnv_app->of_parse_signature(signatures);
+    gnv_app->of_load_signature(signatures);
     const std::string current = gnv_app->pub_f_get_sysvar("cfg", "signature_current", "");
     for (const std::string& s : signatures) sle_signature.AddItem(s);
     if (current.empty()) return;

@@ -9,9 +9,11 @@
 #include "runtime/ui/window.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -263,12 +265,50 @@ QStringList qt_name_filters(const std::string& filter) {
     return out;
 }
 
+namespace {
+
+// While Qt's file dialog is open, the boxes it makes itself (a name not
+// found, an error) show their labels plain: a name is shown as its
+// characters, never laid out as HTML. A label is made plain as it is
+// polished, before its box is laid out or shown.
+class PlainLabelsWhileOpen final : public QObject {
+public:
+    PlainLabelsWhileOpen() { qApp->installEventFilter(this); }
+    ~PlainLabelsWhileOpen() override { qApp->removeEventFilter(this); }
+    PlainLabelsWhileOpen(const PlainLabelsWhileOpen&) = delete;
+    PlainLabelsWhileOpen& operator=(const PlainLabelsWhileOpen&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Polish) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) box->setTextFormat(Qt::PlainText);
+        else if (auto* label = qobject_cast<QLabel*>(watched)) make_plain(label);
+        return false;
+    }
+};
+
+} // namespace
+
 int QtFileDialog::get_file_open_name(const std::string& title, std::string& pathname, std::string& filename,
                                      const std::string& extension, const std::string& filter,
                                      const std::string& initdir) {
     QFileDialog dlg(nullptr, qstr(title));
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    // An open dialog changes nothing on the disk: no delete, rename or new
+    // folder (Qt's delete box would also show a file's name as HTML).
+    dlg.setOption(QFileDialog::ReadOnly, true);
+    // Qt leaves the new folder to a read-only dialog: it goes too, from the
+    // context menu and the tool bar alike.
+    for (const char* name : {"qt_new_folder_action", "qt_rename_action", "qt_delete_action"}) {
+        auto* action = dlg.findChild<QAction*>(name);
+        if (!action) continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        action->setVisible(false);
+    }
+    if (auto* button = dlg.findChild<QAbstractButton*>("newFolderButton")) {
+        QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+        button->hide();
+    }
     // Qt's own labels are English unless a translation is installed; the
     // clerk reads Chinese, whatever the desktop holds.
     dlg.setLabelText(QFileDialog::LookIn, qstr("查找范围(&I):"));
@@ -296,6 +336,7 @@ int QtFileDialog::get_file_open_name(const std::string& title, std::string& path
     if (!initdir.empty()) dlg.setDirectory(QString::fromStdString(native_path(initdir)));
     // Qt sizes it for a large desktop (about 1200x830 at scale 2).
     FitDialogToScreen(dlg);
+    const PlainLabelsWhileOpen plain;
     if (dlg.exec() != QDialog::Accepted) return 0;
     const QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return -1;

@@ -80,6 +80,10 @@ void Window::scroll_work_space() {
     }
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
+    // The scroll area is no stop of Tab or Shift+Tab: it would take the focus
+    // and show none (Qt walks it among a free-form grid's fields). What has
+    // the focus is scrolled into view below.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(space);
     // A control that takes the focus, by the keyboard or by the program,
     // comes into view; one larger than the view (a grid) shows its top left

@@ -53,9 +53,15 @@ struct AccountWindow : ::testing::Test {
         gnv_app->account = "acc";
         gnv_app->password = "pw";
         gnv_app->overage = overage;
-        gnv_app->signature = signatures;
         gnv_app->auto_signature = true;
-        dir.write("velotra.ini", "[cfg]\r\nsignature_current=" + current + "\r\n");
+        store_signatures(signatures, current);
+    }
+    // The signature list and the current one as the settings file holds
+    // them: the windows read the list when they open.
+    void store_signatures(const std::string& signatures, const std::string& current) {
+        gnv_app->signature = signatures;
+        dir.write("velotra.ini",
+                  "[cfg]\r\nsignature_current=" + current + "\r\n[mobile]\r\nsignature=" + signatures + "\r\n");
     }
 
     // The texts of the boxes shown since the last call, then forgets them.

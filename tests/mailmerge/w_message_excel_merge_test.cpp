@@ -3,6 +3,7 @@
 // gateway.
 #include "tests/mailmerge/mailmerge_fixture.h"
 
+#include "runtime/profile.h"
 #include "sending/w_message_preview.h"
 #include "tests/support/screenshot.h"
 
@@ -30,7 +31,7 @@ struct Merge : MailMerge {
     w_message_excel* sheet = nullptr;
     void SetUp() override {
         MailMerge::SetUp();
-        gnv_app->signature = "澄渊达;岚舟汇";
+        gnv_app->pub_f_set_sysvar("mobile", "signature", "澄渊达;岚舟汇");
         sheet = &open_sheet();
         sheet->ddlb_colomn.set_text("B");
         sheet->sle_signature.SelectItem(1); // sorted by GBK bytes: 澄渊达 before 岚舟汇
@@ -204,6 +205,36 @@ TEST_F(MailMerge, WholeFlowLoadPreviewSendMarks) {
     // The heading row's "手机" was refused and marked.
     EXPECT_EQ("3", sheet.dw_list.GetItemString(2, "flag").value_or(""));
     EXPECT_EQ("B", ini("mobile", "pos"));
+}
+
+// Another client of the folder changed the signatures after this one read
+// them: the sheet opened now offers the list the file holds, and sends with
+// the signature chosen from it.
+TEST_F(MailMerge, OffersTheSignaturesTheFileHoldsWhenItOpens) {
+    set_credentials();
+    gateway.script("overage", FakeGateway::balance_answer("sucess", "ok", "", "100", "0"));
+    gateway.script("send", FakeGateway::send_answer("success", "ok", "98", "T1", "1"));
+    fixtures::write_xlsx(native("pay.xlsx"), {fixtures::salary_sheet()});
+    ASSERT_EQ(gnv_app->signature, "澄渊达");
+    rt::SetProfileString(gnv_app->of_getappinifile(), "mobile", "signature", "乙签名");
+    rt::SetProfileString(gnv_app->of_getappinifile(), "cfg", "signature_current", "乙签名");
+    w_message_excel& sheet = open_sheet();
+    ASSERT_EQ(1, sheet.sle_signature.TotalItems());
+    EXPECT_EQ("乙签名", sheet.sle_signature.Text(1));
+    EXPECT_EQ("乙签名", sheet.sle_signature.text());
+
+    load(sheet, "pay.xlsx");
+    sheet.ddlb_colomn.set_text("B");
+    sheet.mle_fmt.set_text("[A]您好");
+    gnv_app->auto_signature = true;
+    gateway.clear_requests();
+    rt::OnWindowOpened hook([&](rt::Window& w) {
+        if (auto* preview = dynamic_cast<w_message_preview*>(&w)) preview->pb_send.TriggerEvent(rt::Event::clicked);
+    });
+    sheet.pb_preview.TriggerEvent(rt::Event::clicked);
+    const auto sent = gateway.requests();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ("【乙签名】李四您好", sent[1].field("content").value_or(""));
 }
 
 // ---- what the clerk sees is what is sent ------------------------------------

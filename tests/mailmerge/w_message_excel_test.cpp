@@ -37,9 +37,8 @@ TEST_F(MailMerge, OpensEmptyWithTheDefaultsAndTheMissingCredential) {
 }
 
 TEST_F(MailMerge, RestoresSavedSettings) {
-    gnv_app->signature = "乙方;甲方;丙方";
     dir.write("velotra.ini", "[local_var]\r\nFirstRow= 1 \r\n[cfg]\r\nsignature_current=甲方\r\n"
-                             "[mobile]\r\npos=C\r\nfmt=第一行\\n第二行[B] C:\\\\temp\r\n");
+                             "[mobile]\r\nsignature=乙方;甲方;丙方\r\npos=C\r\nfmt=第一行\\n第二行[B] C:\\\\temp\r\n");
     w_message_excel& sheet = open_sheet();
     EXPECT_TRUE(sheet.cbx_firtrow.checked());
     EXPECT_EQ("甲方", sheet.sle_signature.text());

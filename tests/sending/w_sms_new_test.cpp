@@ -6,6 +6,7 @@
 #include "sending/w_sms_new.h"
 
 #include "runtime/inet.h"
+#include "runtime/profile.h"
 #include "runtime/strings.h"
 #include "runtime/ui/datawindow_model.h"
 #include "runtime/ui/qt_text.h"
@@ -216,8 +217,7 @@ TEST_F(SmsNew, SignatureBoxFromTheStoredListAndTheCurrentSignature) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gnv_app->signature = c.list;
-        dir.write("velotra.ini", "[cfg]\r\nsignature_current=" + c.current + "\r\n");
+        store_signatures(c.list, c.current);
         with_window([&](w_sms_new& w) {
             std::vector<std::string> entries;
             for (int i = 1; i <= w.sle_signature.TotalItems(); ++i) entries.push_back(w.sle_signature.Text(i));
@@ -228,8 +228,28 @@ TEST_F(SmsNew, SignatureBoxFromTheStoredListAndTheCurrentSignature) {
     }
 }
 
+// Another client of the folder removed this one's current signature and
+// added one after this client read the list: the window opened now offers
+// the list the file holds, and the send carries the signature chosen from it.
+TEST_F(SmsNew, OffersTheSignaturesTheFileHoldsWhenItOpens) {
+    ASSERT_EQ(gnv_app->signature, "乙;甲");
+    rt::SetProfileString(gnv_app->of_getappinifile(), "mobile", "signature", "甲;乙签名");
+    with_window([&](w_sms_new& w) {
+        std::vector<std::string> entries;
+        for (int i = 1; i <= w.sle_signature.TotalItems(); ++i) entries.push_back(w.sle_signature.Text(i));
+        EXPECT_EQ(entries, (std::vector<std::string>{"甲", "乙签名"}));
+        // The current one, 乙, is gone: none is chosen.
+        EXPECT_EQ(w.sle_signature.text(), "");
+        select(w.sle_signature, "乙签名");
+        w.cbx_1.box()->click();
+        w.mle_num.set_text("13900000001");
+        send(w, "hi");
+    });
+    EXPECT_EQ(std::string(gateway.last_request().body), body("13900000001", "【乙签名】hi"));
+}
+
 TEST_F(SmsNew, CounterCountsCharactersOfMessageAndSignature) {
-    gnv_app->signature = "澄渊达科技;ab";
+    store_signatures("澄渊达科技;ab", "");
     with_window([&](w_sms_new& w) {
         // Nothing counted before the first change of the text.
         EXPECT_EQ(w.st_enter.text(), "");
@@ -896,8 +916,7 @@ TEST_F(SmsNew, LinesOfManyNumbersAreTakenWhole) {
 }
 
 TEST_F(SmsNew, Screenshot) {
-    gnv_app->signature = "澄渊达;岚舟汇";
-    dir.write("velotra.ini", "[cfg]\r\nsignature_current=澄渊达\r\n");
+    store_signatures("澄渊达;岚舟汇", "澄渊达");
     with_window([&](w_sms_new& w) {
         type(w.mle_msg, "尊敬的客户，您好！本周六上午十点门店开业，凭短信到店领取礼品一份。");
         clip->held = lines(numbers(0, 23));

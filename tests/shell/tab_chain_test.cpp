@@ -1,7 +1,10 @@
 // Tab and Shift+Tab in every window that holds a list or a grid: pressed
 // from the control that has the focus at opening, both walk one cycle over
-// the same controls, Shift+Tab in the reverse order of Tab.
+// the same controls, Shift+Tab in the reverse order of Tab. The walks run
+// again on a 1024x768 desktop at scale 2, where windows scroll their work
+// space.
 #include "account/w_log.h"
+#include "account/w_reg.h"
 #include "account/w_set.h"
 #include "mailmerge/w_message_excel.h"
 #include "runtime/datastore.h"
@@ -11,6 +14,9 @@
 #include "tests/shell/shell_fixture.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -47,6 +53,16 @@ std::vector<QWidget*> walk(Qt::Key key, int limit = 60) {
     return seen;
 }
 
+// The focus after each of `n` presses of `key`.
+std::vector<QWidget*> presses(Qt::Key key, int n) {
+    std::vector<QWidget*> seen;
+    for (int i = 0; i < n; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        seen.push_back(QApplication::focusWidget());
+    }
+    return seen;
+}
+
 std::string listed(const std::vector<QWidget*>& v) {
     std::string s;
     for (const QWidget* w : v) s += "\n    " + named(w);
@@ -76,6 +92,34 @@ struct TabChain : ShellTest {
     }
 };
 
+// The sign-up window's form is a free-form grid: Qt walks among its seven
+// fields, and Tab into it goes to the field it left. Tab from the first field
+// to 取消 passes each field and both buttons once; Shift+Tab from 取消 passes
+// them back and comes round to 取消, with no stop of its own between.
+TEST_F(TabChain, SignUpFormWalksItsFieldsBothWays) {
+    w_reg& w = rt::make_window<w_reg>();
+    bool seen = false;
+    rt::OnWindowOpened hook([&](rt::Window& opened) {
+        if (&opened != &w) return;
+        seen = true;
+        QApplication::setActiveWindow(w.widget()->window());
+        QWidget* cancel = w.cb_cancel.widget();
+        while (cancel->focusProxy()) cancel = cancel->focusProxy();
+        std::vector<QWidget*> forward{QApplication::focusWidget()};
+        for (QWidget* now : presses(Qt::Key_Tab, 8)) forward.push_back(now);
+        EXPECT_EQ(forward.back(), cancel) << listed(forward);
+        std::vector<QWidget*> back{QApplication::focusWidget()};
+        for (QWidget* now : presses(Qt::Key_Backtab, 9)) back.push_back(now);
+        EXPECT_EQ(back.back(), cancel) << listed(back);
+        back.pop_back();
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(listed(back), listed(forward));
+        rt::Close(w);
+    });
+    rt::Open(w);
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(TabChain, ShiftTabWalksBackTheControlsTabWalks) {
     check(
         "w_sms_new", rt::make_window<w_sms_new>(), [](rt::Window& w) { return rt::Open(w); }, 8);
@@ -104,5 +148,34 @@ TEST_F(TabChain, ShiftTabWalksBackTheControlsTabWalks) {
     EXPECT_EQ(listed(back), listed(forward)) << "w_message_excel";
     EXPECT_GE(forward.size(), 8u) << listed(forward);
 }
+
+// The same walks in a program of their own on a 1024x768 desktop at a scale
+// (the scale is fixed when the application starts).
+class TabChainScaled : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TabChainScaled, SameStopsBothWays) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString config = tmp.filePath("screen.json");
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768,
+                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    f.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    env.insert("QT_SCALE_FACTOR", GetParam());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TabChain.*", "--gtest_brief=1"});
+    ASSERT_TRUE(child.waitForFinished(100000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests.")) << out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TabChainScaled, ::testing::Values("2"), [](const auto&) { return std::string("x2"); });
 
 } // namespace
