@@ -190,23 +190,24 @@ void write_filled_parts(const fs::path& file, const std::string& filler, std::si
 }
 
 // A workbook with every kind it declares just under its cap - relationships,
-// sheets, number formats, cell styles, shared strings filling what the open
-// may walk - and a sheet of real cells (a reference, a style and a shared
-// string each) filling what a read may walk.
+// sheets, number formats, cell styles - and a million shared strings with a
+// phonetic run, followed by empty elements filling what the open may walk;
+// and a sheet of 200,000 rows of real cells (a reference, a style and a
+// shared string each), each row padded with formatted empty cells so that
+// the rows fill what a read may walk. The shared strings and the real cells
+// are kept, so they take nothing from the walk.
 void write_every_cap(const fs::path& file) {
     using namespace rt::sheet::xlsx;
     // What the parser walks for each thing written here: an element, each
     // of its attributes and each text.
-    constexpr std::uint64_t rel_units = 4, sheet_units = 3, format_units = 3, style_units = 2, string_units = 3,
-                            cell_units = 6, row_units = 2;
-    constexpr std::size_t cells_per_row = 16;
+    constexpr std::uint64_t rel_units = 4, sheet_units = 3, format_units = 3, style_units = 2, empty_cell_units = 3;
+    constexpr std::size_t cells_per_row = 16, rows = 200000;
     const std::size_t rels = max_relationships - 3, sheets = max_sheets - 1, formats = max_number_formats,
                       styles = max_styles - 3;
     const std::uint64_t small = rels * rel_units + sheets * sheet_units + formats * format_units + styles * style_units;
-    const std::size_t strings = static_cast<std::size_t>(
-        std::min<std::uint64_t>(max_shared_strings - 1, (max_open_units - small - 1000) / string_units));
-    const std::size_t rows =
-        static_cast<std::size_t>((max_read_units - 1000) / (cells_per_row * cell_units + row_units));
+    constexpr std::size_t strings = 1000000;
+    const std::size_t open_filler = static_cast<std::size_t>(max_open_units - small - 1000);
+    const std::size_t empty_per_row = static_cast<std::size_t>((max_read_units - 1000) / empty_cell_units / rows);
     const std::size_t all_styles = styles + 3;
     write_streamed(file,
                    {
@@ -241,11 +242,15 @@ void write_every_cap(const fs::path& file) {
                             if (i == formats) return std::string("</numFmts><cellXfs><xf/><xf/><xf/>");
                             return "<xf numFmtId=\"" + std::to_string(164 + (i - formats - 1) % formats) + "\"/>";
                         }},
-                       {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings, "</sst>",
-                        [](std::size_t i) { return "<si><t>" + std::to_string(13800000000 + i) + "</t></si>"; }},
+                       {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings + open_filler, "</sst>",
+                        [](std::size_t i) {
+                            if (i >= strings) return std::string("<x/>");
+                            return "<si><t>" + std::to_string(13800000000 + i) +
+                                   "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>";
+                        }},
                        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "", rows,
                         "</sheetData></worksheet>",
-                        [strings, all_styles](std::size_t i) {
+                        [all_styles, empty_per_row](std::size_t i) {
                             const std::string r = std::to_string(i + 1);
                             std::string row = "<row r=\"" + r + "\">";
                             for (std::size_t c = 0; c < cells_per_row; ++c) {
@@ -254,6 +259,8 @@ void write_every_cap(const fs::path& file) {
                                        std::to_string(k % all_styles) + "\" t=\"s\"><v>" + std::to_string(k % strings) +
                                        "</v></c>";
                             }
+                            for (std::size_t c = cells_per_row; c < cells_per_row + empty_per_row; ++c)
+                                row += "<c r=\"" + column_name(static_cast<int>(c)) + r + "\" s=\"1\"/>";
                             return row + "</row>";
                         }},
                    });

@@ -44,6 +44,7 @@ bool XmlGuard::feed(std::string_view bytes) {
     // its input callback, which answers the refusal with an error instead,
     // and stopping the parser from inside its input breaks libxml2.
     failed_ = true;
+    past_bound_ = true;
     return false;
 }
 

@@ -19,7 +19,8 @@
 // A parse sets the guard's callbacks into its SAX2 handler (install), hands
 // the guard its context (attach), feeds it the bytes before the parser gets
 // them, and counts each element with element_met() in its own start-element
-// callback, or what it walks with met().
+// callback, or what it walks with met(), giving back (refund) what it keeps
+// and weighs by other means.
 #pragma once
 
 #include "runtime/xml_attributes.h"
@@ -92,12 +93,19 @@ public:
             return true;
         }
         walked_ = max_walked_;
+        past_bound_ = true;
         fail();
         return false;
     }
     // Counts an element the parser has met, as met() does.
     bool element_met() { return met(1); }
+    // Takes `n` back from what was counted, for things a parse keeps and
+    // weighs by other means.
+    void refund(std::uint64_t n) { walked_ -= n < walked_ ? n : walked_; }
     std::uint64_t walked() const { return walked_; }
+    // Whether the parse was failed by a bound (the attributes of a start
+    // tag, or what may be walked) rather than by what its text says.
+    bool past_bound() const { return past_bound_; }
 
     // Ends the parse as failed.
     void fail();
@@ -120,7 +128,7 @@ private:
     XmlAttributeCount attributes_;
     std::uint64_t max_walked_;
     std::uint64_t walked_ = 0;
-    bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false;
+    bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false, past_bound_ = false;
 };
 
 } // namespace rt

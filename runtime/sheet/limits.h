@@ -9,8 +9,8 @@
 
 namespace rt::sheet {
 
-// A number format code: office programs write at most 255 characters, so a
-// longer code marks a damaged workbook.
+// A number format code: office programs write at most 255 characters; a
+// workbook of a longer code is refused as too large.
 inline constexpr std::size_t max_format_code_bytes = 65535;
 // The text of one cell, as stored or as its number format shows it.
 inline constexpr std::size_t max_cell_text_bytes = 10000000;

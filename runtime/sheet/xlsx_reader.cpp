@@ -31,7 +31,8 @@ public:
     // Reads what the workbook keeps for its life: its sheets, the parts
     // they lie in, the styles and the shared strings, each charged to the
     // budget. Every part it reads takes from one count of what the parser
-    // walks, one count of inflated bytes and one deadline.
+    // walks of what produces nothing, one count of inflated bytes and one
+    // deadline.
     bool load(std::string& error);
 
     const std::vector<std::string>& sheet_names() const override { return book_.names; }
@@ -150,12 +151,11 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
     p.set_user(&state);
     const bool ok = p.run();
     if (state.thrown) std::rethrow_exception(state.thrown);
-    if (state.over_budget) {
+    if (state.too_large) {
         error = reason(Reason::too_large);
         return false;
     }
-    if (!ok) return damaged(error);
-    return true;
+    return ok || refused(p, error);
 }
 
 } // namespace

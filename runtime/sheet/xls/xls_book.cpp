@@ -123,7 +123,7 @@ bool XlsBook::read(const WorkbookStream& stream, const ReadDeadline& deadline, s
         std::string code;
         if (!coding_.format_code(bytes, code)) continue;
         if (code.size() > max_format_code_bytes) {
-            error = reason(Reason::damaged);
+            error = reason(Reason::too_large);
             return false;
         }
         formats[id] = std::move(code);

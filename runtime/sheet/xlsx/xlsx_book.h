@@ -25,7 +25,7 @@ namespace rt::sheet::xlsx {
 // relationships in the thousands; part names of a few dozen bytes) and past
 // what other generators come near (one format to each cell style), so that
 // only a damaged or hostile file meets them; past any, the workbook is
-// damaged. A name of 1,024 bytes (over 300 Chinese characters) still fits
+// too large. A name of 1,024 bytes (over 300 Chinese characters) still fits
 // a tab.
 inline constexpr std::size_t max_styles = std::size_t{1} << 18;
 inline constexpr std::size_t max_number_formats = std::size_t{1} << 16;
@@ -35,9 +35,9 @@ inline constexpr std::size_t max_sheet_name_bytes = 1024;
 inline constexpr std::size_t max_part_name_bytes = 1024;
 inline constexpr std::size_t max_relationship_id_bytes = 255;
 // Shared-string items: a million rows of sixteen distinct texts. More is
-// refused as too large, as more text than the table's cap is; an open meets
-// what it may walk (xlsx_entry_input.h) first, past some five million items
-// of plain text.
+// refused as too large, as more text than the table's cap is, and as an
+// open of more than 256 MiB of XML is (xlsx_entry_input.h), which holds some
+// five million items of 40 bytes.
 inline constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 
 // What a string costs besides itself: the block of a text too long to be

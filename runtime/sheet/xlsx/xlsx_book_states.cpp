@@ -6,6 +6,7 @@
 #include "runtime/sheet/xlsx/xlsx_value_text.h"
 #include "runtime/sheet/xlsx_reader.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace rt::sheet {
@@ -50,13 +51,13 @@ const xmlSAXHandler& RelsState::handler() {
 
 void RelsState::start(const xmlChar* local, const xmlChar*, int n, const xmlChar** attributes) {
     if (!is(local, "Relationship")) return;
-    if (++count > max_relationships) return parser->refuse(Reason::damaged);
+    if (++count > max_relationships) return parser->refuse(Reason::too_large);
     if (attr_named(attributes, n, "TargetMode", scratch) == "External") return;
     const RelKind kind = kind_of(attr_named(attributes, n, "Type", scratch));
     std::string id(attr_named(attributes, n, "Id", scratch));
     const std::string_view target = attr_named(attributes, n, "Target", scratch);
     if (id.size() > max_relationship_id_bytes || target.size() > max_part_name_bytes)
-        return parser->refuse(Reason::damaged);
+        return parser->refuse(Reason::too_large);
     if (!rels) {
         if (kind == RelKind::office_document && (!office_found || id < office_id)) {
             office_found = true;
@@ -77,12 +78,13 @@ const xmlSAXHandler& StringsState::handler() {
     return h;
 }
 
-void StringsState::start(const xmlChar* local, const xmlChar*, int, const xmlChar**) {
+void StringsState::start(const xmlChar* local, const xmlChar*, int n, const xmlChar**) {
     ++depth;
     if (!si_depth) {
         if (local == si) {
             si_depth = depth;
             item_start = pending.size();
+            item_walked = parser->walked() - 1 - static_cast<std::uint64_t>(n);
         }
     } else if (!rph_depth && !t_depth) {
         if (local == rPh) rph_depth = depth;
@@ -100,6 +102,9 @@ void StringsState::end() {
         if (table.size() + pending_items >= max_shared_strings ||
             !table.fits(pending.size() - pending_items, pending_items + 1))
             return parser->refuse(Reason::too_large);
+        // An item of text is weighed by the table and the budget, so what
+        // its writer dressed it in is not filler; an empty one gives nothing.
+        if (pending.size() > item_start) parser->refund(std::min(parser->walked() - item_walked, max_kept_units));
         unescape(pending, item_start);
         pending += '\0';
         ++pending_items;
@@ -111,7 +116,7 @@ void StringsState::end() {
 
 void StringsState::text(const char* s, std::size_t n) {
     if (!t_depth || depth != t_depth) return;
-    if (pending.size() - item_start + n > max_text) return parser->fail();
+    if (pending.size() - item_start + n > max_text) return parser->refuse(Reason::too_large);
     // The text in UTF-8 is never shorter than in GBK.
     if (!table.fits(pending.size() - pending_items + n, pending_items + 1)) return parser->refuse(Reason::too_large);
     pending.append(s, n);
@@ -146,7 +151,7 @@ void WorkbookState::start(const xmlChar* local, const xmlChar* uri, int n, const
 
 void WorkbookState::sheet(int n, const xmlChar** attributes) {
     std::string name(attr_named(attributes, n, "name", scratch));
-    if (name.size() > max_sheet_name_bytes || book.names.size() == max_sheets) return parser->refuse(Reason::damaged);
+    if (name.size() > max_sheet_name_bytes || book.names.size() == max_sheets) return parser->refuse(Reason::too_large);
     unescape(name);
     const auto it = book.rels.find(attr_named(attributes, n, "id", scratch, true));
     const std::string_view state = attr_named(attributes, n, "state", scratch);
@@ -168,7 +173,8 @@ void StylesState::start(const xmlChar* local, const xmlChar*, int n, const xmlCh
     ++depth;
     if (is(local, "numFmt")) {
         const std::string_view code = attr_named(attributes, n, "formatCode", scratch);
-        if (code.size() > max_format_code_bytes || ++codes > max_number_formats) return parser->refuse(Reason::damaged);
+        if (code.size() > max_format_code_bytes || ++codes > max_number_formats)
+            return parser->refuse(Reason::too_large);
         std::size_t index;
         if (!book.add_format(format_code_gbk(code), index)) return parser->refuse(Reason::too_large);
         own[to_long(attr_named(attributes, n, "numFmtId", scratch), -1)] = index;
@@ -185,7 +191,7 @@ void StylesState::end() {
 }
 
 void StylesState::style(int n, const xmlChar** attributes) {
-    if (book.style_formats.size() == max_styles) return parser->refuse(Reason::damaged);
+    if (book.style_formats.size() == max_styles) return parser->refuse(Reason::too_large);
     if (!room_for_one_more(book.date_styles, book.budget) || !room_for_one_more(book.style_formats, book.budget))
         return parser->refuse(Reason::too_large);
     const long id = to_long(attr_named(attributes, n, "numFmtId", scratch), 0);

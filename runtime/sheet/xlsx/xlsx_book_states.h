@@ -9,6 +9,7 @@
 #include "runtime/sheet/xlsx/xlsx_sax.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +71,7 @@ struct StringsState {
     const xmlChar *si, *t, *rPh;
     std::string pending;
     std::size_t pending_items = 0, item_start = 0;
+    std::uint64_t item_walked = 0; // what the parser had walked before the open item
     // Depths of the open item, phonetic run and text element; 0 for none.
     int depth = 0, si_depth = 0, rph_depth = 0, t_depth = 0;
 

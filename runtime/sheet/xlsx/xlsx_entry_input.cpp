@@ -57,8 +57,7 @@ int EntryInput::inflate() {
 
 bool EntryInput::inflated(std::size_t n) {
     total_ += n;
-    if (total_ > max_part_bytes) return false;
-    if (n > guard_.bytes_left) {
+    if (total_ > max_part_bytes || n > guard_.bytes_left) {
         guard_.too_large = true;
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include <minizip/unzip.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,51 +43,57 @@ private:
 // The largest part, inflated, and what an open inflates over all the parts
 // it reads together (the package's and the workbook's relationships, the
 // workbook part, the styles, the shared strings). Past either the workbook
-// is taken for damaged: a few kilobytes of zip inflate to a gigabyte, which
-// would hold the reader for many seconds only to give nothing a clerk could
-// use. Bytes the parser walks without reporting them cost it up to some
-// 5 ns each (a tab in an attribute's value, an instruction's data, Chinese
-// text 3 ns), so the two caps together keep that walk within four seconds
-// here. An office program's sheet of a million rows of ten short cells,
-// about 450 MB of XML, fits the one, though the walk's count below holds
-// less; a workbook's other parts are a few megabytes, and the other holds
-// some five million shared strings of 40 bytes or three million Chinese
-// names.
+// is too large: a few kilobytes of zip inflate to a gigabyte, which would
+// hold the reader for many seconds only to give nothing a clerk could use.
+// Bytes the parser walks without reporting them cost it up to some 5 ns
+// each (a tab in an attribute's value, an instruction's data, Chinese text
+// 3 ns), so the two caps together keep that walk within four seconds here.
+// An office program's sheet of a million rows of ten short cells, about
+// 450 MB of XML, fits the one; a workbook's other parts are a few
+// megabytes, and the other holds some five million shared strings of 40
+// bytes or three million Chinese names.
 inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 
-// The most a read may make the parser walk, over every part it reads: each
-// element, attribute, text, comment, processing instruction and reference
-// is one (rt::XmlGuard::met), as each costs the parser some 20 to 60 ns.
-// A real cell is about six (the cell, its reference, style and type, its
-// value and the value's text) and takes the reader some 300 ns, so a read
-// at its cap, a million rows of eight such cells, more than the workbook's
-// budget lets the mail merge keep of a sheet of texts, is done within
-// three seconds here (bench/hostile_workbooks_bench
-// every_kind_at_its_cap_and_a_sheet_at_the_read_cap), as is one of the
-// cheapest things to write and dearest to walk. An open at its cap, some
-// five million shared strings of plain text, takes about a second, so the
-// two together stay within the time a clerk waits on a machine half as
-// fast.
+// The most a read, or an open, may make the parser walk of what produces
+// nothing: each element, attribute, text, comment, processing instruction
+// and reference is one (rt::XmlGuard::met), as each costs the parser some
+// 20 to 60 ns, and a row, cell or shared string that is kept gives back what
+// it cost, up to max_kept_units. What is kept is weighed by the workbook's
+// budget and by the bytes a part may inflate, however its writer dresses it
+// (a phonetic run, xml:space, a formula); the count is left for filler.
+// A read's cap holds 2^24 formatted empty cells (the cell, its reference
+// and its style), as many cells as the mail-merge grid takes, and is walked
+// in some three seconds here (bench/hostile_workbooks_bench); an open's is
+// a third of it. Past either the workbook is too large.
 inline constexpr std::uint64_t max_read_units = std::uint64_t{3} << 24;
 inline constexpr std::uint64_t max_open_units = std::uint64_t{1} << 24;
 // The small parts (relationships, workbook, styles) together: an office
 // program's largest, the styles of 64,000 cell styles of a dozen attributes
 // and an alignment each, hold about a million.
 inline constexpr std::uint64_t max_small_part_units = std::uint64_t{1} << 23;
+// What a kept row, cell or shared string gives back at most: a real one
+// costs 3 to 12 (a shared string with a rich run's format, 17), so that
+// filler hidden in kept things walks no faster than a real sheet of its
+// bytes.
+inline constexpr std::uint64_t max_kept_units = 16;
+
+// The three caps above halved `shift` times, for a test to show with a
+// small file what a large one meets.
+inline std::atomic<unsigned> walk_caps_shift{0};
+inline void set_walk_caps_shift(unsigned shift) { walk_caps_shift = shift; }
 
 // What one open or one read of the workbook may spend over every part it
 // reads: the time left, what the parser may walk and the bytes it may
 // inflate, and why a part was given up on when it was not for its XML: the
-// time, or the bytes of an open, which a workbook of a great many shared
-// strings passes before their table's own cap (too large, as that is).
+// time, or a cap on its bytes (too large, as every cap is).
 struct ReadGuard {
-    ReadGuard(std::uint64_t units, std::uint64_t bytes) : units_left(units), bytes_left(bytes) {}
+    ReadGuard(std::uint64_t units, std::uint64_t bytes) : units_left(units >> walk_caps_shift), bytes_left(bytes) {}
     ReadDeadline deadline;
     bool too_slow = false;
     bool too_large = false;
     std::uint64_t units_left;
-    std::uint64_t small_part_units_left = max_small_part_units;
+    std::uint64_t small_part_units_left = max_small_part_units >> walk_caps_shift;
     std::uint64_t bytes_left;
 };
 

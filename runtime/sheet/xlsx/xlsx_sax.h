@@ -17,8 +17,8 @@
 namespace rt::sheet::xlsx {
 
 // The largest text one cell value or string item may hold, as libxml2 bounds
-// a text node by default: past it the part is taken for damaged rather than
-// grown without end.
+// a text node by default: past it the part is too large rather than grown
+// without end.
 inline constexpr std::size_t max_text = 10000000;
 
 // An attribute's value as it was meant. Without entity substitution
@@ -88,7 +88,9 @@ public:
         reason_ = why;
         fail();
     }
-    Reason reason() const { return reason_; }
+    // Why the parse failed: the reason it was refused for, too large past a
+    // bound of rt::XmlGuard, else damaged.
+    Reason reason() const { return reason_ == Reason::damaged && past_bound() ? Reason::too_large : reason_; }
 
     // Parses the part to its end or to a stop; false when the XML is
     // malformed (the first error the parser reports), a callback failed it,
@@ -110,7 +112,8 @@ rt::XmlGuard* guard_of(void* user) {
 // The handler of every part, over the State its callbacks get. Everything
 // the parser reports is counted: an element with its attributes, each piece
 // of text (a reference to a character among them) and whatever else
-// (rt::XmlGuard::count_all).
+// (rt::XmlGuard::count_all); a state gives back (refund) what a thing it
+// keeps cost, up to max_kept_units.
 template <class State>
 xmlSAXHandler handler_for() {
     xmlSAXHandler h{};

@@ -2,6 +2,8 @@
 
 #include "runtime/sheet/xlsx/xlsx_value_text.h"
 
+#include <algorithm>
+
 namespace rt::sheet::xlsx {
 
 const xmlSAXHandler& SheetState::handler() {
@@ -65,7 +67,10 @@ void SheetState::end() {
 
 void SheetState::text(const char* ch, std::size_t n) {
     if (halted || !capture_depth || depth != capture_depth) return;
-    if (capture->size() + n > max_text) return fail();
+    if (capture->size() + n > max_text) {
+        too_large = true;
+        return fail();
+    }
     try {
         capture->append(ch, n);
     } catch (...) {
@@ -94,12 +99,14 @@ void SheetState::begin_row(int nb_attributes, const xmlChar** attributes) {
     for (int i = 0; i < nb_attributes; ++i)
         if (attributes[5 * i] == r) rr = to_long(attr_value(attributes, i, scratch), row_number + 1);
     row_number = rr < 1 ? 0 : rr > max_rows ? max_rows + 1 : static_cast<std::int32_t>(rr);
+    row_units = 1 + static_cast<std::uint64_t>(nb_attributes);
     column = 0;
     cells.clear();
 }
 
 void SheetState::begin_cell(int nb_attributes, const xmlChar** attributes) {
     cell_depth = depth;
+    cell_walked = parser->walked() - 1 - static_cast<std::uint64_t>(nb_attributes);
     std::int32_t next = column + 1;
     type.clear();
     style = -1;
@@ -133,10 +140,10 @@ void SheetState::end_cell() {
     // BM_SheetReaderOnly).
     if (type.empty() && has_v && written_as_shown(value) && book.number_as_written(style)) {
         if (!cells.copy(column, value)) {
-            over_budget = true;
-            fail();
+            too_large = true;
+            return fail();
         }
-        return;
+        return kept_cell();
     }
     if (!inline_text.empty()) unescape(inline_text);
     std::string_view text;
@@ -144,13 +151,17 @@ void SheetState::end_cell() {
     if (!book.cell_text(type, style, value, has_v, inline_text, shown, text, lasting)) return fail();
     if (text.empty()) return;
     if (!(lasting ? cells.view(column, text) : cells.copy(column, text))) {
-        over_budget = true;
-        fail();
+        too_large = true;
+        return fail();
     }
+    kept_cell();
 }
+
+void SheetState::kept_cell() { parser->refund(std::min(parser->walked() - cell_walked, max_kept_units)); }
 
 void SheetState::end_row() {
     if (cells.empty()) return;
+    parser->refund(std::min(row_units, max_kept_units));
     if (!sink(row_number, cells.cells())) stop();
     cells.clear();
 }

@@ -849,7 +849,7 @@ TEST_F(Spreadsheet, CurrencySignsShowFromXlsxAndXls) {
 
 // A format code is converted in one pass, not sign by sign: one of 32,000
 // yen signs (64,000 bytes of UTF-8) reads; one past the cap on a code's
-// length makes the workbook damaged.
+// length makes the workbook too large.
 TEST_F(Spreadsheet, FormatCodesOfThousandsOfSignsReadWithinTheCap) {
     static std::size_t signs; // for the captureless change below
     const auto write = [this](std::size_t n) {
@@ -878,7 +878,7 @@ TEST_F(Spreadsheet, FormatCodesOfThousandsOfSignsReadWithinTheCap) {
     write(rt::sheet::max_format_code_bytes / 2 + 1);
     std::string error;
     EXPECT_EQ(nullptr, Workbook::open(file("yen.xlsx").string(), error));
-    EXPECT_EQ(rt::sheet::reason(Reason::damaged), error);
+    EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
 }
 
 // ---- parts that are refused ---------------------------------------------------

@@ -285,9 +285,9 @@ TEST_F(XlsReader, LongTextsOfTheCellsThemselvesAreBoundWhileGathered) {
 }
 
 // A format code past the cap (65,000 signs GBK lacks, each an escaped "?",
-// stored one byte a character) marks the workbook as damaged, whether or not
+// stored one byte a character) makes the workbook too large, whether or not
 // a cell uses it.
-TEST_F(XlsReader, FormatCodePastTheCapIsDamaged) {
+TEST_F(XlsReader, FormatCodePastTheCapIsTooLarge) {
     // The writer stores codes two bytes a character: a code of 32,500
     // characters is rewritten in place as 65,000 one-byte characters.
     const fixtures::FSheet s{"S", {{0, 0, Kind::number, "", 1, std::string(32500, 'Z')}}};
@@ -303,7 +303,7 @@ TEST_F(XlsReader, FormatCodePastTheCapIsDamaged) {
     std::ofstream(file("code.xls"), std::ios::binary) << fixtures::biff::compound(stream);
     std::string error;
     EXPECT_EQ(nullptr, Workbook::open(file("code.xls").string(), error));
-    EXPECT_EQ(rt::sheet::reason(Reason::damaged), error);
+    EXPECT_EQ(rt::sheet::reason(Reason::too_large), error);
     // The same code of signs GBK holds is read.
     std::fill(stream.begin() + static_cast<std::ptrdiff_t>(at) + 3,
               stream.begin() + static_cast<std::ptrdiff_t>(at) + 3 + 65000, '0');

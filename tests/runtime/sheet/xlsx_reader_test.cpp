@@ -328,11 +328,11 @@ TEST_F(XlsxReader, FormatIdsPastAnIntNameNoBuiltInFormat) {
     EXPECT_EQ((std::vector<std::string>{"1: 1=45292 2=2024/1/1"}), read(CellText::shown).rows);
 }
 
-// Declarations past what any office program writes make the workbook
-// damaged: a start tag of more attributes than the count allows (the
+// Declarations past what any office program writes make the workbook too
+// large: a start tag of more attributes than the count allows (the
 // parser would take minutes over 600,000), a sheet name past its cap, more
 // cell styles than the cap. Just within each, the workbook reads.
-TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
+TEST_F(XlsxReader, DeclarationsPastTheCapsAreTooLarge) {
     const auto attributes = [](std::size_t n) {
         std::string a;
         for (std::size_t i = 0; i < n; ++i) a += " a" + std::to_string(i) + "=\"\"";
@@ -341,7 +341,7 @@ TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
     struct Case {
         const char* what;
         std::function<void(Parts&)> change;
-        bool damaged;
+        bool refused;
     };
     const Case cases[] = {
         {"sheet tag of 256 attributes",
@@ -384,10 +384,10 @@ TEST_F(XlsxReader, DeclarationsPastTheCapsAreDamaged) {
         SCOPED_TRACE(c.what);
         write("<row r=\"1\"><c><v>7</v></c></row>", "", c.change);
         const Answer a = read();
-        if (c.damaged) {
+        if (c.refused) {
             EXPECT_FALSE(a.ok);
             EXPECT_TRUE(a.rows.empty());
-            EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
+            EXPECT_EQ(rt::sheet::reason(Reason::too_large), a.error);
         } else {
             EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
         }
@@ -467,13 +467,13 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
              replace(p["xl/workbook.xml"], "</sheets>", sheets(399, "rId7") + "</sheets>");
          },
          "", false, Reason::damaged, 250, 40000},
-        {"a target of 1,025 bytes", long_target(1025), "", true, Reason::damaged, 0, 0},
+        {"a target of 1,025 bytes", long_target(1025), "", true, Reason::too_large, 0, 0},
         {"2^16 sheets",
          [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets((1 << 16) - 1, "rId7") + "</sheets>"); }, "",
          false, Reason::damaged, (1 << 16) * 36, (1 << 16) * 100},
         {"2^16 + 1 sheets",
          [&](Parts& p) { replace(p["xl/workbook.xml"], "</sheets>", sheets(1 << 16, "rId7") + "</sheets>"); }, "", true,
-         Reason::damaged, 0, 0},
+         Reason::too_large, 0, 0},
         {"2^17 relationships",
          [&](Parts& p) {
              replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>",
@@ -485,23 +485,23 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
              replace(p["xl/_rels/workbook.xml.rels"], "</Relationships>",
                      relationships((1 << 17) - 2) + "</Relationships>");
          },
-         "", true, Reason::damaged, 0, 0},
+         "", true, Reason::too_large, 0, 0},
         {"2^16 number formats no style names",
          [&](Parts& p) { p["xl/styles.xml"] = styles_with(formats(1 << 16), "<xf/><xf/>"); }, "", false,
          Reason::damaged, (1 << 16) * 64, (1 << 16) * 200},
         {"2^16 + 1 number formats no style names",
          [&](Parts& p) { p["xl/styles.xml"] = styles_with(formats((1 << 16) + 1), "<xf/><xf/>"); }, "", true,
-         Reason::damaged, 0, 0},
+         Reason::too_large, 0, 0},
         {"100,000 empty shared strings", nullptr, repeat("<si/>", 100000), false, Reason::damaged, 100000 * 5,
          100000 * 16},
         {"2^24 empty shared strings, past what an open may walk", nullptr, repeat("<si/>", std::size_t{1} << 24), true,
-         Reason::damaged, 0, 0},
+         Reason::too_large, 0, 0},
         {"styles of 2^23 empty elements", filled(repeat("<x/>", std::size_t{1} << 23), {"xl/styles.xml"}), "", true,
-         Reason::damaged, 0, 0},
+         Reason::too_large, 0, 0},
         {"2^20 empty elements in one small part", filled(filler, {"xl/workbook.xml"}), "", false, Reason::damaged, 0,
          1000},
         {"2^21 empty elements in each of four small parts", filled(repeat(filler, 2), small_parts), "", true,
-         Reason::damaged, 0, 0},
+         Reason::too_large, 0, 0},
     };
     write("<row r=\"1\"><c><v>7</v></c></row>");
     std::string error;
@@ -528,7 +528,7 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
 // What is no element costs the parser about as much as one, and is counted
 // with the elements against what an open may walk: a small part of 2^23
 // comments, processing instructions, CDATA sections, character references
-// attributes or references in attributes' values is damaged, as one of as
+// attributes or references in attributes' values is too large, as one of as
 // many elements is, while 2^20 of any reads. So is the bulk an open
 // inflates over all its parts together: four parts of 60 MiB of blanks
 // each read, five are too large, though none is near the cap of one part.
@@ -539,7 +539,7 @@ TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
         std::string filler;
         std::size_t count;
         bool refused;
-        Reason reason = Reason::damaged;
+        Reason reason = Reason::too_large;
     };
     const std::vector<std::string> styles = {"xl/styles.xml"};
     const std::vector<std::string> all = {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
@@ -557,7 +557,7 @@ TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
         {"2^20 processing instructions", styles, "<?a?>", std::size_t{1} << 20, false},
         {"2^20 comments in each of the open's parts", all, "<!---->", std::size_t{1} << 20, false},
         {"60 MiB of blanks in each of four parts", {all.begin(), all.begin() + 4}, blanks, 60, false},
-        {"60 MiB of blanks in each of five parts", all, blanks, 60, true, Reason::too_large},
+        {"60 MiB of blanks in each of five parts", all, blanks, 60, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,7 +613,7 @@ TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
 // more than a read may, in small empty elements or in processing
 // instructions, which take it longest for their bytes. Each file is a few
 // megabytes of zip.
-TEST_F(XlsxReader, PartsPastTheirCapsAreDamaged) {
+TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
     using Put = std::function<void(const std::string&)>;
     // `piece` 2^16 times in a row, as often as passes what a read may walk.
     const auto past_the_walk = [](const std::string& piece) {
@@ -639,6 +639,94 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreDamaged) {
         const Answer a = read();
         EXPECT_FALSE(a.ok);
         EXPECT_TRUE(a.rows.empty());
-        EXPECT_EQ(rt::sheet::reason(Reason::damaged), a.error);
+        EXPECT_EQ(rt::sheet::reason(Reason::too_large), a.error);
+    }
+}
+
+// What the parser may walk, its caps halved ten times while a test runs, so
+// that a file of thousands of cells shows what one of millions meets.
+struct LoweredWalkCaps {
+    LoweredWalkCaps() { rt::sheet::xlsx::set_walk_caps_shift(10); }
+    ~LoweredWalkCaps() { rt::sheet::xlsx::set_walk_caps_shift(0); }
+    LoweredWalkCaps(const LoweredWalkCaps&) = delete;
+    LoweredWalkCaps& operator=(const LoweredWalkCaps&) = delete;
+};
+
+// What a workbook keeps is weighed by its budget, not by the count of what
+// the parser walks, however its writer dresses it: shared strings with a
+// phonetic run, xml:space, a rich run's format, or plain, beside a sheet of
+// one row; a sheet of inline strings; rows of values bordered by formatted
+// empty cells out to column Z. With the caps lowered, each holds more than
+// an open or a read may walk and reads whole. Filler still meets the caps,
+// and is too large: formatted empty cells with no value in their rows,
+// empty shared strings, and cells that hide more than a kept one gives
+// back.
+TEST_F(XlsxReader, WhatIsKeptIsWeighedByTheBudgetNotByTheWalk) {
+    LoweredWalkCaps lowered;
+    const auto strings = [](const std::string& open, const std::string& close, int n) {
+        std::string shared;
+        for (int i = 0; i < n; ++i) shared += open + "n" + std::to_string(i) + close;
+        return shared;
+    };
+    // `rows` rows, each of `values` cells from column A holding `value`,
+    // the row's number, then formatted empty cells out to column Z.
+    const auto bordered = [](int rows, int values, const std::string& value) {
+        std::string data;
+        for (int r = 1; r <= rows; ++r) {
+            const std::string n = std::to_string(r);
+            data += "<row r=\"" + n + "\" spans=\"1:26\" ht=\"15\" customHeight=\"1\">";
+            for (int c = 0; c < 26; ++c) {
+                const std::string ref = std::string(1, static_cast<char>('A' + c)) + n;
+                data += c < values ? "<c r=\"" + ref + "\" s=\"2\">" + value + "<v>" + n + "</v></c>"
+                                   : "<c r=\"" + ref + "\" s=\"2\"/>";
+            }
+            data += "</row>";
+        }
+        return data;
+    };
+    std::string inline_rows, inline_last = "400:";
+    for (int r = 1; r <= 400; ++r) {
+        inline_rows += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < 20; ++c)
+            inline_rows += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + std::to_string(r) +
+                           "\" s=\"0\" t=\"inlineStr\"><is><t>n" + std::to_string(r) + "</t></is></c>";
+        inline_rows += "</row>";
+    }
+    for (int c = 1; c <= 20; ++c) inline_last += " " + std::to_string(c) + "=n400";
+    const std::string last_string = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5999</v></c></row>";
+    const std::string rich = "<si><r><rPr><sz val=\"11\"/><rFont val=\"SimSun\"/><family val=\"3\"/>"
+                             "<charset val=\"134\"/></rPr><t>";
+    struct Case {
+        const char* what;
+        std::string data, shared;
+        std::size_t rows; // 0: too large
+        std::string last;
+    };
+    const Case cases[] = {
+        {"6,000 shared strings with a phonetic run", last_string,
+         strings("<si><t>", "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>", 6000), 1, "1: 1=n5999"},
+        {"6,000 shared strings of xml:space", last_string, strings("<si><t xml:space=\"preserve\">", "</t></si>", 6000),
+         1, "1: 1=n5999"},
+        {"6,000 plain shared strings", last_string, strings("<si><t>", "</t></si>", 6000), 1, "1: 1=n5999"},
+        {"6,000 shared strings in a rich run", last_string, strings(rich, "</t></r></si>", 6000), 1, "1: 1=n5999"},
+        {"400 rows of 20 inline strings", inline_rows, "", 400, inline_last},
+        {"600 rows of 8 values bordered out to Z", bordered(600, 8, ""), "", 600,
+         "600: 1=600 2=600 3=600 4=600 5=600 6=600 7=600 8=600"},
+        {"1,000 rows of formatted empty cells alone", bordered(1000, 0, ""), "", 0, ""},
+        {"20,000 empty shared strings", last_string, repeat("<si/>", 20000), 0, ""},
+        {"cells hiding 30 empty elements each", bordered(400, 10, repeat("<x/>", 30)), "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.data, c.shared);
+        const Answer a = read();
+        if (!c.rows) {
+            EXPECT_FALSE(a.ok);
+            EXPECT_EQ(rt::sheet::reason(Reason::too_large), a.error);
+            continue;
+        }
+        EXPECT_TRUE(a.ok) << a.error;
+        EXPECT_EQ(c.rows, a.rows.size());
+        if (!a.rows.empty()) EXPECT_EQ(c.last, a.rows.back());
     }
 }
