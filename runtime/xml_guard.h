@@ -8,7 +8,12 @@
 //   - the first error ends the parse: the text is refused whatever follows,
 //     and past a fatal error libxml2 still reports text though no elements;
 //   - the attributes of every start tag are counted before the parser sees
-//     them (rt::XmlAttributeCount: the parser is quadratic in them);
+//     them (rt::XmlAttributeCount: the parser is quadratic in them), and the
+//     XML declaration is bounded (rt::XmlDeclaration: the parser holds its
+//     version and encoding name whole);
+//   - at most xml_max_namespaces namespace declarations in scope: the parser
+//     looks up the namespace of every element and prefixed attribute through
+//     all of them, and declarations are no attributes to the count;
 //   - at most so many things walked: each element, or, where a parse counts
 //     them (count_all), each element and each of its attributes, each text,
 //     comment, processing instruction and reference, which cost the parser
@@ -23,6 +28,7 @@
 #pragma once
 
 #include "runtime/xml_attributes.h"
+#include "runtime/xml_declaration.h"
 
 #include <libxml/parser.h>
 
@@ -30,6 +36,10 @@
 #include <string_view>
 
 namespace rt {
+
+// Office programs declare a dozen namespaces on a part's root element and
+// a few more on an extension's.
+inline constexpr int xml_max_namespaces = 64;
 
 class XmlGuard {
 public:
@@ -80,13 +90,21 @@ public:
     xmlParserCtxtPtr context() const { return ctxt_; }
 
     // The next bytes the parser will get; false, and the parse failed, once
-    // a start tag holds more attributes than allowed, or the references
-    // counted pass what may be walked. An input callback that is refused
+    // a start tag holds more attributes than allowed, the declaration runs
+    // past its bound, or the references counted pass what may be walked. An input callback that is refused
     // answers the parser with an error.
     bool feed(std::string_view bytes);
+    // What each byte fed weighs for a reader that bounds the bytes the
+    // parser walks: more than one for a text the parser converts.
+    std::uint64_t byte_weight() const { return declaration_.byte_weight(); }
     // Counts `n` things the parser has met; false, and the parse failed,
-    // past the most allowed.
+    // past the most allowed, or once more namespaces are in scope than
+    // allowed.
     bool met(std::uint64_t n) {
+        if (!namespaces_within()) {
+            fail();
+            return false;
+        }
         if (n <= max_walked_ - walked_) {
             walked_ += n;
             return true;
@@ -111,6 +129,8 @@ public:
 
 private:
     static void on_error(void* user, xmlErrorPtr e);
+    // The parser keeps a prefix and a name for each declaration in scope.
+    bool namespaces_within() const { return !ctxt_ || ctxt_->nsNr <= 2 * xml_max_namespaces; }
     void refuse_doctype() {
         doctype_ = true;
         fail();
@@ -118,6 +138,7 @@ private:
 
     xmlParserCtxtPtr ctxt_ = nullptr;
     XmlAttributeCount attributes_;
+    XmlDeclaration declaration_;
     std::uint64_t max_walked_;
     std::uint64_t walked_ = 0;
     bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false;

@@ -13,30 +13,44 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace rt::sheet::xlsx {
 
-// One zip archive, open for the workbook's life.
+// A package holds tens to a few thousand entries; a zip without its
+// 64-bit extension holds at most 65,535.
+inline constexpr std::size_t max_entries = 65536;
+
+// One zip archive, open for the workbook's life. Its entries are listed
+// once when it opens, so that finding a part takes no walk through the
+// entries before it (minizip's own lookup walks from the first entry each
+// time); an archive of more than max_entries is not listed at all.
 class Archive {
 public:
-    explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) {}
-    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) {}
+    explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) { list(); }
+    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) { list(); }
     ~Archive() {
         if (zip_) unzClose(zip_);
     }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
-    bool ok() const { return zip_ != nullptr; }
+    bool ok() const { return zip_ != nullptr && !too_many_; }
+    // Whether it holds more entries than max_entries.
+    bool too_many() const { return too_many_; }
     unzFile handle() const { return zip_; }
-    // Makes the named entry current: exact name first, then without regard to case.
-    bool locate(const std::string& name) const {
-        return unzLocateFile(zip_, name.c_str(), 1) == UNZ_OK || unzLocateFile(zip_, name.c_str(), 2) == UNZ_OK;
-    }
+    // Makes the named entry current: exact name first, then without regard
+    // to (ASCII) case; the first entry of the name in the archive's order.
+    bool locate(const std::string& name) const;
 
 private:
+    void list();
+
     std::unique_ptr<MemoryZip> memory_; // the bytes of an archive read from memory
     unzFile zip_;
+    bool too_many_ = false;
+    // Where each entry lies, by its name and by its name in lower case.
+    std::unordered_map<std::string, unz64_file_pos> exact_, folded_;
 };
 
 // The largest part, inflated, and what an open inflates over all the parts
@@ -51,7 +65,9 @@ private:
 // about 450 MB of XML, fits the one, though the walk's count below holds
 // less; a workbook's other parts are a few megabytes, and the other holds
 // some five million shared strings of 40 bytes or three million Chinese
-// names.
+// names. A part that the parser converts from another encoding costs it
+// some three times as much a byte, and weighs rt::xml_converted_byte_weight
+// bytes for each of its own against both caps.
 inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 
@@ -95,8 +111,9 @@ struct ReadGuard {
 // inflater is called a few dozen times for a large sheet, not thousands.
 // Only the entry's end tells whether its checksum holds. Each piece is
 // judged before the parser sees any of it: the attributes of its start tags
-// counted (through the parse's rt::XmlGuard), the part's size, the bytes
-// the open or read has left and the deadline checked.
+// counted and its head weighed (through the parse's rt::XmlGuard), the
+// part's size and the bytes the open or read has left checked, each byte as
+// it weighs (a part the parser converts weighs more), and the deadline.
 class EntryInput {
 public:
     EntryInput(const Archive& zip, const std::string& part, ReadGuard& guard, rt::XmlGuard& xml)
@@ -123,9 +140,10 @@ private:
     // The next piece of the entry, judged; its size, 0 at the end, or -1
     // when the entry does not inflate or the piece is refused.
     int inflate();
-    // Whether `n` more inflated bytes stay within the part's cap and what
-    // the open or read has left, taken from it; false past either.
-    bool inflated(std::size_t n);
+    // Whether `n` more inflated bytes, as they weigh, stay within the
+    // part's cap and what the open or read has left, taken from it; false
+    // past either.
+    bool inflated(std::uint64_t n);
     bool out_of_time();
 
     static constexpr std::size_t inflate_chunk = 256 * 1024;
