@@ -14,10 +14,9 @@
 #include "bench/bench_support.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
-#include "runtime/sheet/xlsx/xlsx_book.h"
-#include "runtime/sheet/xlsx/xlsx_entry_input.h"
 #include "runtime/xml_guard.h"
 #include "tests/runtime/sheet/encrypted_fixtures.h"
 #include "tests/runtime/sheet/large_compound.h"
@@ -26,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+
+#include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -195,7 +196,7 @@ void write_filled_parts(const fs::path& file, const std::string& filler, std::si
 // may walk - and a sheet of real cells (a reference, a style and a shared
 // string each) filling what a read may walk.
 void write_every_cap(const fs::path& file) {
-    using namespace rt::sheet::xlsx;
+    using namespace rt::sheet;
     // What the parser walks for each thing written here: an element, each
     // of its attributes and each text.
     constexpr std::uint64_t rel_units = 4, sheet_units = 3, format_units = 3, style_units = 2, string_units = 3,
@@ -560,11 +561,11 @@ const std::vector<Entry>& entries() {
          [](const fs::path& f) {
              write_streamed(f,
                             {comments_in("xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>",
-                                         rt::sheet::xlsx::max_open_bytes - (4 << 20), "</sst>"),
+                                         rt::sheet::max_open_bytes - (4 << 20), "</sst>"),
                              comments_in("xl/worksheets/sheet1.xml",
                                          "<worksheet xmlns=\"" + main_ns +
                                              "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
-                                         rt::sheet::xlsx::max_part_bytes - (4 << 20), "</sheetData></worksheet>")});
+                                         rt::sheet::max_part_bytes - (4 << 20), "</sheetData></worksheet>")});
          },
          "xlsx"},
         {"every_byte_cap_filled_with_comments_declared_ISO-2022-JP",
@@ -572,11 +573,11 @@ const std::vector<Entry>& entries() {
              const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>";
              write_streamed(
                  f, {comments_in("xl/sharedStrings.xml", head + "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>",
-                                 (rt::sheet::xlsx::max_open_bytes >> 2) - (4 << 20), "</sst>"),
+                                 (rt::sheet::max_open_bytes >> 2) - (4 << 20), "</sst>"),
                      comments_in("xl/worksheets/sheet1.xml",
                                  head + "<worksheet xmlns=\"" + main_ns +
                                      "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
-                                 (rt::sheet::xlsx::max_part_bytes >> 2) - (4 << 20), "</sheetData></worksheet>")});
+                                 (rt::sheet::max_part_bytes >> 2) - (4 << 20), "</sheetData></worksheet>")});
          },
          "xlsx"},
         {"every_byte_cap_overfilled_with_comments_declared_ISO-2022-JP",
@@ -584,11 +585,11 @@ const std::vector<Entry>& entries() {
              const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>";
              write_streamed(
                  f, {comments_in("xl/sharedStrings.xml", head + "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>",
-                                 rt::sheet::xlsx::max_open_bytes - (4 << 20), "</sst>"),
+                                 rt::sheet::max_open_bytes - (4 << 20), "</sst>"),
                      comments_in("xl/worksheets/sheet1.xml",
                                  head + "<worksheet xmlns=\"" + main_ns +
                                      "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
-                                 rt::sheet::xlsx::max_part_bytes - (4 << 20), "</sheetData></worksheet>")});
+                                 rt::sheet::max_part_bytes - (4 << 20), "</sheetData></worksheet>")});
          },
          "xlsx"},
         {"every_byte_cap_filled_with_comments_in_UTF-16",
@@ -597,11 +598,11 @@ const std::vector<Entry>& entries() {
              const std::string bom = "\xFF\xFE";
              write_streamed(
                  f, {{"xl/sharedStrings.xml", bom + utf16le("<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>"),
-                      comment, (rt::sheet::xlsx::max_open_bytes - (4 << 20)) / comment.size(), utf16le("</sst>")},
+                      comment, (rt::sheet::max_open_bytes - (4 << 20)) / comment.size(), utf16le("</sst>")},
                      {"xl/worksheets/sheet1.xml",
                       bom + utf16le("<worksheet xmlns=\"" + main_ns +
                                     "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>"),
-                      comment, (rt::sheet::xlsx::max_part_bytes - (4 << 20)) / comment.size(),
+                      comment, (rt::sheet::max_part_bytes - (4 << 20)) / comment.size(),
                       utf16le("</sheetData></worksheet>")}});
          },
          "xlsx"},

@@ -18,7 +18,7 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool native_encoding(std::string name) {
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    static constexpr std::array<std::string_view, 6> native = {"UTF-8",  "UTF8",     "UTF-16",
+    static constexpr std::array<std::string_view, 6> native = {"UTF-8", "UTF8",     "UTF-16",
                                                                "UTF16", "UTF-16LE", "UTF-16BE"};
     return std::find(native.begin(), native.end(), name) != native.end();
 }

@@ -18,10 +18,6 @@
 
 namespace rt::sheet::xlsx {
 
-// A package holds tens to a few thousand entries; a zip without its
-// 64-bit extension holds at most 65,535.
-inline constexpr std::size_t max_entries = 65536;
-
 // One zip archive, open for the workbook's life. Its entries are listed
 // once when it opens, so that finding a part takes no walk through the
 // entries before it (minizip's own lookup walks from the first entry each
@@ -52,44 +48,6 @@ private:
     // Where each entry lies, by its name and by its name in lower case.
     std::unordered_map<std::string, unz64_file_pos> exact_, folded_;
 };
-
-// The largest part, inflated, and what an open inflates over all the parts
-// it reads together (the package's and the workbook's relationships, the
-// workbook part, the styles, the shared strings). Past either the workbook
-// is taken for damaged: a few kilobytes of zip inflate to a gigabyte, which
-// would hold the reader for many seconds only to give nothing a clerk could
-// use. Bytes the parser walks without reporting them cost it up to some
-// 5 ns each (a tab in an attribute's value, an instruction's data, Chinese
-// text 3 ns), so the two caps together keep that walk within four seconds
-// here. An office program's sheet of a million rows of ten short cells,
-// about 450 MB of XML, fits the one, though the walk's count below holds
-// less; a workbook's other parts are a few megabytes, and the other holds
-// some five million shared strings of 40 bytes or three million Chinese
-// names. A part that the parser converts from another encoding costs it
-// some three times as much a byte, and weighs rt::xml_converted_byte_weight
-// bytes for each of its own against both caps.
-inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
-inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
-
-// The most a read may make the parser walk, over every part it reads: each
-// element, attribute, text, comment, processing instruction and reference
-// is one (rt::XmlGuard::met), as each costs the parser some 20 to 60 ns.
-// A real cell is about six (the cell, its reference, style and type, its
-// value and the value's text) and takes the reader some 300 ns, so a read
-// at its cap, a million rows of eight such cells, more than the workbook's
-// budget lets the mail merge keep of a sheet of texts, is done within
-// three seconds here (bench/hostile_workbooks_bench
-// every_kind_at_its_cap_and_a_sheet_at_the_read_cap), as is one of the
-// cheapest things to write and dearest to walk. An open at its cap, some
-// five million shared strings of plain text, takes about a second, so the
-// two together stay within the time a clerk waits on a machine half as
-// fast.
-inline constexpr std::uint64_t max_read_units = std::uint64_t{3} << 24;
-inline constexpr std::uint64_t max_open_units = std::uint64_t{1} << 24;
-// The small parts (relationships, workbook, styles) together: an office
-// program's largest, the styles of 64,000 cell styles of a dozen attributes
-// and an alignment each, hold about a million.
-inline constexpr std::uint64_t max_small_part_units = std::uint64_t{1} << 23;
 
 // What one open or one read of the workbook may spend over every part it
 // reads: the time left, what the parser may walk and the bytes it may

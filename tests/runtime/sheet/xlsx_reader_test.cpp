@@ -4,7 +4,6 @@
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
-#include "runtime/sheet/xlsx/xlsx_entry_input.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
 
@@ -482,8 +481,8 @@ TEST_F(XlsxReader, APackageIsLookedUpByItsEntriesNames) {
     };
     const std::size_t parts = 7; // of the generated workbook
     const Case cases[] = {
-        {"as many as any workbook holds", rt::sheet::xlsx::max_entries - parts, {}, "1: 1=7"},
-        {"one more", rt::sheet::xlsx::max_entries - parts + 1, {}, nullptr},
+        {"as many as any workbook holds", rt::sheet::max_entries - parts, {}, "1: 1=7"},
+        {"one more", rt::sheet::max_entries - parts + 1, {}, nullptr},
         {"another case ahead of the exact name", 0, {{"XL/WORKSHEETS/SHEET1.XML", "8"}, {sheet, "7"}}, "1: 1=7"},
         {"another case alone", 0, {{"Xl/Worksheets/Sheet1.xml", "9"}}, "1: 1=9"},
     };
@@ -745,13 +744,13 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreDamaged) {
     // `piece` 2^16 times in a row, as often as passes what a read may walk.
     const auto past_the_walk = [](const std::string& piece) {
         return [block = repeat(piece, 1 << 16)](const Put& put) {
-            for (std::uint64_t i = 0; i <= rt::sheet::xlsx::max_read_units >> 16; ++i) put(block);
+            for (std::uint64_t i = 0; i <= rt::sheet::max_read_units >> 16; ++i) put(block);
         };
     };
     const std::function<void(const Put&)> kinds[] = {
         [](const Put& put) {
             const std::string blanks(1 << 20, ' ');
-            for (std::uint64_t i = 0; i <= rt::sheet::xlsx::max_part_bytes >> 20; ++i)
+            for (std::uint64_t i = 0; i <= rt::sheet::max_part_bytes >> 20; ++i)
                 put("<row r=\"2\">" + blanks + "</row>");
         },
         past_the_walk("<x/>"),
