@@ -14,10 +14,10 @@
 #include "bench/bench_support.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
-#include "runtime/sheet/xlsx/xlsx_book.h"
-#include "runtime/sheet/xlsx/xlsx_entry_input.h"
+#include "runtime/xml_guard.h"
 #include "tests/runtime/sheet/encrypted_fixtures.h"
 #include "tests/runtime/sheet/large_compound.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
@@ -25,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+
+#include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,7 +199,7 @@ void write_filled_parts(const fs::path& file, const std::string& filler, std::si
 // the rows fill what a read may walk. The shared strings and the real cells
 // are kept, so they take nothing from the walk.
 void write_every_cap(const fs::path& file) {
-    using namespace rt::sheet::xlsx;
+    using namespace rt::sheet;
     // What the parser walks for each thing written here: an element, each
     // of its attributes and each text.
     constexpr std::uint64_t rel_units = 4, sheet_units = 3, format_units = 3, style_units = 2, empty_cell_units = 3;
@@ -264,6 +266,47 @@ void write_every_cap(const fs::path& file) {
                             return row + "</row>";
                         }},
                    });
+}
+
+// The text in UTF-16, little-endian, for text that is ASCII.
+std::string utf16le(const std::string& ascii) {
+    std::string out;
+    out.reserve(2 * ascii.size());
+    for (char c : ascii) out += {c, '\0'};
+    return out;
+}
+
+// Comments of 4 KiB, as many as fill `bytes`.
+Streamed comments_in(const std::string& name, const std::string& head, std::size_t bytes, const std::string& tail) {
+    const std::string comment = "<!--" + std::string(4089, 'c') + "-->";
+    return {name, head, comment, bytes / comment.size(), tail};
+}
+
+// The generated workbook with `count` empty entries ahead of its parts.
+void write_entries_ahead(const fs::path& file, std::size_t count) {
+    write_parts(file, row(1, "<c><v>1</v></c>"));
+    std::map<std::string, std::string> parts;
+    {
+        unzFile in = unzOpen64(file.c_str());
+        for (int rc = unzGoToFirstFile(in); rc == UNZ_OK; rc = unzGoToNextFile(in)) {
+            char name[256];
+            unz_file_info64 info;
+            unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+            std::string data(info.uncompressed_size, '\0');
+            unzOpenCurrentFile(in);
+            unzReadCurrentFile(in, data.data(), static_cast<unsigned>(data.size()));
+            unzCloseCurrentFile(in);
+            parts[name] = data;
+        }
+        unzClose(in);
+    }
+    zipFile z = zipOpen64(file.c_str(), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        zipOpenNewFileInZip(z, ("e/" + std::to_string(i)).c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0);
+        zipCloseFileInZip(z);
+    }
+    for (const auto& [name, data] : parts) fixtures::zip_add(z, name.c_str(), data);
+    zipClose(z, nullptr);
 }
 
 struct Entry {
@@ -475,6 +518,101 @@ const std::vector<Entry>& entries() {
          [](const fs::path& f) { write_filled_parts(f, "<?a?>", (std::size_t{760} << 20) / 5, {"xl/styles.xml"}); },
          "xlsx"},
         {"every_kind_at_its_cap_and_a_sheet_at_the_read_cap", write_every_cap, "xlsx"},
+        // Bytes that make no event: namespaces in scope, a declaration held
+        // whole, entries the package is looked up through, and parts the
+        // parser converts.
+        {"styles_of_250_elements_of_250_namespaces_then_3M_elements",
+         [](const fs::path& f) {
+             std::string open, close;
+             for (int e = 0; e < 250; ++e) {
+                 open += "<n";
+                 for (int n = 0; n < 250; ++n)
+                     open += " xmlns:p" + std::to_string(n) + "=\"http://e/" + std::to_string(e) + "\"";
+                 open += ">";
+                 close += "</n>";
+             }
+             write_streamed(f, {{"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\">" + open, "<x/>", 3000000,
+                                 close + "</styleSheet>"}});
+         },
+         "xlsx"},
+        {"sheet_of_100MB_of_empty_elements_under_64_namespaces",
+         [](const fs::path& f) {
+             std::string declarations;
+             for (int n = 1; n < rt::xml_max_namespaces; ++n)
+                 declarations += " xmlns:p" + std::to_string(n) + "=\"http://e/" + std::to_string(n) + "\"";
+             write_streamed(f, {{"xl/worksheets/sheet1.xml",
+                                 "<worksheet xmlns=\"" + main_ns + "\"" + declarations +
+                                     "><sheetData><row r=\"1\"><c><v>1</v></c>",
+                                 "<x/>", 25 << 20, "</row></sheetData></worksheet>"}});
+         },
+         "xlsx"},
+        {"sheet_declaring_a_500MiB_version",
+         [](const fs::path& f) {
+             write_streamed(f, {{"xl/worksheets/sheet1.xml", "<?xml version=\"1.", std::string(1 << 20, '0'), 500,
+                                 "\"?><worksheet xmlns=\"" + main_ns + "\"><sheetData/></worksheet>"}});
+         },
+         "xlsx"},
+        {"sheet_declaring_a_500MiB_encoding_name",
+         [](const fs::path& f) {
+             write_streamed(
+                 f, {{"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"A", std::string(1 << 20, 'a'), 500,
+                      "\"?><worksheet xmlns=\"" + main_ns + "\"><sheetData/></worksheet>"}});
+         },
+         "xlsx"},
+        {"2M_entries_ahead_of_the_parts", [](const fs::path& f) { write_entries_ahead(f, 2000000); }, "xlsx"},
+        {"60000_entries_ahead_of_the_parts", [](const fs::path& f) { write_entries_ahead(f, 60000); }, "xlsx"},
+        // The caps on the bytes of an open and of a read, each filled to
+        // what a part declared in a converted encoding may hold, and past
+        // it; and filled to the full in UTF-16.
+        {"every_byte_cap_filled_with_comments",
+         [](const fs::path& f) {
+             write_streamed(f,
+                            {comments_in("xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>",
+                                         rt::sheet::max_open_bytes - (4 << 20), "</sst>"),
+                             comments_in("xl/worksheets/sheet1.xml",
+                                         "<worksheet xmlns=\"" + main_ns +
+                                             "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
+                                         rt::sheet::max_part_bytes - (4 << 20), "</sheetData></worksheet>")});
+         },
+         "xlsx"},
+        {"every_byte_cap_filled_with_comments_declared_ISO-2022-JP",
+         [](const fs::path& f) {
+             const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>";
+             write_streamed(
+                 f, {comments_in("xl/sharedStrings.xml", head + "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>",
+                                 (rt::sheet::max_open_bytes >> 2) - (4 << 20), "</sst>"),
+                     comments_in("xl/worksheets/sheet1.xml",
+                                 head + "<worksheet xmlns=\"" + main_ns +
+                                     "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
+                                 (rt::sheet::max_part_bytes >> 2) - (4 << 20), "</sheetData></worksheet>")});
+         },
+         "xlsx"},
+        {"every_byte_cap_overfilled_with_comments_declared_ISO-2022-JP",
+         [](const fs::path& f) {
+             const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>";
+             write_streamed(
+                 f, {comments_in("xl/sharedStrings.xml", head + "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>",
+                                 rt::sheet::max_open_bytes - (4 << 20), "</sst>"),
+                     comments_in("xl/worksheets/sheet1.xml",
+                                 head + "<worksheet xmlns=\"" + main_ns +
+                                     "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
+                                 rt::sheet::max_part_bytes - (4 << 20), "</sheetData></worksheet>")});
+         },
+         "xlsx"},
+        {"every_byte_cap_filled_with_comments_in_UTF-16",
+         [](const fs::path& f) {
+             const std::string comment = utf16le("<!--" + std::string(4089, 'c') + "-->");
+             const std::string bom = "\xFF\xFE";
+             write_streamed(
+                 f, {{"xl/sharedStrings.xml", bom + utf16le("<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>"),
+                      comment, (rt::sheet::max_open_bytes - (4 << 20)) / comment.size(), utf16le("</sst>")},
+                     {"xl/worksheets/sheet1.xml",
+                      bom + utf16le("<worksheet xmlns=\"" + main_ns +
+                                    "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>"),
+                      comment, (rt::sheet::max_part_bytes - (4 << 20)) / comment.size(),
+                      utf16le("</sheetData></worksheet>")}});
+         },
+         "xlsx"},
     };
     return list;
 }

@@ -22,9 +22,31 @@ bool XmlAttributeCount::feed(std::string_view bytes) {
             feed_bytes(bytes.substr(i));
             break;
         }
+        if (width_ != Width::unknown && pending_ < 0 && bytes.size() - i >= 2) {
+            feed_units(bytes.substr(i));
+            break;
+        }
         step(bytes[i++]);
     }
     return !exceeded_;
+}
+
+// 16-bit text, each unit narrowed to the byte the rules read it as (its
+// character when ASCII, else 0x80) and the bytes read as byte-wide text
+// is: a part of UTF-16 is as large as one of UTF-8
+// (bench/hostile_workbooks_bench every_byte_cap_filled_with_comments_in_UTF-16).
+// A byte left over waits for the next piece.
+void XmlAttributeCount::feed_units(std::string_view bytes) {
+    const std::size_t n = bytes.size() / 2;
+    narrowed_.resize(n);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t low = width_ == Width::utf16le ? 0 : 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        const unsigned char lo = p[2 * k + low], hi = p[2 * k + 1 - low];
+        narrowed_[k] = hi == 0 && lo < 0x80 ? static_cast<char>(lo) : '\x80';
+    }
+    feed_bytes(narrowed_);
+    if (bytes.size() % 2 != 0) pending_ = static_cast<unsigned char>(bytes.back());
 }
 
 // Byte-wide text, most of which is start tags, end tags and character data
@@ -172,12 +194,25 @@ std::size_t XmlAttributeCount::skim(std::string_view bytes, std::size_t i, bool 
             break;
         case State::other:
             if (quote != '/') {
+                if (const std::size_t j = passed_over(p, i, n, state); j > i) {
+                    i = j - 1;
+                    continue;
+                }
                 other_state = true;
             } else if (c == '>') {
                 state = State::text;
             } else if (c == '<') {
                 state = State::open;
             }
+            break;
+        case State::comment:
+        case State::cdata:
+        case State::declaration:
+            if (const std::size_t j = passed_over(p, i, n, state); j > i) {
+                i = j - 1;
+                continue;
+            }
+            other_state = true;
             break;
         default: other_state = true; break;
         }
@@ -200,6 +235,41 @@ std::size_t XmlAttributeCount::skim(std::string_view bytes, std::size_t i, bool 
     count_ = count;
     quote_ = quote;
     return i;
+}
+
+namespace {
+
+// The first byte at or after i that is a or b; n when none is.
+std::size_t find_either(const char* p, std::size_t i, std::size_t n, char a, char b) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+        if (hits) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == a || p[i] == b) return i;
+    return n;
+}
+
+} // namespace
+
+// In a comment, CDATA section, processing instruction or declaration with no
+// tag looked for inside it and nothing of its end matched, only "<" and the
+// first byte of its end change the count's place: the bytes up to the next
+// of them are passed over at once (a part's bytes may all be comments:
+// bench/hostile_workbooks_bench every_byte_cap_filled_with_comments). Where
+// they end.
+std::size_t XmlAttributeCount::passed_over(const char* p, std::size_t i, std::size_t n, State state) const {
+    if (shadow_ != Shadow::none || matched_ != 0) return i;
+    const char end = state == State::comment       ? '-'
+                     : state == State::cdata       ? ']'
+                     : state == State::declaration ? '>'
+                                                   : '?';
+    return find_either(p, i, n, end, '<');
 }
 
 // One byte of text whose width is not yet known, or is 16 bits.

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace rt {
@@ -60,8 +61,10 @@ private:
     enum class Shadow : std::uint8_t { none, tag, quoted };
 
     void feed_bytes(std::string_view bytes);
+    void feed_units(std::string_view bytes);
     bool plain(const char* p, std::size_t from, std::size_t to) const;
     std::size_t skim(std::string_view bytes, std::size_t i, bool to_open);
+    std::size_t passed_over(const char* p, std::size_t i, std::size_t n, State state) const;
     void step(char c);
     void unit(char c);
     void start_tag_char(char c);
@@ -82,6 +85,7 @@ private:
     std::uint8_t first_[2] = {0, 0};
     std::size_t seen_ = 0; // bytes fed so far, up to the two that decide the width
     int pending_ = -1;     // the first byte of a 16-bit unit split between pieces
+    std::string narrowed_; // a piece of 16-bit text, a byte a unit
 };
 
 // The whole text at once: true when no start tag holds more than the limit.

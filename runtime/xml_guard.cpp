@@ -27,7 +27,7 @@ void XmlGuard::attach(xmlParserCtxtPtr ctxt, int extra) {
 }
 
 bool XmlGuard::feed(std::string_view bytes) {
-    bool within = attributes_.feed(bytes);
+    bool within = declaration_.feed(bytes) && attributes_.feed(bytes);
     if (within && count_references_) {
         std::uint64_t references = 0;
         const char* at = bytes.data();

@@ -8,7 +8,12 @@
 //   - the first error ends the parse: the text is refused whatever follows,
 //     and past a fatal error libxml2 still reports text though no elements;
 //   - the attributes of every start tag are counted before the parser sees
-//     them (rt::XmlAttributeCount: the parser is quadratic in them);
+//     them (rt::XmlAttributeCount: the parser is quadratic in them), and the
+//     XML declaration is bounded (rt::XmlDeclaration: the parser holds its
+//     version and encoding name whole);
+//   - at most xml_max_namespaces namespace declarations in scope: the parser
+//     looks up the namespace of every element and prefixed attribute through
+//     all of them, and declarations are no attributes to the count;
 //   - at most so many things walked: each element, or, where a parse counts
 //     them (count_all), each element and each of its attributes, each text,
 //     comment, processing instruction and reference, which cost the parser
@@ -24,6 +29,7 @@
 #pragma once
 
 #include "runtime/xml_attributes.h"
+#include "runtime/xml_declaration.h"
 
 #include <libxml/parser.h>
 
@@ -31,6 +37,10 @@
 #include <string_view>
 
 namespace rt {
+
+// Office programs declare a dozen namespaces on a part's root element and
+// a few more on an extension's.
+inline constexpr int xml_max_namespaces = 64;
 
 class XmlGuard {
 public:
@@ -81,13 +91,22 @@ public:
     xmlParserCtxtPtr context() const { return ctxt_; }
 
     // The next bytes the parser will get; false, and the parse failed, once
-    // a start tag holds more attributes than allowed, or the references
-    // counted pass what may be walked. An input callback that is refused
+    // a start tag holds more attributes than allowed, the declaration runs
+    // past its bound, or the references counted pass what may be walked. An input callback that is refused
     // answers the parser with an error.
     bool feed(std::string_view bytes);
+    // What each byte fed weighs for a reader that bounds the bytes the
+    // parser walks: more than one for a text the parser converts.
+    std::uint64_t byte_weight() const { return declaration_.byte_weight(); }
     // Counts `n` things the parser has met; false, and the parse failed,
-    // past the most allowed.
+    // past the most allowed, or once more namespaces are in scope than
+    // allowed.
     bool met(std::uint64_t n) {
+        if (!namespaces_within()) {
+            past_bound_ = true;
+            fail();
+            return false;
+        }
         if (n <= max_walked_ - walked_) {
             walked_ += n;
             return true;
@@ -104,7 +123,8 @@ public:
     void refund(std::uint64_t n) { walked_ -= n < walked_ ? n : walked_; }
     std::uint64_t walked() const { return walked_; }
     // Whether the parse was failed by a bound (the attributes of a start
-    // tag, or what may be walked) rather than by what its text says.
+    // tag, the declaration's length, the namespaces in scope, or what may be
+    // walked) rather than by what its text says.
     bool past_bound() const { return past_bound_; }
 
     // Ends the parse as failed.
@@ -119,6 +139,8 @@ public:
 
 private:
     static void on_error(void* user, xmlErrorPtr e);
+    // The parser keeps a prefix and a name for each declaration in scope.
+    bool namespaces_within() const { return !ctxt_ || ctxt_->nsNr <= 2 * xml_max_namespaces; }
     void refuse_doctype() {
         doctype_ = true;
         fail();
@@ -126,6 +148,7 @@ private:
 
     xmlParserCtxtPtr ctxt_ = nullptr;
     XmlAttributeCount attributes_;
+    XmlDeclaration declaration_;
     std::uint64_t max_walked_;
     std::uint64_t walked_ = 0;
     bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false, past_bound_ = false;

@@ -1,7 +1,10 @@
 #include "runtime/sheet/spreadsheet.h"
 
 #include "runtime/gbk.h"
+#include "runtime/sheet/compound_file.h"
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/numfmt.h"
+#include "runtime/sheet/package_decryption.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/workbook_text.h"
 #include "runtime/sheet/xls_reader.h"
@@ -13,27 +16,68 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 
 namespace rt::sheet {
 
 Workbook::~Workbook() = default;
 
-Format sniff(const std::string& native_path) {
-    std::ifstream in(native_path, std::ios::binary);
+namespace {
+
+// The one place a file's format is decided: by its first bytes, and for a
+// compound document by the streams it holds, as an office package encrypted
+// in one is an .xlsx. The compound document is parsed here (its header,
+// tables and directory, not its streams) and handed on in `compound` for its
+// reader; null there when it does not parse.
+Format decide(const std::string& native_path, std::unique_ptr<CompoundFile>* compound) {
+    auto in = std::make_unique<std::ifstream>(native_path, std::ios::binary);
     unsigned char head[8] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return Format::unknown;
-    static const unsigned char cfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (std::memcmp(head, cfb, sizeof cfb) == 0) return Format::xls;
+    if (!in->read(reinterpret_cast<char*>(head), sizeof head)) return Format::unknown;
     if (head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4) return Format::xlsx;
-    return Format::unknown;
+    static const unsigned char cfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (std::memcmp(head, cfb, sizeof cfb) != 0) return Format::unknown;
+    auto file = std::make_unique<CompoundFile>();
+    if (!file->parse(std::move(in))) file.reset();
+    const bool package = file && (file->has_stream("EncryptedPackage") || file->has_stream("EncryptionInfo"));
+    if (compound) *compound = std::move(file);
+    return package ? Format::encrypted_package : Format::xls;
 }
+
+// A compound document is held whole while it is read (the workbook stream,
+// or the package): one whose file alone passes the budget is refused before
+// a stream of it is read.
+std::unique_ptr<Workbook> open_compound(const std::string& native_path, const CompoundFile* file, Format format,
+                                        std::string& error, CellText text) {
+    std::ifstream in(native_path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) {
+        error = reason(Reason::cannot_open);
+        return nullptr;
+    }
+    if (static_cast<std::uint64_t>(size) > ReadBudget::default_cap) {
+        error = reason(Reason::too_large);
+        return nullptr;
+    }
+    if (!file) {
+        error = reason(Reason::damaged);
+        return nullptr;
+    }
+    if (format == Format::encrypted_package) return open_encrypted_package(*file, ReadDeadline(), error, text);
+    return open_xls(*file, error, text);
+}
+
+} // namespace
+
+Format sniff(const std::string& native_path) { return decide(native_path, nullptr); }
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::string& error, CellText text) {
     try {
-        switch (sniff(native_path)) {
+        std::unique_ptr<CompoundFile> compound;
+        switch (const Format format = decide(native_path, &compound)) {
         case Format::xlsx: return open_xlsx(native_path, error, text);
-        case Format::xls: return open_xls(native_path, error, text);
+        case Format::xls:
+        case Format::encrypted_package: return open_compound(native_path, compound.get(), format, error, text);
         case Format::unknown: break;
         }
     } catch (const std::bad_alloc&) {

@@ -1,8 +1,10 @@
 // Reading worksheets: the ground under both ways the mail-merge window loads
 // a spreadsheet (the automation stand-in and the OLE DB driver). A workbook
 // is .xlsx (a zip of XML parts, read by our own streaming reader) or .xls
-// (BIFF in a compound document, read by our own reader); which one is decided
-// by the file's first bytes, never by its name.
+// (BIFF in a compound document, read by our own reader), or an .xlsx that an
+// office program encrypted inside a compound document; which one is decided
+// by the file's first bytes and, for a compound document, the streams it
+// holds, never by its name.
 //
 // Cells come out as the text a spreadsheet application copies: whole
 // numbers in plain digits (13800138000), other numbers with at most 15
@@ -22,15 +24,16 @@
 
 namespace rt::sheet {
 
-enum class Format { unknown, xlsx, xls };
+enum class Format { unknown, xlsx, xls, encrypted_package };
 
 // What a number cell reads as: its value, as a data provider hands it over
 // (the copied text described above), or the text its number format shows in
 // the sheet (runtime/sheet/numfmt.h).
 enum class CellText { value, shown };
 
-// The format by the file's first bytes; unknown also for a file that
-// cannot be read.
+// The format by the file's first bytes and, for a compound document, the
+// streams it holds (one that cannot be parsed is an .xls to its reader, which
+// calls it damaged); unknown also for a file that cannot be read.
 Format sniff(const std::string& native_path);
 
 struct Cell {

@@ -1,5 +1,6 @@
 #include "runtime/sheet/xls_reader.h"
 
+#include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/xls/xls_book.h"
@@ -26,14 +27,10 @@ class XlsWorkbook final : public Workbook {
 public:
     explicit XlsWorkbook(CellText mode) : mode_(mode), book_(mode) {}
 
-    bool load(const std::string& path, std::string& error) {
+    bool load(const CompoundFile& file, std::string& error) {
         const ReadDeadline deadline;
-        if (!open_workbook_stream(path, budget_, deadline, mode_, stream_, package_, error)) return false;
-        return package_ || book_.read(stream_, deadline, error);
+        return open_workbook_stream(file, budget_, stream_, error) && book_.read(stream_, deadline, error);
     }
-
-    // The workbook that an encrypted package held, once load() has opened it.
-    std::unique_ptr<Workbook> take_package() { return std::move(package_); }
 
     const std::vector<std::string>& sheet_names() const override { return book_.names(); }
     int active_sheet() const override { return book_.active(); }
@@ -93,18 +90,15 @@ public:
 
 private:
     CellText mode_;
-    // The workbook of an encrypted package this compound document held.
-    std::unique_ptr<Workbook> package_;
     WorkbookStream stream_;
     XlsBook book_;
 };
 
 } // namespace
 
-std::unique_ptr<Workbook> open_xls(const std::string& native_path, std::string& error, CellText text) {
+std::unique_ptr<Workbook> open_xls(const CompoundFile& file, std::string& error, CellText text) {
     auto book = std::make_unique<XlsWorkbook>(text);
-    if (!book->load(native_path, error)) return nullptr;
-    if (auto package = book->take_package()) return package;
+    if (!book->load(file, error)) return nullptr;
     return book;
 }
 

@@ -1,6 +1,7 @@
 // The .xls side of runtime/sheet/spreadsheet.h: the records of a BIFF8 (or BIFF5)
 // workbook stream, read by our own reader out of the compound document
-// (runtime/sheet/compound_file.h).
+// (runtime/sheet/compound_file.h), which runtime/sheet/spreadsheet.cpp has
+// opened and found to hold a workbook stream.
 #pragma once
 
 #include "runtime/sheet/spreadsheet.h"
@@ -10,6 +11,8 @@
 
 namespace rt::sheet {
 
-std::unique_ptr<Workbook> open_xls(const std::string& native_path, std::string& error, CellText text);
+class CompoundFile;
+
+std::unique_ptr<Workbook> open_xls(const CompoundFile& file, std::string& error, CellText text);
 
 } // namespace rt::sheet

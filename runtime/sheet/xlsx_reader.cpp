@@ -80,7 +80,7 @@ private:
 bool XlsxWorkbook::load(std::string& error) {
     guard_ = ReadGuard(max_open_units, max_open_bytes);
     if (!zip_.ok()) {
-        error = reason(Reason::not_workbook);
+        error = reason(zip_.too_many() ? Reason::too_large : Reason::not_workbook);
         return false;
     }
     // The package's relationships name the workbook part; a missing rels

@@ -1,6 +1,8 @@
 #include "runtime/pbdom_builder.h"
 #include "runtime/xml.h"
 #include "runtime/xml_attributes.h"
+#include "runtime/xml_declaration.h"
+#include "runtime/xml_guard.h"
 #include "tests/support/scripted.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +261,11 @@ TEST(XmlAttributes, StretchesCountAsTheRulesDo) {
                                  tag_of(250),
                                  tag_of(254) + "\"",
                                  std::string(300, '='),
-                                 std::string(70, ' ')};
+                                 std::string(70, ' '),
+                                 "-",
+                                 "]",
+                                 "?",
+                                 std::string(40, 'c')};
     std::uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     int exceeded = 0;
@@ -270,6 +276,12 @@ TEST(XmlAttributes, StretchesCountAsTheRulesDo) {
         for (char c : text) by_byte.feed(std::string_view(&c, 1));
         exceeded += by_byte.exceeded();
         EXPECT_EQ(!by_byte.exceeded(), rt::xml_attributes_within(text)) << text;
+        // In UTF-16 a byte at a time, each unit goes through the rules alone.
+        const std::string wide = utf16(text, round % 2 == 0);
+        rt::XmlAttributeCount by_unit;
+        for (char c : wide) by_unit.feed(std::string_view(&c, 1));
+        EXPECT_EQ(by_unit.exceeded(), by_byte.exceeded()) << text;
+        EXPECT_EQ(!by_unit.exceeded(), rt::xml_attributes_within(wide)) << text;
     }
     EXPECT_GT(exceeded, 100); // both answers were met often
     EXPECT_LT(exceeded, 2900);
@@ -287,4 +299,72 @@ TEST(XmlAttributes, AnAnswerOfTooManyAttributesIsRefused) {
     EXPECT_FALSE(builder.BuildFromString(answer).IsValid());
     EXPECT_EQ(builder.GetParseError(), rt::xml_not_well_formed);
     EXPECT_EQ(rt::XMLParseString(compact), rt::xml_well_formed);
+}
+
+// The declaration is weighed before the parser holds it: its first ">" within
+// the bound in whatever form the text takes, fed whole or a byte at a time;
+// a text the parser converts weighs more a byte.
+TEST(XmlDeclaration, BoundedAndWeighedInEveryForm) {
+    const std::string long_version =
+        "<?xml version=\"1." + std::string(rt::xml_max_declaration_chars, '0') + "\"?><a/>";
+    const std::string ucs4 = std::string("<\0\0\0?\0\0\0x\0\0\0m\0\0\0l\0\0\0 \0\0\0?\0\0\0>\0\0\0", 32);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool refused;
+        std::uint64_t weight;
+    } cases[] = {
+        {"none", "<a/>", false, 1},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<a/>", false, 1},
+        {"byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding='UTF-8'?><a/>", false, 1},
+        {"converted", "<?xml version=\"1.0\" encoding = \"ISO-2022-JP\"?><a/>", false, rt::xml_converted_byte_weight},
+        {"UTF-16 declared", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", true), false, 1},
+        {"UTF-16 declaring GBK", utf16("<?xml version=\"1.0\" encoding=\"GBK\"?><a/>", false), false,
+         rt::xml_converted_byte_weight},
+        {"UCS-4", ucs4, false, rt::xml_converted_byte_weight},
+        {"EBCDIC", "\x4C\x6F\xA7\x94\x93\x40\x6F\x6E", false, rt::xml_converted_byte_weight},
+        {"long version", long_version, true, 1},
+        {"long version in UTF-16", utf16(long_version, false), true, 1},
+        {"blanks past the bound", "<?xml version=\"1.0\"" + std::string(rt::xml_max_declaration_chars, ' ') + "?><a/>",
+         true, 1},
+        {"no declaration: a long instruction", "<?xml-stylesheet " + std::string(5000, 'x') + "?><a/>", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::XmlDeclaration whole, by_byte;
+        EXPECT_EQ(whole.feed(c.text), !c.refused);
+        for (char b : c.text) by_byte.feed(std::string_view(&b, 1));
+        EXPECT_EQ(by_byte.refused(), c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(whole.byte_weight(), c.weight);
+            EXPECT_EQ(by_byte.byte_weight(), c.weight);
+        }
+    }
+    // The parser of the gateway's answers refuses such a declaration too.
+    EXPECT_EQ(rt::XMLParseString(long_version), rt::xml_not_well_formed);
+}
+
+// The parser looks up every element's namespace through all the declarations
+// in scope: more than the guard allows at once are refused, however few each
+// element declares, while as many across siblings read.
+TEST(XmlGuard, NamespacesInScopeAreBounded) {
+    const auto declaring = [](int from, int count) {
+        std::string d;
+        for (int n = from; n < from + count; ++n)
+            d += " xmlns:p" + std::to_string(n) + "=\"http://e/" + std::to_string(n) + "\"";
+        return d;
+    };
+    const int half = rt::xml_max_namespaces / 2 + 1;
+    const struct {
+        const char* what;
+        std::string text;
+        int answer;
+    } cases[] = {
+        {"all on the root", "<r" + declaring(0, rt::xml_max_namespaces) + "><a/></r>", rt::xml_well_formed},
+        {"one past on the root", "<r" + declaring(0, rt::xml_max_namespaces + 1) + "><a/></r>",
+         rt::xml_not_well_formed},
+        {"nested", "<r" + declaring(0, half) + "><a" + declaring(half, half) + "/></r>", rt::xml_not_well_formed},
+        {"siblings", "<r><a" + declaring(0, half) + "/><a" + declaring(half, half) + "/></r>", rt::xml_well_formed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rt::XMLParseString(c.text), c.answer) << c.what;
 }

@@ -1,17 +1,17 @@
 // The workbook stream of an .xls file, taken out of its compound document
 // (runtime/sheet/compound_file.h) and decrypted where the office program's
-// default password opens it (biff_decryption.h); or, when the compound
-// document holds an encrypted office package instead, that package's
-// workbook (runtime/sheet/package_decryption.h).
+// default password opens it (biff_decryption.h).
 #pragma once
 
-#include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
 
 #include <cstddef>
-#include <memory>
 #include <string>
+
+namespace rt::sheet {
+class CompoundFile;
+}
 
 namespace rt::sheet::xls {
 
@@ -28,11 +28,9 @@ struct WorkbookStream {
     Reason stray_filepass() const { return decrypted ? Reason::damaged : Reason::protected_; }
 };
 
-// Opens the file at `path`: true with `stream` filled, or with `package` set
-// when the file is an encrypted package; false with the reason in `error`.
-// The stream is held for the workbook's life, so it is taken from `budget`
-// before it is read, and a file past the budget is refused unread.
-bool open_workbook_stream(const std::string& path, ReadBudget& budget, const ReadDeadline& deadline, CellText text,
-                          WorkbookStream& stream, std::unique_ptr<Workbook>& package, std::string& error);
+// The workbook stream of `file`: true with `stream` filled, false with the
+// reason in `error`. The stream is held for the workbook's life, so it is
+// taken from `budget` before it is read.
+bool open_workbook_stream(const CompoundFile& file, ReadBudget& budget, WorkbookStream& stream, std::string& error);
 
 } // namespace rt::sheet::xls

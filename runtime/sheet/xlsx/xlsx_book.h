@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/sheet/copied_text.h"
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/numfmt.h"
 #include "runtime/sheet/shared_strings.h"
 #include "runtime/sheet/spreadsheet.h"
@@ -18,27 +19,6 @@
 #include <vector>
 
 namespace rt::sheet::xlsx {
-
-// Caps on what a workbook declares, past what office programs write (at
-// most 64,000 cell styles and some 250 number formats of their own; sheet
-// names of at most 31 characters, 124 bytes of UTF-8; sheets and
-// relationships in the thousands; part names of a few dozen bytes) and past
-// what other generators come near (one format to each cell style), so that
-// only a damaged or hostile file meets them; past any, the workbook is
-// too large. A name of 1,024 bytes (over 300 Chinese characters) still fits
-// a tab.
-inline constexpr std::size_t max_styles = std::size_t{1} << 18;
-inline constexpr std::size_t max_number_formats = std::size_t{1} << 16;
-inline constexpr std::size_t max_sheets = std::size_t{1} << 16;
-inline constexpr std::size_t max_relationships = std::size_t{1} << 17; // in one part: a sheet's, and a few dozen others
-inline constexpr std::size_t max_sheet_name_bytes = 1024;
-inline constexpr std::size_t max_part_name_bytes = 1024;
-inline constexpr std::size_t max_relationship_id_bytes = 255;
-// Shared-string items: a million rows of sixteen distinct texts. More is
-// refused as too large, as more text than the table's cap is, and as an
-// open of more than 256 MiB of XML is (xlsx_entry_input.h), which holds some
-// five million items of 40 bytes.
-inline constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 
 // What a string costs besides itself: the block of a text too long to be
 // held in place.

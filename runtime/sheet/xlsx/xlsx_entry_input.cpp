@@ -5,12 +5,61 @@
 
 namespace rt::sheet::xlsx {
 
+namespace {
+
+// minizip finds no name longer than this, so none is listed.
+constexpr std::size_t longest_name = 255;
+
+std::string folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+} // namespace
+
+void Archive::list() {
+    if (!zip_) return;
+    char name[longest_name + 1];
+    std::size_t entries = 0;
+    for (int rc = unzGoToFirstFile(zip_); rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
+        if (++entries > max_entries) {
+            too_many_ = true;
+            exact_.clear();
+            folded_.clear();
+            return;
+        }
+        unz_file_info64 info;
+        unz64_file_pos at;
+        if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(zip_, &at) != UNZ_OK)
+            break;
+        if (info.size_filename > longest_name) continue;
+        // A name stops at its first zero byte, as minizip compares it.
+        name[info.size_filename] = '\0';
+        exact_.emplace(name, at);
+        folded_.emplace(folded(name), at);
+    }
+}
+
+bool Archive::locate(const std::string& name) const {
+    const std::string wanted = name.c_str();
+    auto it = exact_.find(wanted);
+    if (it == exact_.end()) {
+        it = folded_.find(folded(wanted));
+        if (it == folded_.end()) return false;
+    }
+    unz64_file_pos at = it->second;
+    return unzGoToFilePos64(zip_, &at) == UNZ_OK;
+}
+
 bool EntryInput::finish() {
     if (open_) {
         if (inflated_.empty()) inflated_.resize(inflate_chunk);
         int n;
         while ((n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()))) > 0) {
-            if (!inflated(static_cast<std::size_t>(n)) || out_of_time()) {
+            // Passed over, not parsed: each byte weighs one.
+            if (!inflated(static_cast<std::uint64_t>(n)) || out_of_time()) {
                 n = -1;
                 break;
             }
@@ -51,11 +100,12 @@ int EntryInput::inflate() {
     pos_ = 0;
     filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n <= 0) return n;
-    if (!inflated(filled_) || out_of_time() || !xml_.feed({inflated_.data(), filled_})) return -1;
+    // Fed first, so that the head of the part tells what its bytes weigh.
+    if (!xml_.feed({inflated_.data(), filled_}) || !inflated(filled_ * xml_.byte_weight()) || out_of_time()) return -1;
     return n;
 }
 
-bool EntryInput::inflated(std::size_t n) {
+bool EntryInput::inflated(std::uint64_t n) {
     total_ += n;
     if (total_ > max_part_bytes || n > guard_.bytes_left) {
         guard_.too_large = true;

@@ -6,6 +6,7 @@
 #include "runtime/sheet/spreadsheet.h"
 #include "runtime/sheet/workbook_text.h"
 #include "runtime/sheet/xlsx_reader.h"
+#include "tests/runtime/sheet/encrypted_fixtures.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
 
@@ -208,6 +209,15 @@ TEST_F(Spreadsheet, FormatIsTakenFromTheContentNotTheName) {
     EXPECT_EQ(rt::sheet::Format::xls, rt::sheet::sniff(file("really-xls.xlsx").string()));
     EXPECT_EQ(3u, dump(*open_ok(file("really-xlsx.XLS")), 0).size());
     EXPECT_EQ(3u, dump(*open_ok(file("really-xls.xlsx")), 0).size());
+    // A compound document holding an encrypted package is told apart by
+    // its streams, and read as the .xlsx inside.
+    {
+        std::ifstream zip(file("really-xlsx.XLS"), std::ios::binary);
+        std::ofstream(file("package.xls"), std::ios::binary)
+            << fixtures::crypt::agile_package({std::istreambuf_iterator<char>(zip), {}}, {});
+    }
+    EXPECT_EQ(rt::sheet::Format::encrypted_package, rt::sheet::sniff(file("package.xls").string()));
+    EXPECT_EQ(3u, dump(*open_ok(file("package.xls")), 0).size());
 
     dir.write("list.csv", "a,b\r\n1,2\r\n");
     dir.write("broken.xlsx", std::string("PK\x03\x04", 4) + "not a zip at all");

@@ -4,7 +4,6 @@
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/spreadsheet.h"
-#include "runtime/sheet/xlsx/xlsx_entry_input.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
 
@@ -75,7 +74,9 @@ struct XlsxReader : ::testing::Test {
     // The generated workbook with each named part written a piece at a
     // time: its own text with `filler` put `count` times before its last
     // end tag, for parts too large to hold.
-    void write_filled(const std::vector<std::string>& names, const std::string& filler, std::size_t count) {
+    // `edit` changes each part's own text first.
+    void write_filled(const std::vector<std::string>& names, const std::string& filler, std::size_t count,
+                      const std::function<void(std::string&)>& edit = nullptr) {
         static std::vector<std::string> wanted;
         static Parts taken;
         wanted = names;
@@ -86,6 +87,8 @@ struct XlsxReader : ::testing::Test {
                 p.erase(name);
             }
         });
+        if (edit)
+            for (auto& [name, text] : taken) edit(text);
         zipFile z = zipOpen64(path().c_str(), APPEND_STATUS_ADDINZIP);
         ASSERT_NE(nullptr, z);
         const std::string block = repeat(filler, std::max<std::size_t>(1, (1u << 20) / filler.size()));
@@ -404,6 +407,130 @@ TEST_F(XlsxReader, AnEmptySharedStringValueIsAnEmptyCell) {
         EXPECT_EQ((std::vector<std::string>{"3: 1=a 5=5"}), read(mode).rows);
 }
 
+// What the parser holds or walks for bytes that make no event is bounded
+// too: the namespaces in scope, which it looks every element up through, and
+// the XML declaration, which it holds whole; past either the workbook is too
+// large, as past every bound. An office program's root of a
+// few dozen declarations reads, in a part of UTF-16 too.
+TEST_F(XlsxReader, NamespacesAndDeclarationsPastTheirBoundsAreTooLarge) {
+    const auto declaring = [](int from, int count) {
+        std::string d;
+        for (int n = from; n < from + count; ++n)
+            d += " xmlns:p" + std::to_string(n) + "=\"http://schemas.example.com/" + std::to_string(n) + "\"";
+        return d;
+    };
+    const auto utf16le = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) out += {c, '\0'};
+        return out;
+    };
+    const std::string sheet = "xl/worksheets/sheet1.xml", styles = "xl/styles.xml", strings = "xl/sharedStrings.xml";
+    const std::string office_root =
+        " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+        " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x14ac xr xr2 xr3\""
+        " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\""
+        " xmlns:xr=\"http://schemas.microsoft.com/office/spreadsheetml/2014/revision\""
+        " xmlns:xr2=\"http://schemas.microsoft.com/office/spreadsheetml/2015/revision2\""
+        " xmlns:xr3=\"http://schemas.microsoft.com/office/spreadsheetml/2016/revision3\"" +
+        declaring(0, 24);
+    const std::string long_version = "<?xml version=\"1." + std::string(4000, '0') + "\"?>";
+    struct Case {
+        const char* what;
+        std::string part, from, to;
+        bool utf16 = false;
+        bool read = false;
+    };
+    const Case cases[] = {
+        {"an office program's root", sheet, "<worksheet ", "<worksheet" + office_root + " ", false, true},
+        {"the same in UTF-16", sheet, "encoding=\"UTF-8\"", "encoding=\"UTF-16\"", true, true},
+        {"nested declarations in the sheet", sheet, "<sheetData>",
+         "<sheetData" + declaring(0, 40) + "><x" + declaring(40, 40) + "/>"},
+        {"in the styles", styles, "<numFmts", "<x" + declaring(0, 40) + "><x" + declaring(40, 40) + "/></x><numFmts"},
+        {"in the shared strings", strings, "<sst ", "<sst" + declaring(0, 70) + " "},
+        {"a long version in the sheet", sheet, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", long_version},
+        {"the same in UTF-16", sheet, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", long_version, true},
+        {"blanks in the styles' declaration", styles, "version=\"1.0\"", "version=\"1.0\"" + std::string(4000, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", "<si><t>a</t></si>", [&c, &utf16le](Parts& p) {
+            std::string& text = p[c.part];
+            replace(text, c.from, c.to);
+            if (c.utf16) text = utf16le(text);
+        });
+        const Answer a = read();
+        if (c.read) {
+            EXPECT_EQ((std::vector<std::string>{"1: 1=a"}), a.rows) << a.error;
+        } else {
+            EXPECT_FALSE(a.ok);
+            EXPECT_EQ(rt::sheet::reason(Reason::too_large), a.error);
+        }
+    }
+}
+
+// The archive is looked up in time that does not grow with the entries
+// ahead of a part: a package of more entries than any workbook holds is
+// too large, one of as many reads. A part is found by its exact name before
+// one of other case, by either when it is the only one.
+TEST_F(XlsxReader, APackageIsLookedUpByItsEntriesNames) {
+    const std::string sheet = "xl/worksheets/sheet1.xml";
+    struct Case {
+        const char* what;
+        std::size_t ahead;
+        std::vector<std::pair<std::string, std::string>> renamed; // the sheet part under these names
+        const char* answer;
+    };
+    const std::size_t parts = 7; // of the generated workbook
+    const Case cases[] = {
+        {"as many as any workbook holds", rt::sheet::max_entries - parts, {}, "1: 1=7"},
+        {"one more", rt::sheet::max_entries - parts + 1, {}, nullptr},
+        {"another case ahead of the exact name", 0, {{"XL/WORKSHEETS/SHEET1.XML", "8"}, {sheet, "7"}}, "1: 1=7"},
+        {"another case alone", 0, {{"Xl/Worksheets/Sheet1.xml", "9"}}, "1: 1=9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("<row r=\"1\"><c><v>7</v></c></row>", "", [&c, &sheet](Parts& p) {
+            for (std::size_t i = 0; i < c.ahead; ++i) p["0/" + std::to_string(i)] = "";
+            if (c.renamed.empty()) return;
+            const std::string text = p[sheet];
+            p.erase(sheet);
+            for (const auto& [name, value] : c.renamed) {
+                p[name] = text;
+                replace(p[name], "<v>7</v>", "<v>" + value + "</v>");
+            }
+        });
+        const Answer a = read();
+        if (c.answer) {
+            EXPECT_EQ((std::vector<std::string>{c.answer}), a.rows) << a.error;
+        } else {
+            EXPECT_FALSE(a.ok);
+            EXPECT_EQ(rt::sheet::reason(Reason::too_large), a.error);
+        }
+    }
+}
+
+// A part the parser converts from another encoding costs it several times
+// as much a byte, and weighs as much against the bytes an open may inflate:
+// shared strings of 80 MiB of comments read in UTF-8 and are too large
+// declared in ISO-2022-JP, whose text here is the same bytes.
+TEST_F(XlsxReader, PartsTheParserConvertsWeighMore) {
+    const std::string comment = "<!--" + std::string(4089, 'c') + "-->";
+    for (const char* encoding : {"UTF-8", "ISO-2022-JP"}) {
+        SCOPED_TRACE(encoding);
+        write_filled({"xl/sharedStrings.xml"}, comment, (std::size_t{80} << 20) / comment.size(),
+                     [encoding](std::string& text) {
+                         replace(text, "version=\"1.0\"", std::string("version=\"1.0\" encoding=\"") + encoding + "\"");
+                     });
+        const Answer a = read();
+        if (std::string(encoding) == "UTF-8") {
+            EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
+        } else {
+            EXPECT_FALSE(a.ok);
+            EXPECT_EQ(rt::sheet::reason(Reason::too_large), a.error);
+        }
+    }
+}
+
 // What a workbook's structure makes the reader keep - sheet names and the
 // parts they lie in, relationships, number formats, shared-string items,
 // styles - is taken from the workbook's budget at the open, and each kind
@@ -618,13 +745,13 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
     // `piece` 2^16 times in a row, as often as passes what a read may walk.
     const auto past_the_walk = [](const std::string& piece) {
         return [block = repeat(piece, 1 << 16)](const Put& put) {
-            for (std::uint64_t i = 0; i <= rt::sheet::xlsx::max_read_units >> 16; ++i) put(block);
+            for (std::uint64_t i = 0; i <= rt::sheet::max_read_units >> 16; ++i) put(block);
         };
     };
     const std::function<void(const Put&)> kinds[] = {
         [](const Put& put) {
             const std::string blanks(1 << 20, ' ');
-            for (std::uint64_t i = 0; i <= rt::sheet::xlsx::max_part_bytes >> 20; ++i)
+            for (std::uint64_t i = 0; i <= rt::sheet::max_part_bytes >> 20; ++i)
                 put("<row r=\"2\">" + blanks + "</row>");
         },
         past_the_walk("<x/>"),
@@ -646,8 +773,8 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
 // What the parser may walk, its caps halved ten times while a test runs, so
 // that a file of thousands of cells shows what one of millions meets.
 struct LoweredWalkCaps {
-    LoweredWalkCaps() { rt::sheet::xlsx::set_walk_caps_shift(10); }
-    ~LoweredWalkCaps() { rt::sheet::xlsx::set_walk_caps_shift(0); }
+    LoweredWalkCaps() { rt::sheet::set_walk_caps_shift(10); }
+    ~LoweredWalkCaps() { rt::sheet::set_walk_caps_shift(0); }
     LoweredWalkCaps(const LoweredWalkCaps&) = delete;
     LoweredWalkCaps& operator=(const LoweredWalkCaps&) = delete;
 };

@@ -1,0 +1,61 @@
+// The head of an XML text, weighed before libxml2 sees it: the form its
+// bytes take and its XML declaration.
+//
+// The parser holds a declaration's version number and encoding name whole,
+// however long they are, and reports nothing until the declaration ends:
+// a version of 500 MiB holds it for seconds and some 2 GB. Neither may hold
+// a ">", so a declaration whose first ">" comes within
+// xml_max_declaration_chars characters holds no more; past that the text
+// is refused. Real declarations are under a hundred characters.
+//
+// A text that is neither UTF-8 nor UTF-16 (declared in another encoding, or
+// told by its first bytes to be UCS-4 or EBCDIC) goes through a converter
+// before the parser reads it, which costs some three times what the parser
+// itself spends on a byte: such a text weighs xml_converted_byte_weight
+// bytes for each of its own, for a reader that bounds the bytes it lets
+// the parser walk.
+//
+// The form is told from the first bytes as the parser tells it: a
+// byte-order mark, or "<" and "?" in 16 or 32-bit units, or EBCDIC.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+inline constexpr std::size_t xml_max_declaration_chars = 1024;
+inline constexpr std::uint64_t xml_converted_byte_weight = 4;
+
+class XmlDeclaration {
+public:
+    // The next bytes of the text; false once the declaration has run past
+    // its bound, and from then on.
+    bool feed(std::string_view bytes);
+    bool refused() const { return state_ == State::refused; }
+    // What each byte of the text weighs, as far as the head has told: 1, or
+    // xml_converted_byte_weight for a text that is converted.
+    std::uint64_t byte_weight() const { return converted_ ? xml_converted_byte_weight : 1; }
+
+private:
+    enum class State : std::uint8_t { reading, done, refused };
+
+    void decide(bool full);
+    // The character at unit `i` past the byte-order mark, as ASCII; 0x80
+    // for anything else.
+    char at(std::size_t i) const;
+    std::size_t units() const;
+    void weigh_encoding(std::size_t end);
+
+    std::string head_; // the first bytes, up to what the bound needs
+    State state_ = State::reading;
+    bool converted_ = false;
+    bool ebcdic_ = false;
+    std::size_t skip_ = 0;  // bytes of the byte-order mark
+    std::size_t width_ = 1; // bytes of one unit
+    std::size_t low_ = 0;   // where in a unit its ASCII byte lies
+};
+
+} // namespace rt
