@@ -19,9 +19,11 @@ namespace rt::import {
 
 namespace {
 std::atomic<std::size_t> g_cell_bound{max_cells};
+std::atomic<std::size_t> g_piece_bytes{std::size_t{1} << 20};
 } // namespace
 std::size_t cell_bound() { return g_cell_bound.load(); }
 std::size_t set_cell_bound(std::size_t cells) { return g_cell_bound.exchange(cells); }
+std::size_t set_piece_bytes(std::size_t bytes) { return g_piece_bytes.exchange(bytes); }
 
 namespace {
 
@@ -219,12 +221,15 @@ private:
     // The plain-text path's line lengths, without looking at every byte: the
     // line running at `p` has run_ units already; unless a line break lies
     // within the units it may still take, it is too long. Lines of a number
-    // file are short, so each look skips nearly `longest` bytes.
+    // file are short, so each look skips nearly `longest` bytes. Where the
+    // piece ends within that room, the line that runs on into the next piece
+    // is only what follows the piece's last break.
     void weigh_lines(const char* p, const char* end) {
         while (!too_long_) {
             const std::size_t room = longest_ - run_;
             if (static_cast<std::size_t>(end - p) <= room) {
-                run_ += static_cast<std::size_t>(end - p);
+                const char* b = last_break(p, end);
+                run_ = b ? static_cast<std::size_t>(end - b - 1) : run_ + static_cast<std::size_t>(end - p);
                 return;
             }
             const char* b = last_break(p, p + room + 1);
@@ -330,7 +335,7 @@ private:
 // and weighed as the import cuts it.
 std::int32_t weigh_file(int fd, std::size_t file_bytes, bool csv, std::size_t left) {
     if (file_bytes <= left) return 0;
-    constexpr std::size_t piece = std::size_t{1} << 20;
+    const std::size_t piece = std::max<std::size_t>(g_piece_bytes.load(), 4);
     std::vector<char> buffer(piece);
     ssize_t n = read_some(fd, buffer.data(), piece);
     if (n <= 0) return 0;

@@ -47,6 +47,10 @@ inline constexpr std::size_t max_file_bytes = std::size_t{512} << 20;
 // it to try the bound on small texts. Answers the bound it replaced.
 std::size_t cell_bound();
 std::size_t set_cell_bound(std::size_t cells);
+// The pieces a file past the store's room is weighed in while it is read: a
+// megabyte, unless a test makes them small to cut a small file in many
+// places. Answers the size it replaced.
+std::size_t set_piece_bytes(std::size_t bytes);
 
 // How a text is cut: tab-separated lines, or comma-separated values;
 // `unheld_marks` when it was converted from Unicode and may hold marks of

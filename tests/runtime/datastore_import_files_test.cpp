@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -316,6 +317,64 @@ TEST(DataStoreImportFile, ALineLongerThanAnyRowRefusesTheFile) {
             EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file)));
             EXPECT_EQ(1 + std::max(c.result, 0), ds.RowCount());
         }
+    }
+}
+
+// The pass that weighs a file while it is read finds every line break of
+// each piece: a line that a piece's end cuts is only as long as what follows
+// the piece's last break. Lists whose lines are all of one length (so that
+// the pieces end on a line's end, or at each place within a line), and
+// lists of mixed lengths cut into pieces of several sizes, are each imported
+// whole with the store's room just their rows, so that every one is weighed.
+TEST(DataStoreImportFile, LineLengthsNeverDecideWhetherAListIsRead) {
+    // A line of `bytes` with its break: a number, and for longer lines a
+    // third field past the store's two columns, which is passed over.
+    const auto line = [](std::size_t bytes, const std::string& eol) {
+        const std::size_t text = bytes - eol.size();
+        if (text <= 14) return std::string("+8613800138000").substr(0, text) + eol;
+        return "+8613800138000\t\t" + std::string(text > 16 ? text - 16 : 0, 'x') + eol;
+    };
+    const auto same = [&](std::size_t bytes, const std::string& eol) {
+        std::string t;
+        for (const std::string l = line(bytes, eol); t.size() < (std::size_t{5} << 20) / 2;) t += l;
+        return t;
+    };
+    const auto mixed = [&](std::size_t longest) {
+        std::string t;
+        std::uint32_t seed = 12345;
+        while (t.size() < (std::size_t{3} << 20)) {
+            seed = seed * 1103515245u + 12345u;
+            t += line(3 + (seed >> 8) % longest, seed % 3 == 0 ? "\n" : "\r\n");
+        }
+        return t;
+    };
+    constexpr std::size_t megabyte = std::size_t{1} << 20;
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::size_t piece;
+    } cases[] = {
+        {"8 crlf.txt", same(8, "\r\n"), megabyte},
+        {"16 crlf.txt", same(16, "\r\n"), megabyte},
+        {"32 lf.txt", same(32, "\n"), megabyte},
+        {"64 crlf.txt", same(64, "\r\n"), megabyte},
+        {"13 crlf.txt", same(13, "\r\n"), megabyte},
+        {"100 lf.txt", same(100, "\n"), megabyte},
+        {"4096 crlf.txt", same(4096, "\r\n"), megabyte},
+        {"mixed short.txt", mixed(60), 4099},
+        {"mixed long.txt", mixed(rt::import::max_line_bytes - 3), megabyte},
+        {"mixed long small pieces.txt", mixed(rt::import::max_line_bytes - 3), 65536},
+    };
+    testing_support::TempProgramFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.write(c.file, c.bytes);
+        const auto lines = static_cast<std::int32_t>(std::count(c.bytes.begin(), c.bytes.end(), '\n'));
+        const CellBound bound(2 * static_cast<std::size_t>(lines));
+        const std::size_t piece = rt::import::set_piece_bytes(c.piece);
+        rt::DataStore ds(two_columns());
+        EXPECT_EQ(lines, ds.ImportFile(std::string(c.file)));
+        rt::import::set_piece_bytes(piece);
     }
 }
 
