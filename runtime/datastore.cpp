@@ -422,7 +422,12 @@ std::int32_t DataStore::ImportClipboard() {
     if (column_count() == 0) return import::invalid_argument;
     const nstring text = clipboard().text();
     if (!text || text->empty()) return import::empty_source;
-    return import_text(text->data(), text->size(), import::Layout{});
+    // A paste is outside text as a file is, and bounded alike: the clipboard
+    // may hold anything another program put there, such as one endless line.
+    if (text->size() > import::max_file_bytes) return import::too_large;
+    import::Layout layout;
+    layout.max_line_bytes = import::max_line_bytes;
+    return import_text(text->data(), text->size(), layout);
 }
 
 // ---- selection, current row and column -----------------------------------------
