@@ -427,6 +427,7 @@ std::int32_t DataStore::ImportClipboard() {
     if (text->size() > import::max_file_bytes) return import::too_large;
     import::Layout layout;
     layout.max_line_bytes = import::max_line_bytes;
+    layout.budget = import::import_budget();
     return import_text(text->data(), text->size(), layout);
 }
 

@@ -20,10 +20,13 @@ namespace rt::import {
 namespace {
 std::atomic<std::size_t> g_cell_bound{max_cells};
 std::atomic<std::size_t> g_piece_bytes{std::size_t{1} << 20};
+std::atomic<std::size_t> g_import_budget{max_import_bytes};
 } // namespace
 std::size_t cell_bound() { return g_cell_bound.load(); }
 std::size_t set_cell_bound(std::size_t cells) { return g_cell_bound.exchange(cells); }
 std::size_t set_piece_bytes(std::size_t bytes) { return g_piece_bytes.exchange(bytes); }
+std::size_t import_budget() { return g_import_budget.load(); }
+std::size_t set_import_budget(std::size_t bytes) { return g_import_budget.exchange(bytes); }
 
 namespace {
 
@@ -369,6 +372,13 @@ std::int32_t weigh_file(int fd, std::size_t file_bytes, bool csv, std::size_t le
     return !csv || tally.csv_rows() > left ? too_large : 0;
 }
 
+// The longest text a string holds in itself; a longer one is allocated.
+const std::size_t short_text = std::string().capacity();
+
+// What an allocation of `bytes` takes of the heap: a word beside it, in
+// steps of 16 bytes.
+constexpr std::size_t heap_bytes(std::size_t bytes) { return (bytes + sizeof(void*) + 15) / 16 * 16; }
+
 } // namespace
 
 std::int32_t cut_text(const char* data, std::size_t size, const Layout& layout,
@@ -387,15 +397,33 @@ std::int32_t cut_text(const char* data, std::size_t size, const Layout& layout,
     if (held > room || lines > room - held) return too_large;
     // Room for every line at once, so a sheet of 50,000 rows is not moved
     // again and again as the columns grow; still at least doubling, so that
-    // many small imports stay linear.
-    for (auto& col : cols)
-        if (col.capacity() < col.size() + lines)
-            col.reserve(std::min(std::max(col.size() + lines, col.capacity() * 2), room));
-    // A field for column c (from 0); false when the column rejects it.
+    // many small imports stay linear. What those cells cost, with the text
+    // they are cut from, is weighed against the budget before a row is made;
+    // the long texts the cells hold are added as they are made.
+    std::vector<std::size_t> capacities;
+    std::size_t cost = size;
+    for (auto& col : cols) {
+        std::size_t capacity = col.capacity();
+        if (capacity < col.size() + lines) capacity = std::min(std::max(col.size() + lines, capacity * 2), room);
+        capacities.push_back(capacity);
+        cost += capacity * sizeof(Any);
+    }
+    if (cost > layout.budget) return too_large;
+    for (std::size_t c = 0; c < cols.size(); ++c) cols[c].reserve(capacities[c]);
+    bool over_budget = false;
+    // A field for column c (from 0); false when the column rejects it, or
+    // when its text takes the rows past the budget.
     const auto take = [&](int c, std::string_view field) {
         if (layout.unheld_marks && field.find(unheld_mark) != std::string_view::npos) return false;
         Any v;
         if (!parse_cell(*defs[static_cast<std::size_t>(c)], field, v)) return false;
+        if (const std::string* s = v.get<std::string>(); s && s->capacity() > short_text) {
+            cost += heap_bytes(s->capacity() + 1);
+            if (cost > layout.budget) {
+                over_budget = true;
+                return false;
+            }
+        }
         cols[static_cast<std::size_t>(c)].push_back(std::move(v));
         return true;
     };
@@ -404,7 +432,7 @@ std::int32_t cut_text(const char* data, std::size_t size, const Layout& layout,
     };
     const auto refuse = [&] {
         cut_back();
-        return invalid_input;
+        return over_budget ? too_large : invalid_input;
     };
     const auto refuse_long = [&] {
         cut_back();
@@ -485,6 +513,7 @@ std::int32_t read_file(const std::string& filename, std::size_t rows_left, std::
     layout = Layout{};
     layout.csv = csv;
     layout.max_line_bytes = max_line_bytes;
+    layout.budget = import_budget();
     return decode_marked(content, layout);
 }
 

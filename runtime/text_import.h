@@ -43,10 +43,22 @@ inline constexpr std::size_t max_line_bytes = std::size_t{64} << 10;
 // file of gigabytes through, where a real list of the most numbers a store
 // takes, names beside them and in UTF-16, is a few hundred megabytes.
 inline constexpr std::size_t max_file_bytes = std::size_t{512} << 20;
+// What a number file or a paste may cost the program as it is imported, in
+// bytes: the text it holds while it cuts it, the cells of every row of the
+// store (a row costs its cells, 40 bytes each, whatever they hold), and
+// the texts too long to stand in a cell. A text past it is refused as
+// too_large, so that the client holding its largest list stays within a
+// gigabyte: it takes 15 million numbers a line each, with the file they
+// come from, or 6.7 million lines of 30 digits.
+inline constexpr std::size_t max_import_bytes = std::size_t{768} << 20;
 // The bound a store's text import holds to: max_cells, unless a test lowers
 // it to try the bound on small texts. Answers the bound it replaced.
 std::size_t cell_bound();
 std::size_t set_cell_bound(std::size_t cells);
+// The budget a file import and a paste hold to: max_import_bytes, unless a
+// test lowers it to try it on small texts. Answers the budget it replaced.
+std::size_t import_budget();
+std::size_t set_import_budget(std::size_t bytes);
 // The pieces a file past the store's room is weighed in while it is read: a
 // megabyte, unless a test makes them small to cut a small file in many
 // places. Answers the size it replaced.
@@ -59,6 +71,7 @@ struct Layout {
     bool csv = false;
     bool unheld_marks = false;
     std::size_t max_line_bytes = SIZE_MAX; // a longer line or CSV row: too_large
+    std::size_t budget = SIZE_MAX;         // what the rows may cost (import_budget()): too_large
 };
 
 // Cuts a text into rows of the columns `defs` describes, appending each

@@ -3,6 +3,8 @@
 // with quoted fields, and the file's kind taken from its name's ending.
 #include "runtime/datastore.h"
 #include "runtime/gbk.h"
+#include "runtime/services.h"
+#include "runtime/strings.h"
 #include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,17 @@ std::string utf16le(const std::string& gbk) { return "\xFF\xFE" + utf16(gbk, tru
 std::string utf16be(const std::string& gbk) { return "\xFE\xFF" + utf16(gbk, false); }
 
 const std::string emoji = "\xF0\x9F\x98\x80"; // UTF-8; GBK has no such character
+
+class HeldClipboard final : public rt::Clipboard {
+public:
+    explicit HeldClipboard(std::string text) : text_(std::move(text)) {}
+    rt::nstring text() override { return text_; }
+    void set_text(const std::string& t) override { text_ = t; }
+    void clear() override { text_ = rt::null; }
+
+private:
+    rt::nstring text_;
+};
 
 } // namespace
 
@@ -422,5 +436,52 @@ TEST(DataStoreImportFile, AnEndlessLineIsRefusedWithoutBeingHeld) {
             return ds.ImportFile(std::string(c.file)) == c.result && ds.RowCount() == 0;
         });
         EXPECT_EQ(outcome, 0);
+    }
+}
+
+// What a list costs as it is imported (the file's text, a cell for every
+// column of every row, and each text too long to stand in its cell) is
+// weighed against the import's budget, here lowered to a megabyte: a list
+// of ordinary numbers within it is taken, the same number of 30-digit
+// lines, whose texts each take a block of their own, is refused before it
+// is held, from a file and from the clipboard alike, the rows there kept.
+TEST(DataStoreImportFile, AListIsTakenOnlyWithinWhatTheImportMayCost) {
+    struct Budget {
+        explicit Budget(std::size_t bytes) : previous(rt::import::set_import_budget(bytes)) {}
+        ~Budget() { rt::import::set_import_budget(previous); }
+        std::size_t previous;
+    } budget(std::size_t{1} << 20);
+    const auto list = [](const std::string& line) {
+        std::string t;
+        for (int i = 0; i < 10000; ++i) t += line;
+        return t;
+    };
+    rt::DataObject one_column;
+    one_column.name = "d_any_length";
+    one_column.columns.push_back(rt::Column("mobile", rt::ColType::Char, 0));
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::int32_t result;
+    } cases[] = {
+        {"numbers.txt", list("13800138000\r\n"), 10000},
+        {"long lines.txt", list(std::string(30, '7') + "\r\n"), rt::import::too_large},
+        {"long lines.csv", list(std::string(30, '7') + ",a\r\n"), rt::import::too_large},
+    };
+    testing_support::TempProgramFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.write(c.file, c.bytes);
+        rt::DataStore from_file(one_column);
+        ASSERT_EQ(1, from_file.InsertRow(0));
+        EXPECT_EQ(c.result, from_file.ImportFile(std::string(c.file)));
+        EXPECT_EQ(1 + std::max(c.result, 0), from_file.RowCount());
+        if (rt::Right(c.file, 4) == ".csv") continue; // a paste is tab-separated
+        auto previous = rt::set_clipboard(std::make_unique<HeldClipboard>(c.bytes));
+        rt::DataStore pasted(one_column);
+        ASSERT_EQ(1, pasted.InsertRow(0));
+        EXPECT_EQ(c.result, pasted.ImportClipboard());
+        EXPECT_EQ(1 + std::max(c.result, 0), pasted.RowCount());
+        rt::set_clipboard(std::move(previous));
     }
 }
