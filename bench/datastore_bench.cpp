@@ -215,8 +215,8 @@ void BM_ImportFullList(benchmark::State& state) {
 // Number files of one endless line, each made once and refused before it is
 // held (goal: within 10 s and 1 GiB; run each alone under /usr/bin/time -v):
 // a thousand numbers and then a line of 1 GiB of digits, UTF-16 "Unicode
-// text" of one line of 512 M digits, 2 GiB of NUL (a sparse file, no text),
-// and one line of 2 GiB of digits.
+// text" of one line of 512 M digits, 2 GiB of NUL (a sparse file), and one
+// line of 2 GiB of digits.
 const std::filesystem::path& endless_file(int kind) {
     static const char* const names[] = {"numbers_then_1gib.txt", "utf16_512m_digits.txt", "2gib_nul.txt",
                                         "2gib_line.txt"};
@@ -245,13 +245,14 @@ const std::filesystem::path& endless_file(int kind) {
 void BM_ImportEndlessLine(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string program = rt::program_path(endless_file(kind).string());
-    const std::int32_t answer = kind == 2 ? rt::import::not_text : rt::import::too_large;
+    // Every one is past the largest file an import holds: refused for its size.
+    const std::int32_t answer = rt::import::too_large;
     for (auto _ : state) {
         rt::DataStore list(dw_msg_new_20170601());
         if (list.ImportFile(program) != answer) state.SkipWithError("not refused");
     }
     static const char* const labels[] = {"1000 numbers then 1 GiB line: too_large", "UTF-16 512M digits: too_large",
-                                         "2 GiB NUL: not_text", "2 GiB line: too_large"};
+                                         "2 GiB NUL: too_large", "2 GiB line: too_large"};
     state.SetLabel(labels[kind]);
 }
 
