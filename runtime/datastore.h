@@ -16,9 +16,15 @@
 // kept as it is. Quotes are plain data. A field must fit its column (the
 // byte length of char(n), a number, a date or a time as the type asks);
 // otherwise nothing is imported. The new rows are appended. The answer is
-// the number of rows added, or one of the codes below; a text that would
-// take the store past import::max_cells (import::cell_bound()) is refused
-// as too_large; a file is refused while it is read, never held whole.
+// the number of rows added, or one of the codes (runtime/text_import.h); a
+// text that would take the store past import::max_cells
+// (import::cell_bound()) is refused as too_large; a file is refused while
+// it is read, never held whole.
+//
+// ImportFile and ImportClipboard take outside text, bounded alike: a line
+// (for CSV, a row) longer than import::max_line_bytes, a text past
+// import::max_file_bytes, or one whose rows would cost more than
+// import::max_import_bytes to hold is refused as too_large.
 //
 // ImportFile reads files as office programs and editors save them. A name
 // ending in ".csv" (in any case) is comma-separated values: a field in
