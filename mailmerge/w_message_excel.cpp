@@ -309,7 +309,15 @@ void w_message_excel::wf_load_default(const std::string& as_path) {
         const std::int32_t ll_row = dw_list.InsertRow(0);
         for (int i = 1; i <= li_copied; ++i) {
             const std::string ls_name = lds_tmp.Describe("#" + std::to_string(i) + ".name");
-            dw_list.of_setvalue(ll_row, i, lds_tmp.of_getvalue(j, ls_name));
+            // A cell longer than its column takes stops the load, and the
+            // clerk is told which of the sheet's records holds it.
+            if (!dw_list.of_setvalue(ll_row, i, lds_tmp.of_getvalue(j, ls_name))) {
+                dw_list.Reset();
+                gnv_app->pub_msg("读取文件 " + as_path + "\n第" + std::to_string(j) + "条数据的内容过长,无法导入",
+                                 rt::Icon::StopSign);
+                lt_tran.Disconnect();
+                return;
+            }
             if (j == 1) {
                 const std::string ls_grid = dw_list.Describe("#" + std::to_string(i) + ".name");
                 dw_list.Modify(ls_grid + "_t.Text='[" + rt::Upper(ls_grid) + "]" +

@@ -373,8 +373,8 @@ TEST_F(MailMerge, DamagedWorkbookLoadsNothing) {
 
 // An office program holds 32,767 characters in a cell, up to 65,534 bytes
 // of GBK: such a cell, and one of 20,000 Chinese characters, loads whole by
-// both roads. A longer cell, which only another program writes, refuses
-// the copy, and the clerk is told the row that holds it.
+// both roads. A longer cell, which only another program writes, stops the
+// load, and the clerk is told the row that holds it.
 TEST_F(MailMerge, ALongCellLoadsWholeAndOneTooLongIsToldWithItsRow) {
     const auto chinese = [](std::size_t characters) {
         std::string gbk;
@@ -416,4 +416,11 @@ TEST_F(MailMerge, ALongCellLoadsWholeAndOneTooLongIsToldWithItsRow) {
     EXPECT_EQ(chinese(20000), sheet.dw_list.GetItemString(1, "a").value_or(""));
     EXPECT_EQ(chinese(32767), sheet.dw_list.GetItemString(2, "a").value_or(""));
     EXPECT_TRUE(box_texts().empty());
+
+    // The OLE DB road names the record below the headings.
+    load(sheet, "too long.xlsx");
+    EXPECT_EQ(0, sheet.dw_list.RowCount());
+    EXPECT_EQ(
+        (std::vector<std::string>{"读取文件 " + program_path("too long.xlsx") + "\n第2条数据的内容过长,无法导入"}),
+        box_texts());
 }
