@@ -166,11 +166,57 @@ void BM_ImportTenMillionNumbers(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000000);
 }
 
+// The largest number lists, each made once and imported into the send
+// window's list (goal: within 1 GiB at the largest, with what the file held;
+// run each alone under /usr/bin/time -v): 15 million numbers a line each
+// with CR LF, and 6.5 million lines of 30 digits, both taken; and 16,777,216
+// lines of 30 digits, the store's every row, refused as too large.
+struct FullList {
+    const char* name;
+    std::size_t lines;
+    std::string line;
+    std::int32_t answer;
+};
+const FullList& full_list(int kind) {
+    static const FullList lists[] = {
+        {"15m_numbers.txt", 15'000'000, "13800138000\r\n", 15'000'000},
+        {"6m_long_lines.txt", 6'500'000, std::string(30, '7') + "\n", 6'500'000},
+        {"16m_long_lines.txt", std::size_t{1} << 24, std::string(30, '7') + "\n", rt::import::too_large},
+    };
+    return lists[kind];
+}
+const std::filesystem::path& full_list_file(int kind) {
+    static std::filesystem::path made[3];
+    std::filesystem::path& p = made[kind];
+    if (!p.empty()) return p;
+    const FullList& list = full_list(kind);
+    p = bench::scratch() / list.name;
+    std::ofstream out(p, std::ios::binary);
+    std::string block;
+    for (int i = 0; i < 4096; ++i) block += list.line;
+    for (std::size_t i = 0; i < list.lines / 4096; ++i) out << block;
+    for (std::size_t i = 0; i < list.lines % 4096; ++i) out << list.line;
+    return p;
+}
+
+void BM_ImportFullList(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::string program = rt::program_path(full_list_file(kind).string());
+    for (auto _ : state) {
+        rt::DataStore list(dw_msg_new_20170601());
+        const std::int32_t got = list.ImportFile(program);
+        if (got != full_list(kind).answer) state.SkipWithError(("answered " + std::to_string(got)).c_str());
+    }
+    static const char* const labels[] = {"15 M numbers: imported", "6.5 M lines of 30 digits: imported",
+                                         "16.7 M lines of 30 digits: too_large"};
+    state.SetLabel(labels[kind]);
+}
+
 // Number files of one endless line, each made once and refused before it is
 // held (goal: within 10 s and 1 GiB; run each alone under /usr/bin/time -v):
 // a thousand numbers and then a line of 1 GiB of digits, UTF-16 "Unicode
-// text" of one line of 512 M digits, 2 GiB of NUL (a sparse file, no text),
-// and one line of 2 GiB of digits.
+// text" of one line of 512 M digits, 2 GiB of NUL (a sparse file), and one
+// line of 2 GiB of digits.
 const std::filesystem::path& endless_file(int kind) {
     static const char* const names[] = {"numbers_then_1gib.txt", "utf16_512m_digits.txt", "2gib_nul.txt",
                                         "2gib_line.txt"};
@@ -199,13 +245,14 @@ const std::filesystem::path& endless_file(int kind) {
 void BM_ImportEndlessLine(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string program = rt::program_path(endless_file(kind).string());
-    const std::int32_t answer = kind == 2 ? rt::import::not_text : rt::import::too_large;
+    // Every one is past the largest file an import holds: refused for its size.
+    const std::int32_t answer = rt::import::too_large;
     for (auto _ : state) {
         rt::DataStore list(dw_msg_new_20170601());
         if (list.ImportFile(program) != answer) state.SkipWithError("not refused");
     }
     static const char* const labels[] = {"1000 numbers then 1 GiB line: too_large", "UTF-16 512M digits: too_large",
-                                         "2 GiB NUL: not_text", "2 GiB line: too_large"};
+                                         "2 GiB NUL: too_large", "2 GiB line: too_large"};
     state.SetLabel(labels[kind]);
 }
 
@@ -214,6 +261,7 @@ BENCHMARK(BM_ImportEndlessLine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ImportBlankLines84MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportNumbers2GiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportTenMillionNumbers)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportFullList)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFileCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFileUtf16)->Unit(benchmark::kMillisecond);

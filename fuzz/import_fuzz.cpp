@@ -3,7 +3,8 @@
 // for a line longer than a file may hold, which refuses the file), add
 // exactly the rows they report, and add none when they refuse; under a
 // bound of a few rows, a file is refused exactly when it holds more, and a
-// file refused for a long line or a NUL is refused alike.
+// file refused for a long line or a NUL is refused alike (for a NUL, or as
+// too large where its rows pass the bound first).
 #include "fuzz/fuzz_support.h"
 #include "runtime/datastore.h"
 #include "runtime/strings.h"
@@ -75,16 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_all(loaded);
 
     // The same file under a bound of a few rows, so that the pass that counts
-    // a file's rows while reading it runs: it must refuse exactly the files
-    // that the import would take past the bound.
+    // a file's rows while reading it runs, in pieces of a few bytes so that
+    // they cut lines, CR LFs and UTF-16 characters: it must refuse exactly
+    // the files that the import would take past the bound.
     constexpr std::int32_t few_rows = 8;
     const std::size_t bound = rt::import::set_cell_bound(static_cast<std::size_t>(few_rows) * 11);
+    const std::size_t piece = rt::import::set_piece_bytes(7);
     rt::DataStore bounded(every_type());
     const std::int32_t from_bounded = bounded.ImportFile(name);
     rt::import::set_cell_bound(bound);
+    rt::import::set_piece_bytes(piece);
     if (bounded.RowCount() != (from_bounded > 0 ? from_bounded : 0)) std::abort();
     if (from_file > 0 && from_bounded != (from_file > few_rows ? rt::import::too_large : from_file)) std::abort();
-    if ((from_file == rt::import::too_large || from_file == rt::import::not_text) && from_bounded != from_file)
+    // Refused for a long line or a NUL, it is refused alike under the bound;
+    // a NUL that lies past more rows than the bound takes may be read after
+    // the count has already refused the file as too large.
+    if (from_file == rt::import::too_large && from_bounded != from_file) std::abort();
+    if (from_file == rt::import::not_text && from_bounded != from_file && from_bounded != rt::import::too_large)
         std::abort();
 
     bool ascii = true, plain_csv = true;

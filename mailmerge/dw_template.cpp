@@ -4,8 +4,9 @@
 
 namespace {
 
-// The merge and the imports expect whole cell texts.
-constexpr int whole_text = 32767;
+// The merge and the imports expect whole cell texts: an office program
+// holds 32,767 characters in a cell, each up to two bytes of GBK.
+constexpr int whole_text = 65534;
 
 rt::DataObject build() {
     rt::DataObject o;

@@ -49,6 +49,30 @@ std::string modify_quoted(const std::string& text) {
     return out;
 }
 
+// The first line (from 1) of copied rows that holds a cell longer than its
+// grid column takes, or 0: the row to name to the clerk when the grid
+// refuses the copy. Lines and cells are cut as the grid's import cuts them.
+std::int32_t overlong_line(std::string_view text, const rt::DataStore& grid) {
+    std::int32_t line = 1;
+    int column = 1;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') continue;
+        const rt::ColumnDef* def = grid.column(column);
+        if (def && def->length > 0 && i - start > static_cast<std::size_t>(def->length)) return line;
+        if (i == text.size()) break;
+        if (text[i] == '\t') {
+            ++column;
+        } else {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            ++line;
+            column = 1;
+        }
+        start = i + 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 w_message_excel::w_message_excel() {
@@ -226,8 +250,14 @@ bool w_message_excel::wf_load_xls(const std::string& as_path) {
             app.activesheet().range(std::to_string(ll_first) + ":" + std::to_string(ll_last)).cells().copy();
             // A few stray cells far down make a copy of short lines that the
             // grid would turn into gigabytes of empty rows: it refuses them.
-            if (dw_list.ImportString(app.clipboard()) == rt::import::too_large)
+            const std::int32_t ll_imported = dw_list.ImportString(app.clipboard());
+            if (ll_imported == rt::import::too_large)
                 throw rt::OleError(rt::sheet::reason(rt::sheet::Reason::too_large));
+            // A cell longer than its column takes refuses the whole copy:
+            // the clerk is told which row holds it.
+            if (ll_imported == rt::import::invalid_input)
+                if (const std::int32_t ll_line = overlong_line(app.clipboard(), dw_list); ll_line > 0)
+                    throw rt::OleError("第" + std::to_string(ll_first + ll_line - 1) + "行的内容过长,无法导入");
         }
         // The rows never went to the desktop's clipboard, so there is nothing
         // to empty there: ending the copy mode lets them go.
@@ -279,7 +309,15 @@ void w_message_excel::wf_load_default(const std::string& as_path) {
         const std::int32_t ll_row = dw_list.InsertRow(0);
         for (int i = 1; i <= li_copied; ++i) {
             const std::string ls_name = lds_tmp.Describe("#" + std::to_string(i) + ".name");
-            dw_list.of_setvalue(ll_row, i, lds_tmp.of_getvalue(j, ls_name));
+            // A cell longer than its column takes stops the load, and the
+            // clerk is told which of the sheet's records holds it.
+            if (!dw_list.of_setvalue(ll_row, i, lds_tmp.of_getvalue(j, ls_name))) {
+                dw_list.Reset();
+                gnv_app->pub_msg("读取文件 " + as_path + "\n第" + std::to_string(j) + "条数据的内容过长,无法导入",
+                                 rt::Icon::StopSign);
+                lt_tran.Disconnect();
+                return;
+            }
             if (j == 1) {
                 const std::string ls_grid = dw_list.Describe("#" + std::to_string(i) + ".name");
                 dw_list.Modify(ls_grid + "_t.Text='[" + rt::Upper(ls_grid) + "]" +
@@ -373,7 +411,11 @@ bool w_message_excel::wf_format_xls() {
         }
         const std::int32_t ll_new = lds_prepared.InsertRow(0);
         lds_prepared.SetItem(ll_new, li_mobile, rt::Any(std::move(*ls_mobile)));
-        lds_prepared.SetItem(ll_new, li_msg, rt::Any(std::move(ls_msg)));
+        // A message longer than the preview's column takes is not sent empty.
+        if (lds_prepared.SetItem(ll_new, li_msg, rt::Any(std::move(ls_msg))) != 1) {
+            gnv_app->pub_msg("第" + std::to_string(i) + "行的短信内容过长,无法生成", rt::Icon::StopSign);
+            return false;
+        }
     }
     // The rows reach the shown list in one step: its view is told once, not per row.
     if (lds_prepared.RowCount() > 0) lds_prepared.RowsCopy(1, lds_prepared.RowCount(), dw_preview, 1);

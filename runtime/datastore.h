@@ -16,9 +16,15 @@
 // kept as it is. Quotes are plain data. A field must fit its column (the
 // byte length of char(n), a number, a date or a time as the type asks);
 // otherwise nothing is imported. The new rows are appended. The answer is
-// the number of rows added, or one of the codes below; a text that would
-// take the store past import::max_cells (import::cell_bound()) is refused
-// as too_large; a file is refused while it is read, never held whole.
+// the number of rows added, or one of the codes (runtime/text_import.h); a
+// text that would take the store past import::max_cells
+// (import::cell_bound()) is refused as too_large; a file is refused while
+// it is read, never held whole.
+//
+// ImportFile and ImportClipboard take outside text, bounded alike: a line
+// (for CSV, a row) longer than import::max_line_bytes, a text past
+// import::max_file_bytes, or one whose rows would cost more than
+// import::max_import_bytes to hold is refused as too_large.
 //
 // ImportFile reads files as office programs and editors save them. A name
 // ending in ".csv" (in any case) is comma-separated values: a field in
@@ -36,6 +42,7 @@
 
 #include "runtime/any.h"
 #include "runtime/dataobject.h"
+#include "runtime/text_import.h"
 #include "runtime/value.h"
 
 #include <cstdint>
@@ -47,41 +54,6 @@
 namespace rt {
 
 class Transaction;
-
-namespace import {
-inline constexpr std::int32_t no_rows = -1;          // the text holds no line at all
-inline constexpr std::int32_t empty_source = -2;     // empty file, or no text on the clipboard
-inline constexpr std::int32_t invalid_argument = -3; // null text or file name, no columns
-inline constexpr std::int32_t invalid_input = -4;    // a field that its column rejects
-inline constexpr std::int32_t cannot_open = -5;      // missing or unreadable file, a folder
-inline constexpr std::int32_t not_text = -6;         // holds a NUL (a spreadsheet, UTF-16 without its mark)
-inline constexpr std::int32_t read_error = -7;       // the file could not be read to its end
-inline constexpr std::int32_t too_large = -15;       // more cells than a store takes by import (max_cells)
-
-// The cells (rows times columns, the rows already there included) that a
-// store may hold after an import. Every row costs its cells whether they
-// hold anything or not, so a few megabytes of bare line ends would otherwise
-// make gigabytes of empty rows; the bound keeps a store under a gigabyte
-// and lies far past a real list (16 million numbers, or 600,000 rows of a
-// 27-column grid). A text past it is refused whole, before a row is made.
-inline constexpr std::size_t max_cells = std::size_t{1} << 24;
-// The longest line (for CSV, row) a file import takes, in bytes of its GBK
-// text, its line break not counted. A number list's row is a number and a
-// few fields beside it, a few dozen bytes, or a line of numbers joined by
-// "," as the send window invites: this takes some 5,000 such numbers, and
-// keeps a file of one endless line (or of NULs with no line break at all)
-// from being held and kept as one "number" of gigabytes.
-inline constexpr std::size_t max_line_bytes = std::size_t{64} << 10;
-// The largest file an import holds, refused as too_large before a byte is
-// read: lines under max_line_bytes and rows under the cell bound still let a
-// file of gigabytes through, where a real list of the most numbers a store
-// takes, names beside them and in UTF-16, is a few hundred megabytes.
-inline constexpr std::size_t max_file_bytes = std::size_t{512} << 20;
-// The bound a store's text import holds to: max_cells, unless a test lowers
-// it to try the bound on small texts. Answers the bound it replaced.
-std::size_t cell_bound();
-std::size_t set_cell_bound(std::size_t cells);
-} // namespace import
 
 // What a view of the rows is told. Every change comes as a "before" and an
 // "after" call, so that a Qt model can announce it as it must.
@@ -250,17 +222,8 @@ private:
     void end_sharing_on_rebind();
     bool valid_row(std::int32_t row) const;
     bool compatible_with(const DataStore& other) const;
-    // How a text is cut: tab-separated lines, or comma-separated values;
-    // `unheld_marks` when it was converted from Unicode and may hold marks
-    // of characters GBK cannot hold, which no column takes.
-    struct TextLayout {
-        bool csv = false;
-        bool unheld_marks = false;
-        std::size_t max_line_bytes = SIZE_MAX; // a longer line or CSV row: too_large
-    };
-    std::int32_t import_text(const char* data, std::size_t size, TextLayout layout);
-    static std::int32_t decode_marked(std::string& content, TextLayout& layout);
-    std::int32_t weigh_file(int fd, std::size_t file_bytes, bool csv) const;
+    // Appends the rows of a text (runtime/text_import.h) and announces them.
+    std::int32_t import_text(const char* data, std::size_t size, const import::Layout& layout);
 
     std::shared_ptr<DataObject> object_;
     std::shared_ptr<Rows> rows_;

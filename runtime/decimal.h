@@ -45,7 +45,11 @@ public:
 private:
     decimal(__int128 mantissa, int scale);
     void normalise();
-    __int128 mantissa_ = 0; // value = mantissa_ / 10^scale_
+    // value = mantissa_ / 10^scale_. Aligned as a pair of 64-bit words, not
+    // to 16 bytes: a decimal is one of the values a grid cell (rt::Any)
+    // holds, and its alignment would make every cell of every grid 48 bytes
+    // where 40 hold them.
+    __int128 mantissa_ __attribute__((packed, aligned(8))) = 0;
     int scale_ = 0;
 };
 

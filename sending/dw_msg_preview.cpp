@@ -3,8 +3,8 @@
 namespace {
 
 // A merged message holds whole worksheet cells; the columns take any cell
-// text the grid can hold.
-constexpr int whole_text = 32767;
+// text the grid can hold (32,767 characters, each up to two bytes of GBK).
+constexpr int whole_text = 65534;
 
 rt::DataObject build() {
     rt::DataObject o;

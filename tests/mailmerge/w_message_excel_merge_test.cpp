@@ -111,6 +111,14 @@ TEST_F(Merge, ChecksBeforeMerging) {
     EXPECT_FALSE(sheet->wf_format_xls());
     EXPECT_EQ((std::vector<std::string>{"请选择一个签名!"}), box_texts());
     EXPECT_EQ("kept", gnv_app->signature_prev);
+
+    // A message longer than the preview takes is told with its row, never
+    // prepared empty: the cells are whole, two of them past its column.
+    gnv_app->auto_signature = false;
+    sheet->dw_list.ImportString("x\t13600136000\t" + std::string(40000, 'c') + "\n");
+    sheet->mle_fmt.set_text("[C][C]");
+    EXPECT_FALSE(sheet->wf_format_xls());
+    EXPECT_EQ((std::vector<std::string>{"第5行的短信内容过长,无法生成"}), box_texts());
 }
 
 TEST_F(Merge, PreviewButtonHandsThePreparedRowsOverAndSavesAfterItClosed) {

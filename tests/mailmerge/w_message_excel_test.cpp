@@ -369,3 +369,57 @@ TEST_F(MailMerge, DamagedWorkbookLoadsNothing) {
         EXPECT_EQ("1", ini("local_var", "FirstRow"));
     }
 }
+
+// An office program holds 32,767 characters in a cell, up to 65,534 bytes
+// of GBK: such a cell, and one of 20,000 Chinese characters, loads whole by
+// both roads. A longer cell, which only another program writes, stops the
+// load, and the clerk is told the row that holds it.
+TEST_F(MailMerge, ALongCellLoadsWholeAndOneTooLongIsToldWithItsRow) {
+    const auto chinese = [](std::size_t characters) {
+        std::string gbk;
+        for (std::size_t i = 0; i < characters; ++i) gbk += "张";
+        return gbk;
+    };
+    const auto workbook = [&](const char* name, std::size_t last_characters) {
+        const std::string data =
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>name</t></is></c>"
+            "<c r=\"B1\" t=\"inlineStr\"><is><t>mobile</t></is></c></row>"
+            "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\"><v>13800138000</v></c></row>"
+            "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c><c r=\"B3\"><v>13900139000</v></c></row>";
+        const std::string shared = "<si><t>" + fixtures::utf8(chinese(20000)) + "</t></si><si><t>" +
+                                   fixtures::utf8(chinese(last_characters)) + "</t></si>";
+        fixtures::write_generated_xlsx(native(name), data, shared);
+    };
+    workbook("long.xlsx", 32767);
+    workbook("too long.xlsx", 32768);
+    w_message_excel& sheet = open_sheet();
+    sheet.cbx_firtrow.set_checked(true);
+
+    load(sheet, "long.xlsx");
+    ASSERT_EQ(3, sheet.dw_list.RowCount());
+    EXPECT_EQ(chinese(20000), sheet.dw_list.GetItemString(2, "a").value_or(""));
+    EXPECT_EQ(chinese(32767), sheet.dw_list.GetItemString(3, "a").value_or(""));
+    EXPECT_EQ("13900139000", sheet.dw_list.GetItemString(3, "b").value_or(""));
+    EXPECT_TRUE(box_texts().empty());
+
+    load(sheet, "too long.xlsx");
+    EXPECT_EQ(0, sheet.dw_list.RowCount());
+    EXPECT_EQ((std::vector<std::string>{"读取文件 " + program_path("too long.xlsx") + "\n第3行的内容过长,无法导入"}),
+              box_texts());
+
+    sheet.cbx_unoffice.set_checked(true);
+    sheet.cbx_unoffice_clicked();
+    sheet.sle_sheetname.set_text("Data");
+    load(sheet, "long.xlsx");
+    ASSERT_EQ(2, sheet.dw_list.RowCount());
+    EXPECT_EQ(chinese(20000), sheet.dw_list.GetItemString(1, "a").value_or(""));
+    EXPECT_EQ(chinese(32767), sheet.dw_list.GetItemString(2, "a").value_or(""));
+    EXPECT_TRUE(box_texts().empty());
+
+    // The OLE DB road names the record below the headings.
+    load(sheet, "too long.xlsx");
+    EXPECT_EQ(0, sheet.dw_list.RowCount());
+    EXPECT_EQ(
+        (std::vector<std::string>{"读取文件 " + program_path("too long.xlsx") + "\n第2条数据的内容过长,无法导入"}),
+        box_texts());
+}

@@ -3,6 +3,8 @@
 // with quoted fields, and the file's kind taken from its name's ending.
 #include "runtime/datastore.h"
 #include "runtime/gbk.h"
+#include "runtime/services.h"
+#include "runtime/strings.h"
 #include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 
@@ -10,8 +12,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,17 @@ std::string utf16le(const std::string& gbk) { return "\xFF\xFE" + utf16(gbk, tru
 std::string utf16be(const std::string& gbk) { return "\xFE\xFF" + utf16(gbk, false); }
 
 const std::string emoji = "\xF0\x9F\x98\x80"; // UTF-8; GBK has no such character
+
+class HeldClipboard final : public rt::Clipboard {
+public:
+    explicit HeldClipboard(std::string text) : text_(std::move(text)) {}
+    rt::nstring text() override { return text_; }
+    void set_text(const std::string& t) override { text_ = t; }
+    void clear() override { text_ = rt::null; }
+
+private:
+    rt::nstring text_;
+};
 
 } // namespace
 
@@ -319,6 +334,64 @@ TEST(DataStoreImportFile, ALineLongerThanAnyRowRefusesTheFile) {
     }
 }
 
+// The pass that weighs a file while it is read finds every line break of
+// each piece: a line that a piece's end cuts is only as long as what follows
+// the piece's last break. Lists whose lines are all of one length (so that
+// the pieces end on a line's end, or at each place within a line), and
+// lists of mixed lengths cut into pieces of several sizes, are each imported
+// whole with the store's room just their rows, so that every one is weighed.
+TEST(DataStoreImportFile, LineLengthsNeverDecideWhetherAListIsRead) {
+    // A line of `bytes` with its break: a number, and for longer lines a
+    // third field past the store's two columns, which is passed over.
+    const auto line = [](std::size_t bytes, const std::string& eol) {
+        const std::size_t text = bytes - eol.size();
+        if (text <= 14) return std::string("+8613800138000").substr(0, text) + eol;
+        return "+8613800138000\t\t" + std::string(text > 16 ? text - 16 : 0, 'x') + eol;
+    };
+    const auto same = [&](std::size_t bytes, const std::string& eol) {
+        std::string t;
+        for (const std::string l = line(bytes, eol); t.size() < (std::size_t{5} << 20) / 2;) t += l;
+        return t;
+    };
+    const auto mixed = [&](std::size_t longest) {
+        std::string t;
+        std::uint32_t seed = 12345;
+        while (t.size() < (std::size_t{3} << 20)) {
+            seed = seed * 1103515245u + 12345u;
+            t += line(3 + (seed >> 8) % longest, seed % 3 == 0 ? "\n" : "\r\n");
+        }
+        return t;
+    };
+    constexpr std::size_t megabyte = std::size_t{1} << 20;
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::size_t piece;
+    } cases[] = {
+        {"8 crlf.txt", same(8, "\r\n"), megabyte},
+        {"16 crlf.txt", same(16, "\r\n"), megabyte},
+        {"32 lf.txt", same(32, "\n"), megabyte},
+        {"64 crlf.txt", same(64, "\r\n"), megabyte},
+        {"13 crlf.txt", same(13, "\r\n"), megabyte},
+        {"100 lf.txt", same(100, "\n"), megabyte},
+        {"4096 crlf.txt", same(4096, "\r\n"), megabyte},
+        {"mixed short.txt", mixed(60), 4099},
+        {"mixed long.txt", mixed(rt::import::max_line_bytes - 3), megabyte},
+        {"mixed long small pieces.txt", mixed(rt::import::max_line_bytes - 3), 65536},
+    };
+    testing_support::TempProgramFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.write(c.file, c.bytes);
+        const auto lines = static_cast<std::int32_t>(std::count(c.bytes.begin(), c.bytes.end(), '\n'));
+        const CellBound bound(2 * static_cast<std::size_t>(lines));
+        const std::size_t piece = rt::import::set_piece_bytes(c.piece);
+        rt::DataStore ds(two_columns());
+        EXPECT_EQ(lines, ds.ImportFile(std::string(c.file)));
+        rt::import::set_piece_bytes(piece);
+    }
+}
+
 // The hostile number files, scaled down: each is refused with far less
 // memory to spare than the file's size, so the long line is never held. The
 // NUL file is sparse: 2 GiB that take no room on the disk, and no text.
@@ -363,5 +436,52 @@ TEST(DataStoreImportFile, AnEndlessLineIsRefusedWithoutBeingHeld) {
             return ds.ImportFile(std::string(c.file)) == c.result && ds.RowCount() == 0;
         });
         EXPECT_EQ(outcome, 0);
+    }
+}
+
+// What a list costs as it is imported (the file's text, a cell for every
+// column of every row, and each text too long to stand in its cell) is
+// weighed against the import's budget, here lowered to a megabyte: a list
+// of ordinary numbers within it is taken, the same number of 30-digit
+// lines, whose texts each take a block of their own, is refused before it
+// is held, from a file and from the clipboard alike, the rows there kept.
+TEST(DataStoreImportFile, AListIsTakenOnlyWithinWhatTheImportMayCost) {
+    struct Budget {
+        explicit Budget(std::size_t bytes) : previous(rt::import::set_import_budget(bytes)) {}
+        ~Budget() { rt::import::set_import_budget(previous); }
+        std::size_t previous;
+    } budget(std::size_t{1} << 20);
+    const auto list = [](const std::string& line) {
+        std::string t;
+        for (int i = 0; i < 10000; ++i) t += line;
+        return t;
+    };
+    rt::DataObject one_column;
+    one_column.name = "d_any_length";
+    one_column.columns.push_back(rt::Column("mobile", rt::ColType::Char, 0));
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::int32_t result;
+    } cases[] = {
+        {"numbers.txt", list("13800138000\r\n"), 10000},
+        {"long lines.txt", list(std::string(30, '7') + "\r\n"), rt::import::too_large},
+        {"long lines.csv", list(std::string(30, '7') + ",a\r\n"), rt::import::too_large},
+    };
+    testing_support::TempProgramFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.write(c.file, c.bytes);
+        rt::DataStore from_file(one_column);
+        ASSERT_EQ(1, from_file.InsertRow(0));
+        EXPECT_EQ(c.result, from_file.ImportFile(std::string(c.file)));
+        EXPECT_EQ(1 + std::max(c.result, 0), from_file.RowCount());
+        if (rt::Right(c.file, 4) == ".csv") continue; // a paste is tab-separated
+        auto previous = rt::set_clipboard(std::make_unique<HeldClipboard>(c.bytes));
+        rt::DataStore pasted(one_column);
+        ASSERT_EQ(1, pasted.InsertRow(0));
+        EXPECT_EQ(c.result, pasted.ImportClipboard());
+        EXPECT_EQ(1 + std::max(c.result, 0), pasted.RowCount());
+        rt::set_clipboard(std::move(previous));
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using rt::Any;
@@ -233,6 +234,33 @@ TEST(DataStoreImport, Clipboard) {
     EXPECT_EQ(rt::import::empty_source, ds.ImportClipboard());
     rt::set_clipboard(std::move(previous));
     EXPECT_EQ(2, ds.RowCount());
+}
+
+// A paste has a number file's bounds: a line longer than a file may hold
+// is refused, whatever ends it, and the rows there stay; a line of exactly
+// that many bytes still pastes into a column of any length.
+TEST(DataStoreImport, APastedLineHasTheFileBound) {
+    constexpr std::size_t cap = rt::import::max_line_bytes;
+    const std::string numbers = "13800138000\r\n13900139000\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t result;
+    } cases[] = {
+        {"at the bound", numbers + std::string(cap, '7'), 3},
+        {"past the bound", numbers + std::string(cap + 1, '7'), rt::import::too_large},
+        {"past the bound first", std::string(cap + 1, '7') + "\r\n" + numbers, rt::import::too_large},
+        {"lone cr", "1\r" + std::string(cap + 1, '7') + "\r2", rt::import::too_large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataStore ds(list_object(0));
+        ASSERT_EQ(1, ds.InsertRow(0));
+        auto previous = rt::set_clipboard(std::make_unique<ScriptedClipboard>(c.text));
+        EXPECT_EQ(c.result, ds.ImportClipboard());
+        rt::set_clipboard(std::move(previous));
+        EXPECT_EQ(1 + std::max(c.result, 0), ds.RowCount());
+    }
 }
 
 // ---- RowsCopy and ShareData ------------------------------------------------------------

@@ -172,9 +172,10 @@ TEST(OledbDriver, ConnectionQueryAndHeadings) {
 // workbook's budget so are refused as too large, before any is handed out.
 TEST(OledbDriver, RowsPaddedPastTheBudgetAreRefused) {
     testing_support::TempProgramFolder dir;
-    // 16,384 cells of 48 bytes a row: 700 rows would take 525 MiB.
+    // 16,384 cells a row: 50 rows more than the budget's 512 MiB take.
+    const auto rows = static_cast<int>((std::size_t{512} << 20) / (16384 * sizeof(rt::Any))) + 50;
     std::string data = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>2</v></c></row>";
-    for (int r = 2; r <= 700; ++r) data += "<row r=\"" + std::to_string(r) + "\"><c><v>3</v></c></row>";
+    for (int r = 2; r <= rows; ++r) data += "<row r=\"" + std::to_string(r) + "\"><c><v>3</v></c></row>";
     fixtures::write_generated_xlsx(dir.native() / "wide.xlsx", data);
     rt::Transaction tr;
     tr.DBMS = "OLE DB";

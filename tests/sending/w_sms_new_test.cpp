@@ -335,6 +335,11 @@ TEST_F(SmsNew, FileImportAppendsAndClipboardImportReplaces) {
         w.cb_import_clipboard.button()->click();
         EXPECT_EQ(rt::Left(w.st_total.text(), 6), "合计:-");
         EXPECT_EQ(w.dw_list.RowCount(), 0);
+        // A paste of one line longer than a number file may hold is no number.
+        clip->held = std::string(rt::import::max_line_bytes + 1, '7');
+        w.cb_import_clipboard.button()->click();
+        EXPECT_EQ(w.st_total.text(), "合计:-15");
+        EXPECT_EQ(w.dw_list.RowCount(), 0);
     });
     EXPECT_TRUE(boxes.shown().empty());
 }
