@@ -61,13 +61,13 @@ private:
         v_;
 };
 
-// String of a value: numbers in plain decimal, a date "yyyy-mm-dd", a time
-// "hh:mm:ss", a datetime "yyyy-mm-dd hh:mm:ss"; null for null and for a
-// boolean, which the runtime gives no text.
 // A grid holds a cell for every column of every row, filled or not: a
 // number list of the most rows an import takes is 16 million of them.
 static_assert(sizeof(Any) <= 40, "a grid cell costs 40 bytes");
 
+// String of a value: numbers in plain decimal, a date "yyyy-mm-dd", a time
+// "hh:mm:ss", a datetime "yyyy-mm-dd hh:mm:ss"; null for null and for a
+// boolean, which the runtime gives no text.
 nstring String(const Any& v);
 
 } // namespace rt
