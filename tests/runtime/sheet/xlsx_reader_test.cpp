@@ -854,6 +854,8 @@ TEST_F(XlsxReader, WhatIsKeptIsWeighedByTheBudgetNotByTheWalk) {
         }
         EXPECT_TRUE(a.ok) << a.error;
         EXPECT_EQ(c.rows, a.rows.size());
-        if (!a.rows.empty()) EXPECT_EQ(c.last, a.rows.back());
+        if (!a.rows.empty()) {
+            EXPECT_EQ(c.last, a.rows.back());
+        }
     }
 }
