@@ -518,6 +518,24 @@ const std::vector<Entry>& entries() {
          [](const fs::path& f) { write_filled_parts(f, "<?a?>", (std::size_t{760} << 20) / 5, {"xl/styles.xml"}); },
          "xlsx"},
         {"every_kind_at_its_cap_and_a_sheet_at_the_read_cap", write_every_cap, "xlsx"},
+        // No hostile file: a clerk's list as an office program writes it,
+        // 540,000 rows of 8 numbers bordered by formatted empty cells out to
+        // column Z, which every walk cap above must still read.
+        {"a_list_of_540000_rows_of_8_numbers_bordered_out_to_Z",
+         [](const fs::path& f) {
+             write_streamed(f, {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "",
+                                 540000, "</sheetData></worksheet>", [](std::size_t i) {
+                                     const std::string r = std::to_string(i + 1);
+                                     std::string row = "<row r=\"" + r + "\" spans=\"1:26\">";
+                                     for (int c = 0; c < 26; ++c) {
+                                         row += "<c r=\"" + column_name(c) + r + "\" s=\"2\"";
+                                         row += c < 8 ? "><v>" + std::to_string(13800000000 + i * 8 + c) + "</v></c>"
+                                                      : std::string("/>");
+                                     }
+                                     return row + "</row>";
+                                 }}});
+         },
+         "xlsx"},
         // Bytes that make no event: namespaces in scope, a declaration held
         // whole, entries the package is looked up through, and parts the
         // parser converts.

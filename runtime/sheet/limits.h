@@ -64,12 +64,17 @@ inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 // it cost, up to max_kept_units. What is kept is weighed by the workbook's
 // budget and by the bytes a part may inflate, however its writer dresses it
 // (a phonetic run, xml:space, a formula); the count is left for filler.
-// A read's cap holds 2^24 formatted empty cells (the cell, its reference
-// and its style), as many cells as the mail-merge grid takes, and is walked
-// in some three seconds here (bench/hostile_workbooks_bench); an open's is
-// a third of it. Past either the workbook is too large.
-inline constexpr std::uint64_t max_read_units = std::uint64_t{3} << 24;
-inline constexpr std::uint64_t max_open_units = std::uint64_t{1} << 24;
+// A read's cap holds some 11 million formatted empty cells (the cell, its
+// reference and its style, three each): as many rows as the mail-merge grid
+// takes (about 621,000), each bordered by 18 of them out to column Z, as an
+// office program writes a list of 8 columns with borders to Z. An open's is
+// a quarter of it, as what an open keeps (shared strings) gives back what it
+// walks. Both together, with every other cap filled, are walked in about
+// five seconds here (bench/hostile_workbooks_bench every_kind_at_its_cap_and_
+// a_sheet_at_the_read_cap), where caps of 3*2^24 and 2^24 took six to seven.
+// Past either the workbook is too large.
+inline constexpr std::uint64_t max_read_units = std::uint64_t{1} << 25;
+inline constexpr std::uint64_t max_open_units = std::uint64_t{1} << 23;
 // The small parts (relationships, workbook, styles) together: an office
 // program's largest, the styles of 64,000 cell styles of a dozen attributes
 // and an alignment each, hold about a million.
