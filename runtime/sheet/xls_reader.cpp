@@ -25,7 +25,7 @@ using namespace xls;
 // of its globals (XlsBook), and each sheet's cells gathered when it is read.
 class XlsWorkbook final : public Workbook {
 public:
-    explicit XlsWorkbook(CellText mode) : mode_(mode), book_(mode) {}
+    explicit XlsWorkbook(CellText mode) : book_(mode) {}
 
     bool load(const CompoundFile& file, std::string& error) {
         const ReadDeadline deadline;
@@ -89,7 +89,6 @@ public:
     }
 
 private:
-    CellText mode_;
     WorkbookStream stream_;
     XlsBook book_;
 };
