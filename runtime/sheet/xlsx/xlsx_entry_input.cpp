@@ -58,7 +58,6 @@ bool EntryInput::finish() {
         if (inflated_.empty()) inflated_.resize(inflate_chunk);
         int n;
         while ((n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()))) > 0) {
-            // Passed over, not parsed: each byte weighs one.
             if (!inflated(static_cast<std::uint64_t>(n)) || out_of_time()) {
                 n = -1;
                 break;
@@ -100,8 +99,7 @@ int EntryInput::inflate() {
     pos_ = 0;
     filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n <= 0) return n;
-    // Fed first, so that the head of the part tells what its bytes weigh.
-    if (!xml_.feed({inflated_.data(), filled_}) || !inflated(filled_ * xml_.byte_weight()) || out_of_time()) return -1;
+    if (!xml_.feed({inflated_.data(), filled_}) || !inflated(filled_) || out_of_time()) return -1;
     return n;
 }
 

@@ -70,8 +70,8 @@ struct ReadGuard {
 // Only the entry's end tells whether its checksum holds. Each piece is
 // judged before the parser sees any of it: the attributes of its start tags
 // counted and its head weighed (through the parse's rt::XmlGuard), the
-// part's size and the bytes the open or read has left checked, each byte as
-// it weighs (a part the parser converts weighs more), and the deadline.
+// part's size and the bytes the open or read has left checked, and the
+// deadline.
 class EntryInput {
 public:
     EntryInput(const Archive& zip, const std::string& part, ReadGuard& guard, rt::XmlGuard& xml)
@@ -98,7 +98,7 @@ private:
     // The next piece of the entry, judged; its size, 0 at the end, or -1
     // when the entry does not inflate or the piece is refused.
     int inflate();
-    // Whether `n` more inflated bytes, as they weigh, stay within the
+    // Whether `n` more inflated bytes stay within the
     // part's cap and what the open or read has left, taken from it; false
     // past either.
     bool inflated(std::uint64_t n);
