@@ -340,8 +340,11 @@ inline AgileKeys agile_keys(const PackageOptions& o) {
                                "\" cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"" +
                                (o.sha1 ? "SHA1" : "SHA512") + "\" ";
     std::string xml =
-        "<?xml version=\"1.0\" encoding=\"" + (o.encoding.empty() ? std::string("UTF-8") : o.encoding) +
-        "\" standalone=\"yes\"?>\r\n" + o.xml_head +
+        // libxml2 converts the first line of an EBCDIC text alone before it
+        // reads the declaration, which must end within it.
+        (o.encoding.empty() ? std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n")
+                            : "<?xml version=\"1.0\" encoding=\"" + o.encoding + "\"?>\r\n") +
+        o.xml_head +
         "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
         "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
         "<keyData saltSize=\"16\"" +
