@@ -9,6 +9,14 @@
 #include "zip/encrypted_entry_writer.h"
 #include "zip/padded_archive_io.h"
 
+#include <QByteArray>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QString>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -16,24 +24,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
-
-#include <QByteArray>
-#include <QMimeDatabase>
-#include <QMimeType>
-#include <QString>
-
-#include <fcntl.h>
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <vector>
 
 struct n_zlib::unz_archive {
     unzFile uf;
