@@ -3,6 +3,8 @@
 // file meets it.
 #pragma once
 
+#include "runtime/zip_limits.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -18,9 +20,9 @@ inline constexpr std::size_t max_cell_text_bytes = 10000000;
 
 // ---- .xlsx ----
 
-// A package holds tens to a few thousand entries; a zip without its
-// 64-bit extension holds at most 65,535.
-inline constexpr std::size_t max_entries = 65536;
+// The entries of a package (rt::zip_max_entries, shared with the update's
+// archive).
+inline constexpr std::size_t max_entries = rt::zip_max_entries;
 
 // Caps on what a workbook declares, past what office programs write (at
 // most 64,000 cell styles and some 250 number formats of their own; sheet

@@ -20,13 +20,20 @@
 namespace rt::sheet::xlsx {
 
 // One zip archive, open for the workbook's life. Its entries are listed
-// once when it opens, so that finding a part takes no walk through the
-// entries before it (minizip's own lookup walks from the first entry each
-// time); an archive of more than max_entries is not listed at all.
+// once when it opens, in one pass over its directory (rt::ZipDirectory), so
+// that finding a part takes no walk through the entries before it
+// (minizip's own lookup walks from the first entry each time); an archive
+// of more than max_entries is not listed at all.
 class Archive {
 public:
-    explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) { list(); }
-    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) { list(); }
+    explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) {
+        zlib_filefunc64_def files;
+        fill_fopen64_filefunc(&files);
+        list(files, path.c_str());
+    }
+    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) {
+        list(memory_->functions(), "");
+    }
     ~Archive() {
         if (zip_) unzClose(zip_);
     }
@@ -41,7 +48,7 @@ public:
     bool locate(const std::string& name) const;
 
 private:
-    void list();
+    void list(const zlib_filefunc64_def& files, const void* path);
 
     std::unique_ptr<MemoryZip> memory_; // the bytes of an archive read from memory
     unzFile zip_;
