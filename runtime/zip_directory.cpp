@@ -25,8 +25,8 @@ std::uint64_t little(const unsigned char* p, int bytes) {
 class Stream {
 public:
     Stream(const zlib_filefunc64_def& funcs, const void* path)
-        : funcs_(funcs), stream_(funcs.zopen64_file(funcs.opaque, path,
-                                                    ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING)) {
+        : funcs_(funcs),
+          stream_(funcs.zopen64_file(funcs.opaque, path, ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING)) {
         if (stream_ && funcs_.zseek64_file(funcs_.opaque, stream_, 0, ZLIB_FILEFUNC_SEEK_END) == 0)
             size_ = funcs_.ztell64_file(funcs_.opaque, stream_);
     }

@@ -288,16 +288,20 @@ TEST(XmlAttributes, StretchesCountAsTheRulesDo) {
 }
 
 // A megabyte answer of a hundred thousand attributes is refused as not
-// well-formed before the parser starts on it, by the check and the builder alike.
+// well-formed before the parser starts on it, by the check and the builder
+// alike, declared GBK (and counted as the UTF-8 the parser reads) or not.
 TEST(XmlAttributes, AnAnswerOfTooManyAttributesIsRefused) {
-    std::string answer = "<?xml version=\"1.0\"?><r";
-    for (int i = 0; answer.size() < rt::xml_max_bytes - 64; ++i) answer += " a" + std::to_string(i) + "=\"\"";
-    answer += "><returnstatus>Success</returnstatus></r>";
-    ASSERT_LE(answer.size(), rt::xml_max_bytes);
-    EXPECT_EQ(rt::XMLParseString(answer), rt::xml_not_well_formed);
-    pbdom_builder builder;
-    EXPECT_FALSE(builder.BuildFromString(answer).IsValid());
-    EXPECT_EQ(builder.GetParseError(), rt::xml_not_well_formed);
+    for (const std::string head : {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"GBK\"?>"}) {
+        SCOPED_TRACE(head);
+        std::string answer = head + "<r";
+        for (int i = 0; answer.size() < rt::xml_max_bytes - 64; ++i) answer += " a" + std::to_string(i) + "=\"余额\"";
+        answer += "><returnstatus>Success</returnstatus></r>";
+        ASSERT_LE(answer.size(), rt::xml_max_bytes);
+        EXPECT_EQ(rt::XMLParseString(answer), rt::xml_not_well_formed);
+        pbdom_builder builder;
+        EXPECT_FALSE(builder.BuildFromString(answer).IsValid());
+        EXPECT_EQ(builder.GetParseError(), rt::xml_not_well_formed);
+    }
     EXPECT_EQ(rt::XMLParseString(compact), rt::xml_well_formed);
 }
 

@@ -126,7 +126,8 @@ TEST(ZipDirectory, ListsEachEntryWhereMinizipReadsIt) {
             // The entry opens and reads as written: its name.
             ASSERT_EQ(UNZ_OK, unzOpenCurrentFile(u));
             std::string data(e.name.size(), '\0');
-            EXPECT_EQ(static_cast<int>(data.size()), unzReadCurrentFile(u, data.data(), static_cast<unsigned>(data.size())));
+            EXPECT_EQ(static_cast<int>(data.size()),
+                      unzReadCurrentFile(u, data.data(), static_cast<unsigned>(data.size())));
             EXPECT_EQ(data, e.name);
             EXPECT_EQ(UNZ_OK, unzCloseCurrentFile(u));
         }
