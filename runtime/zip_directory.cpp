@@ -94,21 +94,19 @@ std::uint64_t end64_record(Stream& s) {
 }
 
 struct End {
-    std::uint64_t entries = 0, offset = 0, size = 0, record = 0;
+    std::uint64_t offset = 0, size = 0, record = 0;
 };
 
 bool find_end(Stream& s, End& e) {
     if ((e.record = end64_record(s))) {
         const unsigned char* r = s.at(e.record, 56);
         if (!r) return false;
-        e.entries = little(r + 32, 8);
         e.size = little(r + 40, 8);
         e.offset = little(r + 48, 8);
     } else {
         e.record = search_back(s, end_signature);
         const unsigned char* r = e.record ? s.at(e.record, 22) : nullptr;
         if (!r) return false;
-        e.entries = little(r + 10, 2);
         e.size = little(r + 12, 4);
         e.offset = little(r + 16, 4);
     }
@@ -117,18 +115,21 @@ bool find_end(Stream& s, End& e) {
 
 } // namespace
 
-ZipDirectory::ZipDirectory(const zlib_filefunc64_def& funcs, const void* path, std::size_t max_entries) {
+ZipDirectory::ZipDirectory(const zlib_filefunc64_def& funcs, const void* path, unzFile zip, std::size_t max_entries) {
+    unz_global_info64 global{};
+    if (!zip || unzGetGlobalInfo64(zip, &global) != UNZ_OK) return;
     Stream s(funcs, path);
     End end;
     if (!s.ok() || !find_end(s, end)) return;
     // minizip reads the directory where the end record says it lies, moved
     // by the bytes in front of the archive, and walks the number of entries
-    // the record counts; a count of 0xffff it walks to the first that is
-    // not an entry.
+    // it counts; a count of 0xffff it walks to the first that is not an
+    // entry.
     const std::uint64_t physical = end.record - end.size;
-    const bool counted = end.entries != 0xffff;
+    const std::uint64_t count = global.number_entry;
+    const bool counted = count != 0xffff;
     std::uint64_t within = 0;
-    for (std::uint64_t k = 0; !counted || k < end.entries; ++k) {
+    for (std::uint64_t k = 0; !counted || k < count; ++k) {
         const unsigned char* h = s.at(physical + within, entry_header_bytes);
         if (!h || little(h, 4) != entry_signature) {
             whole_ = !counted;

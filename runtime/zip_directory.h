@@ -9,7 +9,10 @@
 //
 // The directory is found as minizip finds it (the last end record in the
 // archive's last 64 KiB, the 64-bit record its locator names), so that each
-// place listed is one minizip reads the same entry at.
+// place listed is one minizip reads the same entry at, and as many entries
+// are listed as minizip's walk reaches (the count it took from the end
+// records, or up to the first that is not an entry where that count is
+// 0xffff).
 #pragma once
 
 #include "runtime/zip_limits.h"
@@ -30,8 +33,9 @@ struct ZipEntry {
 class ZipDirectory {
 public:
     // Lists the archive that `funcs` open under `path` (a file name, or what
-    // the functions take for one).
-    ZipDirectory(const zlib_filefunc64_def& funcs, const void* path, std::size_t max_entries = zip_max_entries);
+    // the functions take for one), which minizip has opened as `zip`.
+    ZipDirectory(const zlib_filefunc64_def& funcs, const void* path, unzFile zip,
+                 std::size_t max_entries = zip_max_entries);
 
     // The entries in the directory's order, up to the first that is not
     // whole (minizip's walk stops there too).

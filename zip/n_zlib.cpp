@@ -550,7 +550,7 @@ n_zlib::unzfile n_zlib::of_unzopen(const std::string& as_filename) {
     // walk for long.
     std::unique_ptr<rt::ZipDirectory> directory;
     if (uf) {
-        directory = std::make_unique<rt::ZipDirectory>(files, native.c_str());
+        directory = std::make_unique<rt::ZipDirectory>(files, native.c_str(), uf);
         if (directory->too_many()) {
             unzClose(uf);
             uf = nullptr;

@@ -58,7 +58,10 @@ void write_all(const std::filesystem::path& path, const std::string& bytes) {
 rt::ZipDirectory listed(const std::filesystem::path& path, std::size_t max = rt::zip_max_entries) {
     zlib_filefunc64_def files;
     fill_fopen64_filefunc(&files);
-    return rt::ZipDirectory(files, path.c_str(), max);
+    unzFile zip = unzOpen64(path.c_str());
+    rt::ZipDirectory d(files, path.c_str(), zip, max);
+    if (zip) unzClose(zip);
+    return d;
 }
 
 // The names minizip's own walk reads, in order.

@@ -22,7 +22,7 @@ std::string folded(std::string name) {
 
 void Archive::list(const zlib_filefunc64_def& files, const void* path) {
     if (!zip_) return;
-    const rt::ZipDirectory directory(files, path, max_entries);
+    const rt::ZipDirectory directory(files, path, zip_, max_entries);
     too_many_ = directory.too_many();
     for (const rt::ZipEntry& e : directory.entries()) {
         if (e.name.size() > longest_name) continue;
