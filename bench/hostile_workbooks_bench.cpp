@@ -283,7 +283,7 @@ Streamed comments_in(const std::string& name, const std::string& head, std::size
 }
 
 // The generated workbook with `count` empty entries ahead of its parts.
-void write_entries_ahead(const fs::path& file, std::size_t count) {
+void write_entries_ahead(const fs::path& file, std::size_t count, const std::string& extra = "") {
     write_parts(file, row(1, "<c><v>1</v></c>"));
     std::map<std::string, std::string> parts;
     {
@@ -302,7 +302,8 @@ void write_entries_ahead(const fs::path& file, std::size_t count) {
     }
     zipFile z = zipOpen64(file.c_str(), 0);
     for (std::size_t i = 0; i < count; ++i) {
-        zipOpenNewFileInZip(z, ("e/" + std::to_string(i)).c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0);
+        zipOpenNewFileInZip(z, ("e/" + std::to_string(i)).c_str(), nullptr, nullptr, 0, extra.data(),
+                            static_cast<uInt>(extra.size()), nullptr, 0, 0);
         zipCloseFileInZip(z);
     }
     for (const auto& [name, data] : parts) fixtures::zip_add(z, name.c_str(), data);
@@ -577,11 +578,33 @@ const std::vector<Entry>& entries() {
                       "\"?><worksheet xmlns=\"" + main_ns + "\"><sheetData/></worksheet>"}});
          },
          "xlsx"},
+        // A start tag of 300,000 attributes in a sheet in EBCDIC, which a
+        // count over its bytes cannot see, and 1,000 entries whose extra
+        // fields are 64 KiB of empty records, which minizip's own walk reads
+        // four bytes at a time.
+        {"sheet_of_300000_attributes_in_EBCDIC",
+         [](const fs::path& f) {
+             std::string tag = "<row r=\"1\"";
+             for (int i = 0; i < 300000; ++i) tag += " a" + std::to_string(i) + "=\"1\"";
+             write_parts(
+                 f, "", "",
+                 {{"xl/worksheets/sheet1.xml",
+                   fixtures::encoded("<?xml version=\"1.0\" encoding=\"IBM037\"?><worksheet xmlns=\"" + main_ns +
+                                         "\"><sheetData>" + tag + "><c><v>1</v></c></row></sheetData></worksheet>",
+                                     "IBM037")}});
+         },
+         "xlsx"},
+        {"1000_entries_of_64KiB_extra_fields_ahead_of_the_parts",
+         [](const fs::path& f) {
+             std::string extra;
+             for (int i = 0; i < 65532 / 4; ++i) extra += std::string("\x99\x99\0\0", 4);
+             write_entries_ahead(f, 1000, extra);
+         },
+         "xlsx"},
         {"2M_entries_ahead_of_the_parts", [](const fs::path& f) { write_entries_ahead(f, 2000000); }, "xlsx"},
         {"60000_entries_ahead_of_the_parts", [](const fs::path& f) { write_entries_ahead(f, 60000); }, "xlsx"},
-        // The caps on the bytes of an open and of a read, each filled to
-        // what a part declared in a converted encoding may hold, and past
-        // it; and filled to the full in UTF-16.
+        // The caps on the bytes of an open and of a read, each filled to the
+        // full, in UTF-8 and in UTF-16.
         {"every_byte_cap_filled_with_comments",
          [](const fs::path& f) {
              write_streamed(f,
@@ -591,30 +614,6 @@ const std::vector<Entry>& entries() {
                                          "<worksheet xmlns=\"" + main_ns +
                                              "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
                                          rt::sheet::max_part_bytes - (4 << 20), "</sheetData></worksheet>")});
-         },
-         "xlsx"},
-        {"every_byte_cap_filled_with_comments_declared_ISO-2022-JP",
-         [](const fs::path& f) {
-             const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>";
-             write_streamed(
-                 f, {comments_in("xl/sharedStrings.xml", head + "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>",
-                                 (rt::sheet::max_open_bytes >> 2) - (4 << 20), "</sst>"),
-                     comments_in("xl/worksheets/sheet1.xml",
-                                 head + "<worksheet xmlns=\"" + main_ns +
-                                     "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
-                                 (rt::sheet::max_part_bytes >> 2) - (4 << 20), "</sheetData></worksheet>")});
-         },
-         "xlsx"},
-        {"every_byte_cap_overfilled_with_comments_declared_ISO-2022-JP",
-         [](const fs::path& f) {
-             const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>";
-             write_streamed(
-                 f, {comments_in("xl/sharedStrings.xml", head + "<sst xmlns=\"" + main_ns + "\"><si><t>name</t></si>",
-                                 rt::sheet::max_open_bytes - (4 << 20), "</sst>"),
-                     comments_in("xl/worksheets/sheet1.xml",
-                                 head + "<worksheet xmlns=\"" + main_ns +
-                                     "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
-                                 rt::sheet::max_part_bytes - (4 << 20), "</sheetData></worksheet>")});
          },
          "xlsx"},
         {"every_byte_cap_filled_with_comments_in_UTF-16",

@@ -76,7 +76,7 @@ int parse(const std::string& gbk_text, std::shared_ptr<const Document>* out) {
     const std::string utf8 = gbk_to_utf8(gbk_text);
     // A start tag of too many attributes would hold the parser for minutes;
     // no answer comes near the limit, so it is an answer gone wrong.
-    XmlGuard guard(max_answer_elements);
+    XmlGuard guard(max_answer_elements, XmlGuard::Declared::ignored);
     if (!guard.feed(utf8)) return xml_not_well_formed;
 
     // One parser context per thread, reset by every read: making one costs

@@ -1,7 +1,6 @@
 #include "runtime/xml_declaration.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace rt {
@@ -13,14 +12,15 @@ constexpr std::size_t max_head_bytes = 4 + 4 * xml_max_declaration_chars;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The encodings the parser reads without a converter: UTF-8 as it is, and
-// UTF-16 by its own decoder.
-bool native_encoding(std::string name) {
+// Whether the declared encoding is the one the text's form tells, so that
+// the parser reads it without a converter: UTF-8 as it is, and UTF-16 in the
+// byte order of its mark (or its first unit) by its own decoder, which a
+// name of the other order would replace.
+bool agrees(std::string name, std::size_t width, std::size_t low) {
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    static constexpr std::array<std::string_view, 6> native = {"UTF-8", "UTF8",     "UTF-16",
-                                                               "UTF16", "UTF-16LE", "UTF-16BE"};
-    return std::find(native.begin(), native.end(), name) != native.end();
+    if (width == 1) return name == "UTF-8" || name == "UTF8";
+    return name == "UTF-16" || name == "UTF16" || name == (low == 0 ? "UTF-16LE" : "UTF-16BE");
 }
 
 } // namespace
@@ -70,7 +70,7 @@ void XmlDeclaration::decide(bool full) {
     else if (is({0xEF, 0xBB, 0xBF})) skip_ = 3;
     else if (is({0xFE, 0xFF})) width_ = 2, low_ = 1, skip_ = 2;
     else if (is({0xFF, 0xFE})) width_ = 2, low_ = 0, skip_ = 2;
-    converted_ = width_ == 4 || ebcdic_;
+    other_ = width_ == 4 || ebcdic_;
 
     // "<?xml" and a blank begin a declaration; anything else is none.
     if (units() < 6) {
@@ -90,7 +90,7 @@ void XmlDeclaration::decide(bool full) {
     const std::size_t seen = std::min(units(), xml_max_declaration_chars);
     for (std::size_t i = 6; i < seen; ++i)
         if (at(i) == '>') {
-            weigh_encoding(i);
+            judge_encoding(i);
             state_ = State::done;
             return;
         }
@@ -98,7 +98,7 @@ void XmlDeclaration::decide(bool full) {
 }
 
 // The encoding the declaration names, if any, up to its end at `end`.
-void XmlDeclaration::weigh_encoding(std::size_t end) {
+void XmlDeclaration::judge_encoding(std::size_t end) {
     std::string text;
     for (std::size_t i = 0; i < end; ++i) text += at(i);
     constexpr std::string_view keyword = "encoding";
@@ -111,7 +111,7 @@ void XmlDeclaration::weigh_encoding(std::size_t end) {
     if (i == end || (text[i] != '"' && text[i] != '\'')) return;
     const std::size_t close = text.find(text[i], i + 1);
     if (close == std::string::npos) return;
-    if (!native_encoding(text.substr(i + 1, close - i - 1))) converted_ = true;
+    if (!agrees(text.substr(i + 1, close - i - 1), width_, low_)) other_ = true;
 }
 
 } // namespace rt

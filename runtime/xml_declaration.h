@@ -8,12 +8,11 @@
 // xml_max_declaration_chars characters holds no more; past that the text
 // is refused. Real declarations are under a hundred characters.
 //
-// A text that is neither UTF-8 nor UTF-16 (declared in another encoding, or
-// told by its first bytes to be UCS-4 or EBCDIC) goes through a converter
-// before the parser reads it, which costs some three times what the parser
-// itself spends on a byte: such a text weighs xml_converted_byte_weight
-// bytes for each of its own, for a reader that bounds the bytes it lets
-// the parser walk.
+// The encoding is told too, for a reader that takes UTF-8 and UTF-16 alone:
+// a text in any other (told by its first bytes to be UCS-4 or EBCDIC, or
+// declared in another, or whose declaration names another byte order than
+// its form) goes through a converter before the parser reads it, so that
+// a count run over its bytes sees another text than the parser.
 //
 // The form is told from the first bytes as the parser tells it: a
 // byte-order mark, or "<" and "?" in 16 or 32-bit units, or EBCDIC.
@@ -27,7 +26,6 @@
 namespace rt {
 
 inline constexpr std::size_t xml_max_declaration_chars = 1024;
-inline constexpr std::uint64_t xml_converted_byte_weight = 4;
 
 class XmlDeclaration {
 public:
@@ -35,9 +33,9 @@ public:
     // its bound, and from then on.
     bool feed(std::string_view bytes);
     bool refused() const { return state_ == State::refused; }
-    // What each byte of the text weighs, as far as the head has told: 1, or
-    // xml_converted_byte_weight for a text that is converted.
-    std::uint64_t byte_weight() const { return converted_ ? xml_converted_byte_weight : 1; }
+    // Whether the head has told the text to be neither UTF-8 nor UTF-16, or
+    // to be in one form and declared in another; from then on.
+    bool other_encoding() const { return other_; }
 
 private:
     enum class State : std::uint8_t { reading, done, refused };
@@ -47,11 +45,11 @@ private:
     // for anything else.
     char at(std::size_t i) const;
     std::size_t units() const;
-    void weigh_encoding(std::size_t end);
+    void judge_encoding(std::size_t end);
 
     std::string head_; // the first bytes, up to what the bound needs
     State state_ = State::reading;
-    bool converted_ = false;
+    bool other_ = false;
     bool ebcdic_ = false;
     std::size_t skip_ = 0;  // bytes of the byte-order mark
     std::size_t width_ = 1; // bytes of one unit

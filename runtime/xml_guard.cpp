@@ -27,7 +27,12 @@ void XmlGuard::attach(xmlParserCtxtPtr ctxt, int extra) {
 }
 
 bool XmlGuard::feed(std::string_view bytes) {
-    bool within = declaration_.feed(bytes) && attributes_.feed(bytes);
+    const bool declared = declaration_.feed(bytes);
+    if (declared && declared_ == Declared::read && declaration_.other_encoding()) {
+        failed_ = true;
+        return false;
+    }
+    bool within = declared && attributes_.feed(bytes);
     if (within && count_references_) {
         std::uint64_t references = 0;
         const char* at = bytes.data();

@@ -11,6 +11,13 @@
 //     them (rt::XmlAttributeCount: the parser is quadratic in them), and the
 //     XML declaration is bounded (rt::XmlDeclaration: the parser holds its
 //     version and encoding name whole);
+//   - a text the parser would convert from another encoding than UTF-8 or
+//     UTF-16 (rt::XmlDeclaration tells it) is refused, unless the parse
+//     reads the text as UTF-8 whatever it declares: every count here is
+//     run over the bytes the parser gets, which would then not be what it
+//     reads, and every form of XML that the program is given from outside
+//     is one of the two (an office package's parts must be; the gateway's
+//     answers are converted to UTF-8 before they are parsed);
 //   - at most xml_max_namespaces namespace declarations in scope: the parser
 //     looks up the namespace of every element and prefixed attribute through
 //     all of them, and declarations are no attributes to the count;
@@ -48,7 +55,12 @@ public:
     // the handler alone.
     static constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-    explicit XmlGuard(std::uint64_t max_walked) : max_walked_(max_walked) {}
+    // Whether the parser reads the text in its declared encoding, or as
+    // UTF-8 whatever it declares (XML_PARSE_IGNORE_ENC).
+    enum class Declared : std::uint8_t { read, ignored };
+
+    explicit XmlGuard(std::uint64_t max_walked, Declared declared = Declared::read)
+        : max_walked_(max_walked), declared_(declared) {}
     XmlGuard(const XmlGuard&) = delete;
     XmlGuard& operator=(const XmlGuard&) = delete;
 
@@ -92,12 +104,11 @@ public:
 
     // The next bytes the parser will get; false, and the parse failed, once
     // a start tag holds more attributes than allowed, the declaration runs
-    // past its bound, or the references counted pass what may be walked. An input callback that is refused
-    // answers the parser with an error.
+    // past its bound, the references counted pass what may be walked, or
+    // the text is told to be in another encoding than UTF-8 or UTF-16 (no
+    // bound: the text is not what it should be). An input callback that is
+    // refused answers the parser with an error.
     bool feed(std::string_view bytes);
-    // What each byte fed weighs for a reader that bounds the bytes the
-    // parser walks: more than one for a text the parser converts.
-    std::uint64_t byte_weight() const { return declaration_.byte_weight(); }
     // Counts `n` things the parser has met; false, and the parse failed,
     // past the most allowed, or once more namespaces are in scope than
     // allowed.
@@ -124,7 +135,7 @@ public:
     std::uint64_t walked() const { return walked_; }
     // Whether the parse was failed by a bound (the attributes of a start
     // tag, the declaration's length, the namespaces in scope, or what may be
-    // walked) rather than by what its text says.
+    // walked) rather than by what its text says or its encoding.
     bool past_bound() const { return past_bound_; }
 
     // Ends the parse as failed.
@@ -151,6 +162,7 @@ private:
     XmlDeclaration declaration_;
     std::uint64_t max_walked_;
     std::uint64_t walked_ = 0;
+    Declared declared_;
     bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false, past_bound_ = false;
 };
 

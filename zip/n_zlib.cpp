@@ -5,9 +5,18 @@
 #include "runtime/path.h"
 #include "runtime/services.h"
 #include "runtime/strings.h"
+#include "runtime/zip_directory.h"
 #include "zip/encrypted_entry_reader.h"
 #include "zip/encrypted_entry_writer.h"
 #include "zip/padded_archive_io.h"
+
+#include <QByteArray>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QString>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,24 +25,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
-
-#include <QByteArray>
-#include <QMimeDatabase>
-#include <QMimeType>
-#include <QString>
-
-#include <fcntl.h>
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <vector>
 
 struct n_zlib::unz_archive {
     unzFile uf;
@@ -41,6 +41,17 @@ struct n_zlib::unz_archive {
     std::unique_ptr<encrypted_entry_reader> encrypted;
     // The archive ends in a whole end record over an empty directory.
     bool empty_directory = false;
+    // The directory, listed once as the archive opens. A walk or a lookup
+    // moves through the listing alone, and minizip is sent to an entry only
+    // when it is asked about or read: minizip reads an entry's extra field
+    // a few bytes at a time each time it comes to it, which held an
+    // archive of a thousand entries of 64 KiB extra fields for seconds.
+    std::vector<rt::ZipEntry> entries;
+    // The current entry's place in `entries`; past them once minizip has
+    // stepped beyond the listing on its own.
+    std::size_t current = 0;
+    // Whether minizip stands at the current entry.
+    bool settled = true;
 };
 
 struct n_zlib::zip_archive {
@@ -231,21 +242,37 @@ bool current_entry(unzFile uf, entry& e, std::size_t name_bytes) {
     return true;
 }
 
-// Makes the entry of that name the current one. minizip's own lookup folds
-// every byte that looks like a letter, trail bytes of GBK characters
-// included, and could take one name for another.
-int locate(unzFile uf, const std::string& name) {
-    if (!uf) return UNZ_PARAMERROR;
-    unz64_file_pos before{};
-    bool had_current = unzGetFilePos64(uf, &before) == UNZ_OK;
-    int rc;
-    for (rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
-        entry e;
-        if (!current_entry(uf, e, 0) || e.info.size_filename != name.size()) continue;
-        if (current_entry(uf, e, name.size()) && same_name_ignoring_case(e.name, name)) return UNZ_OK;
+// Makes the listed entry `k` the current one; minizip goes to it when it is
+// next asked about it (at_current).
+int go_to(n_zlib::unz_archive* a, std::size_t k) {
+    a->current = k;
+    a->settled = false;
+    return UNZ_OK;
+}
+
+// The archive with minizip at its current entry.
+unzFile at_current(n_zlib::unz_archive* a) {
+    if (!a) return nullptr;
+    if (!a->settled && a->current < a->entries.size()) {
+        unz64_file_pos at = a->entries[a->current].at;
+        if (unzGoToFilePos64(a->uf, &at) != UNZ_OK) return nullptr;
     }
-    if (had_current) unzGoToFilePos64(uf, &before);
-    return rc;
+    a->settled = true;
+    return a->uf;
+}
+
+// Makes the entry of that name the current one, the first of it in the
+// directory; the current entry stays when none is. minizip's own lookup
+// folds every byte that looks like a letter, trail bytes of GBK characters
+// included, and could take one name for another.
+int locate(n_zlib::unz_archive* a, const std::string& name) {
+    if (!a) return UNZ_PARAMERROR;
+    for (std::size_t k = 0; k < a->entries.size(); ++k) {
+        // A stored name stops at its first zero byte, as minizip gives it.
+        const std::string& stored = a->entries[k].name;
+        if (stored.size() == name.size() && same_name_ignoring_case(stored.c_str(), name)) return go_to(a, k);
+    }
+    return UNZ_END_OF_LIST_OF_FILE;
 }
 
 // Opens the current entry. The password serves only an entry that is
@@ -254,9 +281,11 @@ int open_current(n_zlib::unz_archive* a, const std::string& password) {
     if (!a) return UNZ_PARAMERROR;
     a->encrypted.reset();
     entry e;
-    if (!password.empty() && current_entry(a->uf, e, 0) && (e.info.flag & 1u))
-        return encrypted_entry_reader::open(a->uf, password, a->encrypted);
-    return unzOpenCurrentFile(a->uf);
+    unzFile uf = at_current(a);
+    if (!uf) return UNZ_BADZIPFILE;
+    if (!password.empty() && current_entry(uf, e, 0) && (e.info.flag & 1u))
+        return encrypted_entry_reader::open(uf, password, a->encrypted);
+    return unzOpenCurrentFile(uf);
 }
 
 int read_current(n_zlib::unz_archive* a, char* p, unsigned n) {
@@ -508,18 +537,30 @@ std::string n_zlib::of_directory(const std::string& as_filename) {
 
 n_zlib::unzfile n_zlib::of_unzopen(const std::string& as_filename) {
     std::string native = rt::native_path(as_filename);
-    unzFile uf = unzOpen64(native.c_str());
+    zlib_filefunc64_def files;
+    fill_fopen64_filefunc(&files);
+    unzFile uf = unzOpen2_64(native.c_str(), &files);
     if (!uf) {
         // An archive without entries opens only with a byte in front of it.
-        zlib_filefunc64_def padded;
-        fill_padded_archive_io(&padded);
-        uf = unzOpen2_64(native.c_str(), &padded);
+        fill_padded_archive_io(&files);
+        uf = unzOpen2_64(native.c_str(), &files);
+    }
+    // An archive of more entries than any update or package holds is
+    // refused as one that does not open: its directory alone would hold a
+    // walk for long.
+    std::unique_ptr<rt::ZipDirectory> directory;
+    if (uf) {
+        directory = std::make_unique<rt::ZipDirectory>(files, native.c_str(), uf);
+        if (directory->too_many()) {
+            unzClose(uf);
+            uf = nullptr;
+        }
     }
     if (!uf) {
         zlib_error("of_unzOpen", "The zip file is invalid or can't be found!");
         return nullptr;
     }
-    return new unz_archive{uf, nullptr, whole_empty_end_record(native)};
+    return new unz_archive{uf, nullptr, whole_empty_end_record(native), directory->entries(), 0};
 }
 
 int n_zlib::of_unzclose(unzfile aul_unzfile) {
@@ -562,16 +603,24 @@ int n_zlib::of_unzgotofirstfile(unzfile aul_unzfile) {
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(aul_unzfile->uf, &global) == UNZ_OK && global.number_entry == 0)
         return aul_unzfile->empty_directory ? UNZ_END_OF_LIST_OF_FILE : moved("of_unzGotoFirstFile", UNZ_BADZIPFILE);
-    return moved("of_unzGotoFirstFile", unzGoToFirstFile(aul_unzfile->uf));
+    if (aul_unzfile->entries.empty()) return moved("of_unzGotoFirstFile", unzGoToFirstFile(aul_unzfile->uf));
+    return moved("of_unzGotoFirstFile", go_to(aul_unzfile, 0));
 }
 
 int n_zlib::of_unzgotonextfile(unzfile aul_unzfile) {
-    return moved("of_unzGotoNextFile", aul_unzfile ? unzGoToNextFile(aul_unzfile->uf) : UNZ_PARAMERROR);
+    if (!aul_unzfile) return moved("of_unzGotoNextFile", UNZ_PARAMERROR);
+    unz_archive* a = aul_unzfile;
+    if (a->current + 1 < a->entries.size()) return moved("of_unzGotoNextFile", go_to(a, a->current + 1));
+    // Past the listing minizip steps on its own: the end of the directory,
+    // or the entry that is not whole, which the listing stopped before.
+    unzFile uf = at_current(a);
+    a->current = a->entries.size();
+    return moved("of_unzGotoNextFile", uf ? unzGoToNextFile(uf) : UNZ_BADZIPFILE);
 }
 
 std::string n_zlib::of_unzgetcurrentfileinfo(unzfile aul_unzfile) {
     entry e;
-    if (!aul_unzfile || !current_entry(aul_unzfile->uf, e, listing_name_bytes)) return "";
+    if (!aul_unzfile || !current_entry(at_current(aul_unzfile), e, listing_name_bytes)) return "";
     std::string copy = of_replaceall(e.name, "/", "\\");
     std::size_t p = last_backslash(copy);
     std::string file = p == std::string::npos ? e.name : e.name.substr(p + 1);
@@ -774,7 +823,7 @@ namespace {
 
 bool current_is_encrypted(n_zlib::unz_archive* a) {
     entry e;
-    return a && current_entry(a->uf, e, 0) && (e.info.flag & 1u);
+    return a && current_entry(at_current(a), e, 0) && (e.info.flag & 1u);
 }
 
 // Where both extractions start: the named entry made current (an empty name
@@ -783,7 +832,7 @@ bool current_is_encrypted(n_zlib::unz_archive* a) {
 // whether the entry was read and opened, and `e` holds it.
 bool start_extraction(n_zlib::unz_archive* a, const std::string& function, const std::string& name,
                       const std::string& password, entry& e, bool& known) {
-    if (!name.empty() && locate(a ? a->uf : nullptr, name) < 0) {
+    if (!name.empty() && locate(a, name) < 0) {
         zlib_error(function, "Unable to locate file '" + name + "' within archive!");
         return false;
     }
@@ -791,7 +840,7 @@ bool start_extraction(n_zlib::unz_archive* a, const std::string& function, const
         zlib_error(function, "The file '" + name + "' requires a password!");
         return false;
     }
-    known = a && current_entry(a->uf, e, 0);
+    known = a && current_entry(at_current(a), e, 0);
     known = open_current(a, password) == UNZ_OK && known; // a failed open fails the extraction
     return true;
 }

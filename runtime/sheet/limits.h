@@ -3,6 +3,8 @@
 // file meets it.
 #pragma once
 
+#include "runtime/zip_limits.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -18,9 +20,9 @@ inline constexpr std::size_t max_cell_text_bytes = 10000000;
 
 // ---- .xlsx ----
 
-// A package holds tens to a few thousand entries; a zip without its
-// 64-bit extension holds at most 65,535.
-inline constexpr std::size_t max_entries = 65536;
+// The entries of a package (rt::zip_max_entries, shared with the update's
+// archive).
+inline constexpr std::size_t max_entries = rt::zip_max_entries;
 
 // Caps on what a workbook declares, past what office programs write (at
 // most 64,000 cell styles and some 250 number formats of their own; sheet
@@ -51,9 +53,8 @@ inline constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 // them cost it up to some 5 ns each (a tab in an attribute's value, an instruction's data, Chinese text 3 ns), so the
 // two caps together keep that walk within four seconds here. An office program's sheet of a million rows of ten short
 // cells, about 450 MB of XML, fits the one; a workbook's other parts are a few megabytes, and the other holds some five
-// million shared strings of 40 bytes or three million Chinese names. A part that the parser converts from another
-// encoding costs it some three times as much a byte, and weighs rt::xml_converted_byte_weight bytes for each of its own
-// against both caps.
+// million shared strings of 40 bytes or three million Chinese names. A part is UTF-8 or UTF-16, which the parser reads
+// without a converter (rt::XmlGuard refuses any other).
 inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 

@@ -288,46 +288,66 @@ TEST(XmlAttributes, StretchesCountAsTheRulesDo) {
 }
 
 // A megabyte answer of a hundred thousand attributes is refused as not
-// well-formed before the parser starts on it, by the check and the builder alike.
+// well-formed before the parser starts on it, by the check and the builder
+// alike, declared GBK (and counted as the UTF-8 the parser reads) or not.
 TEST(XmlAttributes, AnAnswerOfTooManyAttributesIsRefused) {
-    std::string answer = "<?xml version=\"1.0\"?><r";
-    for (int i = 0; answer.size() < rt::xml_max_bytes - 64; ++i) answer += " a" + std::to_string(i) + "=\"\"";
-    answer += "><returnstatus>Success</returnstatus></r>";
-    ASSERT_LE(answer.size(), rt::xml_max_bytes);
-    EXPECT_EQ(rt::XMLParseString(answer), rt::xml_not_well_formed);
-    pbdom_builder builder;
-    EXPECT_FALSE(builder.BuildFromString(answer).IsValid());
-    EXPECT_EQ(builder.GetParseError(), rt::xml_not_well_formed);
+    for (const std::string head : {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"GBK\"?>"}) {
+        SCOPED_TRACE(head);
+        std::string answer = head + "<r";
+        for (int i = 0; answer.size() < rt::xml_max_bytes - 64; ++i) answer += " a" + std::to_string(i) + "=\"余额\"";
+        answer += "><returnstatus>Success</returnstatus></r>";
+        ASSERT_LE(answer.size(), rt::xml_max_bytes);
+        EXPECT_EQ(rt::XMLParseString(answer), rt::xml_not_well_formed);
+        pbdom_builder builder;
+        EXPECT_FALSE(builder.BuildFromString(answer).IsValid());
+        EXPECT_EQ(builder.GetParseError(), rt::xml_not_well_formed);
+    }
     EXPECT_EQ(rt::XMLParseString(compact), rt::xml_well_formed);
 }
 
 // The declaration is weighed before the parser holds it: its first ">" within
 // the bound in whatever form the text takes, fed whole or a byte at a time;
-// a text the parser converts weighs more a byte.
-TEST(XmlDeclaration, BoundedAndWeighedInEveryForm) {
+// and the encoding is told where the parser would convert the text: another
+// form than UTF-8 or UTF-16, another encoding declared, or a byte order
+// declared that the mark (or the first unit) does not have.
+TEST(XmlDeclaration, BoundedAndItsEncodingToldInEveryForm) {
     const std::string long_version =
         "<?xml version=\"1." + std::string(rt::xml_max_declaration_chars, '0') + "\"?><a/>";
     const std::string ucs4 = std::string("<\0\0\0?\0\0\0x\0\0\0m\0\0\0l\0\0\0 \0\0\0?\0\0\0>\0\0\0", 32);
+    const auto declaring = [](const char* encoding) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?><a/>";
+    };
     struct Case {
         const char* what;
         std::string text;
         bool refused;
-        std::uint64_t weight;
+        bool other;
     } cases[] = {
-        {"none", "<a/>", false, 1},
-        {"UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<a/>", false, 1},
-        {"byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding='UTF-8'?><a/>", false, 1},
-        {"converted", "<?xml version=\"1.0\" encoding = \"ISO-2022-JP\"?><a/>", false, rt::xml_converted_byte_weight},
-        {"UTF-16 declared", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", true), false, 1},
-        {"UTF-16 declaring GBK", utf16("<?xml version=\"1.0\" encoding=\"GBK\"?><a/>", false), false,
-         rt::xml_converted_byte_weight},
-        {"UCS-4", ucs4, false, rt::xml_converted_byte_weight},
-        {"EBCDIC", "\x4C\x6F\xA7\x94\x93\x40\x6F\x6E", false, rt::xml_converted_byte_weight},
-        {"long version", long_version, true, 1},
-        {"long version in UTF-16", utf16(long_version, false), true, 1},
+        {"none", "<a/>", false, false},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<a/>", false, false},
+        {"byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding='UTF-8'?><a/>", false, false},
+        {"converted", "<?xml version=\"1.0\" encoding = \"ISO-2022-JP\"?><a/>", false, true},
+        {"UTF-8 declaring GBK", declaring("GBK"), false, true},
+        {"UTF-8 declaring UTF-16", declaring("UTF-16"), false, true},
+        {"UTF-8 declaring UTF-7", declaring("UTF-7"), false, true},
+        {"UTF-16 declared", utf16(declaring("UTF-16"), true), false, false},
+        {"UTF-16 declared, no mark", utf16(declaring("utf-16"), true).substr(2), false, false},
+        {"UTF-16LE behind its mark", utf16(declaring("UTF-16LE"), true), false, false},
+        {"UTF-16BE behind its mark", utf16(declaring("UTF-16BE"), false), false, false},
+        {"UTF-16 declaring GBK", utf16(declaring("GBK"), false), false, true},
+        {"UTF-16 declaring ISO-8859-1", utf16(declaring("ISO-8859-1"), true), false, true},
+        {"UTF-16 declaring GB18030", utf16(declaring("GB18030"), false), false, true},
+        {"UTF-16 declaring UTF-8", utf16(declaring("UTF-8"), false), false, true},
+        {"UTF-16LE mark declaring UTF-16BE", utf16(declaring("UTF-16BE"), true), false, true},
+        {"UTF-16BE mark declaring UTF-16LE", utf16(declaring("UTF-16LE"), false), false, true},
+        {"UTF-16BE, no mark, declaring UTF-16LE", utf16(declaring("UTF-16LE"), false).substr(2), false, true},
+        {"UCS-4", ucs4, false, true},
+        {"EBCDIC", "\x4C\x6F\xA7\x94\x93\x40\x6F\x6E", false, true},
+        {"long version", long_version, true, false},
+        {"long version in UTF-16", utf16(long_version, false), true, false},
         {"blanks past the bound", "<?xml version=\"1.0\"" + std::string(rt::xml_max_declaration_chars, ' ') + "?><a/>",
-         true, 1},
-        {"no declaration: a long instruction", "<?xml-stylesheet " + std::string(5000, 'x') + "?><a/>", false, 1},
+         true, false},
+        {"no declaration: a long instruction", "<?xml-stylesheet " + std::string(5000, 'x') + "?><a/>", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,8 +356,8 @@ TEST(XmlDeclaration, BoundedAndWeighedInEveryForm) {
         for (char b : c.text) by_byte.feed(std::string_view(&b, 1));
         EXPECT_EQ(by_byte.refused(), c.refused);
         if (!c.refused) {
-            EXPECT_EQ(whole.byte_weight(), c.weight);
-            EXPECT_EQ(by_byte.byte_weight(), c.weight);
+            EXPECT_EQ(whole.other_encoding(), c.other);
+            EXPECT_EQ(by_byte.other_encoding(), c.other);
         }
     }
     // The parser of the gateway's answers refuses such a declaration too.

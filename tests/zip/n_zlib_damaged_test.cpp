@@ -1,6 +1,7 @@
 // Archives that lie about themselves: damaged end records, declared sizes
 // far beyond their data, sizes kept in the ZIP64 extra field; and what a
 // failed extraction leaves at its target.
+#include "runtime/zip_limits.h"
 #include "tests/support/memory_bound.h"
 #include "tests/zip/zip_fixture.h"
 
@@ -170,4 +171,31 @@ TEST_F(DamagedZipTest, AnEntryPastTheBoundIsRefusedBeforeItsTargetIsTouched) {
     EXPECT_EQ(shown(), std::vector<std::string>{
                            "ZLib Error in of_ExtractFile|Error extracting file 'long.txt' within archive!"});
     EXPECT_FALSE(std::filesystem::exists(at("lies.txt")));
+}
+
+// The update's archive holds one program: an archive of more entries than
+// any package holds does not open, as one that is no archive, before a walk
+// through them; one of as many opens, and its program extracts.
+TEST_F(DamagedZipTest, AnArchiveOfMoreEntriesThanAnyPackageDoesNotOpen) {
+    for (const std::size_t n : {rt::zip_max_entries, rt::zip_max_entries + 1}) {
+        SCOPED_TRACE(n);
+        std::vector<zip_testing::ZeroEntry> entries;
+        for (std::size_t i = 0; i + 1 < n; ++i) entries.push_back({"e" + std::to_string(i), 0});
+        entries.push_back({"velotra", 5});
+        ASSERT_TRUE(zip_testing::write_zero_archive(at("many.zip"), entries, false));
+        boxes.clear();
+        n_zlib::unzfile h = zlib.of_unzopen("many.zip");
+        if (n <= rt::zip_max_entries) {
+            ASSERT_NE(h, nullptr);
+            EXPECT_TRUE(zlib.of_extractfile(h, "out", "velotra", 1000));
+            EXPECT_EQ(read_raw("out"), std::string(5, '\0'));
+            zlib.of_unzclose(h);
+        } else {
+            EXPECT_EQ(h, nullptr);
+        }
+        EXPECT_EQ(shown(), n <= rt::zip_max_entries
+                               ? std::vector<std::string>{}
+                               : std::vector<std::string>{
+                                     "ZLib Error in of_unzOpen|The zip file is invalid or can't be found!"});
+    }
 }

@@ -17,6 +17,9 @@ public:
     // The archive over the bytes, null when they are no zip; this object
     // must outlive the handle, which the caller closes.
     unzFile open();
+    // The file functions open() gives minizip, for another reader of the
+    // same bytes (rt::ZipDirectory); they take any name.
+    const zlib_filefunc64_def& functions() const { return funcs_; }
 
 private:
     std::string bytes_;

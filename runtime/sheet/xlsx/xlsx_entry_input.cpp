@@ -1,5 +1,7 @@
 #include "runtime/sheet/xlsx/xlsx_entry_input.h"
 
+#include "runtime/zip_directory.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,27 +20,16 @@ std::string folded(std::string name) {
 
 } // namespace
 
-void Archive::list() {
+void Archive::list(const zlib_filefunc64_def& files, const void* path) {
     if (!zip_) return;
-    char name[longest_name + 1];
-    std::size_t entries = 0;
-    for (int rc = unzGoToFirstFile(zip_); rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
-        if (++entries > max_entries) {
-            too_many_ = true;
-            exact_.clear();
-            folded_.clear();
-            return;
-        }
-        unz_file_info64 info;
-        unz64_file_pos at;
-        if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzGetFilePos64(zip_, &at) != UNZ_OK)
-            break;
-        if (info.size_filename > longest_name) continue;
+    const rt::ZipDirectory directory(files, path, zip_, max_entries);
+    too_many_ = directory.too_many();
+    for (const rt::ZipEntry& e : directory.entries()) {
+        if (e.name.size() > longest_name) continue;
         // A name stops at its first zero byte, as minizip compares it.
-        name[info.size_filename] = '\0';
-        exact_.emplace(name, at);
-        folded_.emplace(folded(name), at);
+        const std::string name = e.name.c_str();
+        exact_.emplace(name, e.at);
+        folded_.emplace(folded(name), e.at);
     }
 }
 
@@ -58,7 +49,6 @@ bool EntryInput::finish() {
         if (inflated_.empty()) inflated_.resize(inflate_chunk);
         int n;
         while ((n = unzReadCurrentFile(zip_.handle(), inflated_.data(), static_cast<unsigned>(inflated_.size()))) > 0) {
-            // Passed over, not parsed: each byte weighs one.
             if (!inflated(static_cast<std::uint64_t>(n)) || out_of_time()) {
                 n = -1;
                 break;
@@ -100,8 +90,7 @@ int EntryInput::inflate() {
     pos_ = 0;
     filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n <= 0) return n;
-    // Fed first, so that the head of the part tells what its bytes weigh.
-    if (!xml_.feed({inflated_.data(), filled_}) || !inflated(filled_ * xml_.byte_weight()) || out_of_time()) return -1;
+    if (!xml_.feed({inflated_.data(), filled_}) || !inflated(filled_) || out_of_time()) return -1;
     return n;
 }
 

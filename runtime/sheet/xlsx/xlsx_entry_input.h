@@ -20,13 +20,20 @@
 namespace rt::sheet::xlsx {
 
 // One zip archive, open for the workbook's life. Its entries are listed
-// once when it opens, so that finding a part takes no walk through the
-// entries before it (minizip's own lookup walks from the first entry each
-// time); an archive of more than max_entries is not listed at all.
+// once when it opens, in one pass over its directory (rt::ZipDirectory), so
+// that finding a part takes no walk through the entries before it
+// (minizip's own lookup walks from the first entry each time); an archive
+// of more than max_entries is not listed at all.
 class Archive {
 public:
-    explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) { list(); }
-    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) { list(); }
+    explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) {
+        zlib_filefunc64_def files;
+        fill_fopen64_filefunc(&files);
+        list(files, path.c_str());
+    }
+    explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) {
+        list(memory_->functions(), "");
+    }
     ~Archive() {
         if (zip_) unzClose(zip_);
     }
@@ -41,7 +48,7 @@ public:
     bool locate(const std::string& name) const;
 
 private:
-    void list();
+    void list(const zlib_filefunc64_def& files, const void* path);
 
     std::unique_ptr<MemoryZip> memory_; // the bytes of an archive read from memory
     unzFile zip_;
@@ -70,8 +77,8 @@ struct ReadGuard {
 // Only the entry's end tells whether its checksum holds. Each piece is
 // judged before the parser sees any of it: the attributes of its start tags
 // counted and its head weighed (through the parse's rt::XmlGuard), the
-// part's size and the bytes the open or read has left checked, each byte as
-// it weighs (a part the parser converts weighs more), and the deadline.
+// part's size and the bytes the open or read has left checked, and the
+// deadline.
 class EntryInput {
 public:
     EntryInput(const Archive& zip, const std::string& part, ReadGuard& guard, rt::XmlGuard& xml)
@@ -98,7 +105,7 @@ private:
     // The next piece of the entry, judged; its size, 0 at the end, or -1
     // when the entry does not inflate or the piece is refused.
     int inflate();
-    // Whether `n` more inflated bytes, as they weigh, stay within the
+    // Whether `n` more inflated bytes stay within the
     // part's cap and what the open or read has left, taken from it; false
     // past either.
     bool inflated(std::uint64_t n);

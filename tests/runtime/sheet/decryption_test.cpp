@@ -191,7 +191,8 @@ TEST_F(Decryption, AnIndependentDecrypterAgreesWithTheFixtures) {
 
 // The agile XML is outside input: a hashing count past the cap is refused
 // before a single round (2^31 rounds would hold the client for an hour), and
-// the XML meets the rules of every part a workbook holds.
+// the XML meets the rules of every part a workbook holds, its encoding among
+// them (in EBCDIC a tag of 300 attributes would pass the count unseen).
 TEST_F(Decryption, HostileAgileDescriptionsAreRefusedAtOnce) {
     std::string attributes;
     for (int i = 0; i < 300; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
@@ -200,6 +201,7 @@ TEST_F(Decryption, HostileAgileDescriptionsAreRefusedAtOnce) {
         const char* what;
         std::string spin, head, extra, from, to;
         Reason why;
+        const char* encoding = "";
     };
     const Case cases[] = {
         {"2^31 rounds", "2147483648", "", "", "", "", Reason::damaged},
@@ -207,6 +209,7 @@ TEST_F(Decryption, HostileAgileDescriptionsAreRefusedAtOnce) {
         {"rounds not a number", "1e5", "", "", "", "", Reason::damaged},
         {"a DOCTYPE", "100000", "<!DOCTYPE encryption [<!ENTITY e \"x\">]>", "", "", "", Reason::damaged},
         {"300 attributes on one tag", "100000", "", attributes, "", "", Reason::damaged},
+        {"the same in EBCDIC", "100000", "", attributes, "", "", Reason::damaged, "IBM037"},
         {"a salt that is no base64", "100000", "", "", "saltValue=\"", "saltValue=\"*", Reason::damaged},
         {"a cipher not read here", "100000", "", "", "\"AES\"", "\"DES\"", Reason::protected_},
         {"a key size AES lacks", "100000", "", "", "keyBits=\"256\"", "keyBits=\"512\"", Reason::protected_},
@@ -217,6 +220,7 @@ TEST_F(Decryption, HostileAgileDescriptionsAreRefusedAtOnce) {
         o.spin_count = c.spin;
         o.xml_head = c.head;
         o.key_extra = c.extra;
+        o.encoding = c.encoding;
         std::string bytes = crypt::agile_package(zip, o);
         if (!c.from.empty()) {
             const std::size_t at = bytes.find(c.from);

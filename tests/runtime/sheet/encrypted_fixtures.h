@@ -264,6 +264,7 @@ struct PackageOptions {
     std::string spin_count = "100000";
     std::string xml_head;  // put before the root element (a DOCTYPE)
     std::string key_extra; // more attributes of keyData
+    std::string encoding;  // the description written in and declaring this (iconv's name), not UTF-8
     bool sha1 = false;     // SHA-1 and AES-128 in place of SHA-512 and AES-256
 };
 
@@ -338,8 +339,12 @@ inline AgileKeys agile_keys(const PackageOptions& o) {
                                "\" hashSize=\"" + (o.sha1 ? "20" : "64") +
                                "\" cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"" +
                                (o.sha1 ? "SHA1" : "SHA512") + "\" ";
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + o.xml_head +
+    std::string xml =
+        // libxml2 converts the first line of an EBCDIC text alone before it
+        // reads the declaration, which must end within it.
+        (o.encoding.empty() ? std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n")
+                            : "<?xml version=\"1.0\" encoding=\"" + o.encoding + "\"?>\r\n") +
+        o.xml_head +
         "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
         "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
         "<keyData saltSize=\"16\"" +
@@ -354,6 +359,7 @@ inline AgileKeys agile_keys(const PackageOptions& o) {
         "\" encryptedVerifierHashInput=\"" + base64(hash_input) + "\" encryptedVerifierHashValue=\"" +
         base64(hash_value) + "\" encryptedKeyValue=\"" + base64(key_value) +
         "\"/></keyEncryptor></keyEncryptors></encryption>";
+    if (!o.encoding.empty()) xml = encoded(xml, o.encoding.c_str());
     biff::u16(k.info, 4);
     biff::u16(k.info, 4);
     biff::u32(k.info, 0x40);

@@ -8,6 +8,7 @@
 
 #include "runtime/gbk.h"
 
+#include <iconv.h>
 #include <minizip/zip.h>
 #include <xlsxwriter.h>
 
@@ -75,6 +76,23 @@ inline FSheet wide_sheet() {
 }
 
 inline std::string utf8(const std::string& gbk) { return rt::gbk_to_utf8(gbk); }
+
+// UTF-8 text in the encoding glibc's iconv knows by `charset` (IBM037,
+// UTF-7, GB18030 ...), for parts written the way no office program does.
+inline std::string encoded(const std::string& text, const char* charset) {
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(4 * text.size() + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    char* to = out.data();
+    std::size_t in_left = text.size(), out_left = out.size();
+    const bool ok = iconv(cd, &in, &in_left, &to, &out_left) != static_cast<std::size_t>(-1) &&
+                    iconv(cd, nullptr, nullptr, &to, &out_left) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (!ok) return {};
+    out.resize(out.size() - out_left);
+    return out;
+}
 
 // ---- .xlsx through libxlsxwriter --------------------------------------------
 // `active` is the index of the sheet that is active when the file opens.

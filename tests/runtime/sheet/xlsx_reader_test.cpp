@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -509,24 +510,71 @@ TEST_F(XlsxReader, APackageIsLookedUpByItsEntriesNames) {
     }
 }
 
-// A part the parser converts from another encoding costs it several times
-// as much a byte, and weighs as much against the bytes an open may inflate:
-// shared strings of 80 MiB of comments read in UTF-8 and are too large
-// declared in ISO-2022-JP, whose text here is the same bytes.
-TEST_F(XlsxReader, PartsTheParserConvertsWeighMore) {
-    const std::string comment = "<!--" + std::string(4089, 'c') + "-->";
-    for (const char* encoding : {"UTF-8", "ISO-2022-JP"}) {
-        SCOPED_TRACE(encoding);
-        write_filled({"xl/sharedStrings.xml"}, comment, (std::size_t{80} << 20) / comment.size(),
-                     [encoding](std::string& text) {
-                         replace(text, "version=\"1.0\"", std::string("version=\"1.0\" encoding=\"") + encoding + "\"");
-                     });
+// A part is UTF-8 or UTF-16 and declares no other encoding. The parser
+// would read any other through a converter, past the counts made over the
+// bytes it is fed: a tag of 300 attributes, too many in UTF-8 or UTF-16,
+// passes them hidden in EBCDIC or in UTF-7's base64. Such a part is
+// damaged, the sheet or the shared strings alike, as is one whose mark
+// says UTF-16 and whose declaration names another encoding.
+TEST_F(XlsxReader, PartsInOtherEncodingsThanUtf8OrUtf16AreDamaged) {
+    std::string attributes;
+    for (int i = 0; i < 300; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    const std::string sheet = "xl/worksheets/sheet1.xml", strings = "xl/sharedStrings.xml";
+    const auto utf16 = [](const std::string& ascii, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : ascii) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+        return out;
+    };
+    // The part with its declaration naming `declared`, in bytes.
+    using Form = std::function<std::string(const std::string& declaration, const std::string& body)>;
+    const auto whole = [](const char* charset) -> Form {
+        return [charset](const std::string& d, const std::string& b) { return fixtures::encoded(d + b, charset); };
+    };
+    const Form body_in_utf7 = [](const std::string& d, const std::string& b) {
+        return d + fixtures::encoded(b, "UTF-7");
+    };
+    const auto in_utf16 = [&utf16](bool little) -> Form {
+        return [&utf16, little](const std::string& d, const std::string& b) { return utf16(d + b, little); };
+    };
+    struct Case {
+        const char* what;
+        std::string part;
+        const char* declared;
+        Form form;
+        bool many; // 300 attributes on the part's first item
+        std::optional<Reason> why;
+    };
+    const Case cases[] = {
+        {"a sheet in EBCDIC", sheet, "IBM037", whole("IBM037"), true, Reason::damaged},
+        {"shared strings in EBCDIC", strings, "IBM037", whole("IBM037"), true, Reason::damaged},
+        {"a sheet in UTF-7", sheet, "UTF-7", body_in_utf7, true, Reason::damaged},
+        {"a sheet in GB18030", sheet, "GB18030", whole("GB18030"), false, Reason::damaged},
+        {"a UTF-16 mark, ISO-8859-1 declared", sheet, "ISO-8859-1", in_utf16(true), false, Reason::damaged},
+        {"a UTF-16 mark, UTF-8 declared", strings, "UTF-8", in_utf16(false), false, Reason::damaged},
+        {"UTF-16LE", sheet, "UTF-16", in_utf16(true), false, std::nullopt},
+        {"UTF-16BE shared strings", strings, "UTF-16", in_utf16(false), false, std::nullopt},
+        {"UTF-8, 300 attributes", sheet, "UTF-8", whole("UTF-8"), true, Reason::too_large},
+        {"UTF-16LE, 300 attributes", sheet, "UTF-16", in_utf16(true), true, Reason::too_large},
+        {"UTF-16BE, 300 attributes", strings, "UTF-16", in_utf16(false), true, Reason::too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", "<si><t>a</t></si>",
+              [&c, &attributes, &strings](Parts& p) {
+                  std::string& text = p[c.part];
+                  const std::string item = c.part == strings ? "<si" : "<row";
+                  if (c.many) replace(text, item, item + attributes);
+                  const std::size_t end = text.find("?>") + 2;
+                  text =
+                      c.form(std::string("<?xml version=\"1.0\" encoding=\"") + c.declared + "\"?>", text.substr(end));
+                  ASSERT_FALSE(text.empty());
+              });
         const Answer a = read();
-        if (std::string(encoding) == "UTF-8") {
-            EXPECT_EQ((std::vector<std::string>{"1: 1=7"}), a.rows) << a.error;
+        if (!c.why) {
+            EXPECT_EQ((std::vector<std::string>{"1: 1=a"}), a.rows) << a.error;
         } else {
             EXPECT_FALSE(a.ok);
-            EXPECT_EQ(rt::sheet::reason(Reason::too_large), a.error);
+            EXPECT_EQ(rt::sheet::reason(*c.why), a.error);
         }
     }
 }
