@@ -174,6 +174,11 @@ int n_cst_manager::of_http_post_sms(const std::string& as_action, const std::str
     return of_http_post_sms("", as_action, as_mobile, as_data);
 }
 
+int n_cst_manager::of_http_post_sms(const std::string& as_action, const std::string& as_mobile, std::string& as_data,
+                                    const std::function<void(int)>& heard) {
+    return of_http_post_sms("", as_action, as_mobile, as_data, heard);
+}
+
 std::string n_cst_manager::of_http_header(std::size_t body_bytes) {
     return "Content-Type: application/x-www-form-urlencoded;charset=GBK\n"
            "Content-Length: " +
@@ -204,7 +209,8 @@ std::string signed_content(const n_cst_manager& m, const std::string& text) {
 } // namespace
 
 int n_cst_manager::of_http_post_sms(const std::string& as_url, const std::string& as_action,
-                                    const std::string& as_mobile, std::string& as_data) {
+                                    const std::string& as_mobile, std::string& as_data,
+                                    const std::function<void(int)>& heard) {
     // The request and answer files are named after the time of the request;
     // the clock is read and formatted only when they are kept, which a send
     // of 50 batches seldom asks for.
@@ -250,6 +256,7 @@ int n_cst_manager::of_http_post_sms(const std::string& as_url, const std::string
     // than xml_max_bytes: the rest of a longer answer is not waited for.
     inet.set_answer_limit(rt::xml_max_bytes);
     const int result = inet.PostURL(rt::IsBlank(as_url) ? sendurl : as_url, request, header, 80, ir);
+    if (heard) heard(result);
     if (result != 1) {
         pub_msg("与服务器数据交互失败,错误代码[" + std::to_string(result) + "]", rt::Icon::StopSign);
         as_data.clear();

@@ -2,14 +2,17 @@
 // (a logout, a dropped remote session) the program ends from inside the
 // send's loop, and the rows it had not got to would go unsent without a
 // word. Both send windows write it from their close event, which runs during
-// a send only then (their close query refuses every other close).
+// a send only then (their close query refuses every other close): in the
+// middle of a request, with a box up or between two requests alike, so the
+// record is what the gateway's answers told by then, never the loop's place.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+class send_tally;
+
 // Appends to the day's log, after the send's own entries, which begin with
-// as_entry: that the send stopped, how many of its al_rows rows it had got
-// through (al_done) and from which row on the rest went unsent. Nothing when
-// every row was got through.
-void f_log_unsent(const std::string& as_entry, std::int32_t al_rows, std::int32_t al_done);
+// as_entry: that the send stopped, which of its rows the gateway took, which
+// went unsent (to send again) and which are unknown (sent again, they may
+// arrive twice), as send_tally::text says. Nothing when every row was sent.
+void f_log_unsent(const std::string& as_entry, const send_tally& tally);

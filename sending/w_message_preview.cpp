@@ -50,7 +50,7 @@ void w_message_preview::open() {
 }
 
 void w_message_preview::close() {
-    if (ib_sending) f_log_unsent("发送短信\t接收号码", il_send_rows, il_sent_rows);
+    if (ib_sending) f_log_unsent("发送短信\t接收号码", inv_tally);
     // The rows and their marks stay with the opener.
     dw_list.ShareDataOff();
 }
@@ -111,22 +111,25 @@ void w_message_preview::wf_send_msg() {
     {
         send_guard guard(ib_sending, {&pb_send, &pb_close});
         hpb_1.set_position(1);
-        il_send_rows = cnt;
+        inv_tally.begin(cnt);
         for (std::int32_t i = 1; i <= cnt; ++i) {
-            il_sent_rows = i - 1;
             hpb_1.set_position(static_cast<int>(static_cast<double>(i) / cnt * 100));
             const std::string mobile = dw_list.GetItemString(i, "mobile").value_or("");
             const std::string msg = dw_list.GetItemString(i, "msg").value_or("");
-            if (rt::IsBlank(mobile) || rt::IsBlank(msg)) continue;
+            if (rt::IsBlank(mobile) || rt::IsBlank(msg)) {
+                inv_tally.pass(i, send_tally::fate::not_sent);
+                continue;
+            }
             // A recipient whose message the gateway has taken does not get it
             // a second time when the user sends again after a failure.
-            if (rt::String(dw_list.of_getvalue(i, rt::nstring("flag"))) == "1") continue;
+            if (rt::String(dw_list.of_getvalue(i, rt::nstring("flag"))) == "1") {
+                inv_tally.pass(i, send_tally::fate::sent);
+                continue;
+            }
             if (!wf_send_row(i, mobile, msg, num_success, num_failure)) ++num_unanswered;
             uo_statebar.of_settext(3, "正在发送第[" + std::to_string(i) + "]条!");
-            il_sent_rows = i;
             rt::Yield();
         }
-        il_sent_rows = cnt;
         // The outcome is told while the guard still holds: an end asked for
         // meanwhile waits until the box has been read.
         uo_statebar.of_settext(0, "余额[" + remainpoint + "]!");
@@ -143,9 +146,11 @@ void w_message_preview::wf_send_msg() {
 bool w_message_preview::wf_send_row(std::int32_t i, const std::string& mobile, std::string msg,
                                     std::int32_t& num_success, std::int32_t& num_failure) {
     // A failed request has shown the manager's box and left msg empty,
-    // which the reading refuses.
-    gnv_app->of_http_post_sms("send", mobile, msg);
+    // which the reading refuses. The tally has the row's fate before any box.
+    inv_tally.post(i);
+    gnv_app->of_http_post_sms("send", mobile, msg, [this](int result) { inv_tally.heard(result); });
     const int ll_ret = of_read_answer(msg);
+    inv_tally.settle(ll_ret == rt::xml_well_formed ? send_tally::of_status(returnstatus) : send_tally::fate::unknown);
     if (ll_ret != rt::xml_well_formed) {
         gnv_app->pub_msg("无效返回数据,错误代码[" + std::to_string(ll_ret) + "]");
         return false;

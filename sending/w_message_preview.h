@@ -12,6 +12,7 @@
 #include "runtime/ui/controls.h"
 #include "sending/dw_msg_preview.h"
 #include "sending/n_send_answer.h"
+#include "sending/send_tally.h"
 
 #include <cstdint>
 
@@ -27,8 +28,9 @@ public:
     uo_comctl_statusbar uo_statebar{this, {0, 1896, 3740, 76}};
 
     void open() override;
-    // Also during a send, when the display is gone: the rows the send will
-    // not get to are logged first (sending/f_log_unsent.h).
+    // Also during a send, when the display is gone: what became of the
+    // send's rows, as far as the gateway told, is logged first
+    // (sending/f_log_unsent.h).
     void close() override;
     // Keeps the window open while a send runs: its loop works on the list.
     int closequery() override;
@@ -48,9 +50,9 @@ private:
     // Set by the send's guard (sending/send_guard.h), which also disables
     // both buttons; the close box reads it through the close query.
     bool ib_sending = false;
-    // The rows of the send under way, and how many of them its loop is past.
-    std::int32_t il_send_rows = 0;
-    std::int32_t il_sent_rows = 0;
+    // What the gateway made of the rows of the send under way; rows taken
+    // in an earlier send count as sent.
+    send_tally inv_tally;
 
     // One row's request and answer; false when the row did not reach the
     // gateway's verdict (a failed request, an answer that is not XML or one

@@ -11,6 +11,7 @@
 #include "runtime/ui/controls.h"
 #include "sending/dw_msg_new_20170601.h"
 #include "sending/n_send_answer.h"
+#include "sending/send_tally.h"
 
 #include <cstdint>
 #include <string>
@@ -58,8 +59,8 @@ public:
     // Refuses to close while a send is under way: the batch loop still
     // works on the list and the texts of this window.
     int closequery() override;
-    // During a send only when the display is gone: logs the rows the send
-    // will not get to (sending/f_log_unsent.h).
+    // During a send only when the display is gone: logs what became of the
+    // send's rows, as far as the gateway told (sending/f_log_unsent.h).
     void close() override;
 
     void mle_msg_ue_enchange();
@@ -79,15 +80,17 @@ public:
 
 private:
     bool ib_sending = false;
-    // The rows of the send under way, and how many of them its requests have
-    // carried so far.
-    std::int32_t il_send_rows = 0;
-    std::int32_t il_sent_rows = 0;
+    // What the gateway made of the rows of the send under way.
+    send_tally inv_tally;
 
     // Deletes the rows whose number is null or blank; the others stay as
     // they are, spaces and all.
     void wf_remove_blank_rows();
     void wf_send_once(const std::string& as_content);
     void wf_send_batches(const std::string& as_content);
+    // Posts one request carrying the list's rows up to al_last, after those
+    // of the requests before, and reads its answer into the five variables:
+    // the reading's code. The tally has the request's fate before any box.
+    int wf_request(std::int32_t al_last, const std::string& as_mobile, std::string& as_msg);
     void wf_log_answer(std::int32_t al_rows);
 };

@@ -17,6 +17,10 @@
 #   - The X server ends while the first answer is held back: the client ends
 #     with 0 after that row, its answer and a record of the row not sent in
 #     the log.
+#   - In a session of its own: the gateway down for the first row (its boxes
+#     answered once the gateway is back), the X server ended while the second
+#     row's answer is held back. The log counts the second row alone as sent
+#     and names the first as not sent.
 # Screenshots go to <build>/screenshots.
 #   preview_send_under_xvfb.sh <bin folder>
 set -euo pipefail
@@ -188,6 +192,40 @@ session() {
     [ "$(logged | grep -c 'staus\[Success\]')" = 2 ] || fail "$name: the log holds $(logged | wc -l) answers, not 2 of Success"
     stop_gateway
   }
+  if [ "${LOST_AFTER_REFUSAL:-0}" = 1 ]; then
+    step "case display lost after a refused row"
+    local first second
+    gateway --hold-send 1 "$work/release_refused" --down-while "$work/down" || return 1
+    if open_preview; then
+      touch "$work/down"
+      sleep 0.5
+      first=$(send_rows) || fail "refused: nothing to confirm"
+      if first=$(box "$first"); then
+        [ "$(box_text "$first")" = "与服务器数据交互失败,错误代码[-2]" ] || fail "refused: no failure box for the first row"
+        rm -f "$work/down"
+        sleep 1
+        answer "$first"
+        if second=$(box "$first"); then answer "$second"; else fail "refused: no box for the answer that never came"; fi
+      else
+        fail "refused: no box for the first row"
+      fi
+      for _ in $(seq 200); do [ "$(sends)" -ge 1 ] && break; sleep 0.1; done
+      step "the display goes"
+      kill "$xvfb"
+      sleep 1
+      touch "$work/release_refused"
+      ends_cleanly "refused"
+      [ "$(sends)" = 1 ] || fail "refused: $(sends) send requests, not 1"
+      [ "$(logged | grep -c 'staus\[Success\]')" = 1 ] || fail "refused: the log holds \"$(logged)\""
+      [ "$(logged | grep -a 发送中止)" = "$(printf '发送短信\t接收号码\t发送中止[显示已断开]\t已发送[1] 未发送[1] 第[1]行\t合计[2]')" ] ||
+        fail "refused: the log holds \"$(logged)\""
+    else
+      fail "refused: the preview was not reached"
+      drop_client
+    fi
+    return $failed
+  fi
+
   local tables=""
   for _ in $(seq 100); do tables+="<table><tr><td>"; done
   sent_with_markup tables successCounts tables "^发送完成,本次发送成功数\[2\] 成功短信数\[$tables\] 余额\[[0-9]+\]\$"
@@ -268,5 +306,7 @@ session() {
   fi
   return $failed
 }
+in_display 200 session
+export LOST_AFTER_REFUSAL=1
 in_display 200 session
 echo "the preview's send showed markup as text in its last box, and went on through signals that waited for its boxes"

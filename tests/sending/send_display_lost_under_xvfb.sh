@@ -8,6 +8,11 @@
 #     8000 numbers not sent, from row 4001 on.
 #   - 4000 numbers, one request: the X server ends while "短信发送成功!" is up,
 #     unanswered. The log holds the send's answer all the same.
+#   - 12000 numbers again, the gateway down for the first batch (its failure
+#     box answered once the gateway is back), the X server gone while the
+#     gateway holds the second batch's answer: the log counts as sent only
+#     the second batch's 4000 rows, and names rows 1-4000 and 8001-12000 as
+#     not sent.
 #   send_display_lost_under_xvfb.sh <bin folder>
 set -euo pipefail
 . "$(dirname "$0")/../support/xsession.sh"
@@ -15,7 +20,8 @@ begin_xvfb_test "$@"
 
 copy_client "$bin" "$work" velotra.tb3
 printf '[cfg]\r\nauto_signature=0\r\n' >"$work/velotra.ini"
-start_demo_gateway "$bin" --echo --balance 100000 --hold-send 1 "$work/release"
+start_demo_gateway "$bin" --echo --balance 100000 --hold-send 1 "$work/release" --hold-send 3 "$work/release" \
+  --down-while "$work/down"
 unset QT_QPA_PLATFORM
 # The session ends the display itself: in_display's server, whose pid it
 # sets here, reaches the session through the environment.
@@ -54,6 +60,7 @@ send_and_lose_display() {
   xdotool key alt+s
   b=$(box) || fail "no confirmation box"
   focus "$b" || true
+  if [ "$WHEN" = refused ]; then touch "$work/down"; sleep 0.5; fi
   xdotool key Return
   case $WHEN in
     held) # the first batch at the gateway, its answer held back
@@ -61,6 +68,15 @@ send_and_lose_display() {
       [ "$(sends)" -gt "$before" ] || fail "the first batch never went out" ;;
     box) # the send's status box up
       b=$(box 300) || fail "no box after the send" ;;
+    refused) # the first batch refused, the second's answer held back
+      sleep 0.5
+      b=$(box 300) || fail "no failure box for the first batch"
+      rm -f "$work/down"
+      sleep 1
+      focus "$b" || true
+      xdotool key Return
+      for _ in $(seq 300); do [ "$(sends)" -gt "$before" ] && break; sleep 0.1; done
+      [ "$(sends)" -gt "$before" ] || fail "the second batch never went out" ;;
   esac
   step "the display goes"
   kill "$xvfb"
@@ -96,6 +112,17 @@ in_display 120 send_and_lose_display || failed=1
 expected=$(printf '发送短信\tstaus[Success] message[提交成功]\t合计[4000]')
 if [ "$(logged)" != "$expected" ]; then
   echo "FAIL: one request: the log holds"
+  logged
+  failed=1
+fi
+
+# The gateway's second hold (its third send request seen) waits for the file anew.
+rm -f "$work"/log/*.txt "$work/release"
+export NUMBERS=12000 WHEN=refused
+in_display 120 send_and_lose_display || failed=1
+expected=$(printf '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 第[1]-[4000]行 第[8001]-[12000]行\t合计[12000]')
+if [ "$(logged)" != "$expected" ]; then
+  echo "FAIL: a refused first batch: the log holds"
   logged
   failed=1
 fi

@@ -1,11 +1,14 @@
 // The local demo gateway:
 //   fake_gateway --demo [--port N] [--balance N] [--refuse-login] [--echo]
-//                [--hold-send K FILE] [--field NAME KIND]
+//                [--hold-send K FILE] [--down-while FILE] [--field NAME KIND]
 // Prints its URL and serves until it is stopped. --refuse-login answers
 // every login "failed"; --echo prints a line for every request as it
 // arrives: the method, the path and the body. --hold-send keeps the answer
 // to the K-th send request back until FILE exists, so that a test can act
-// while the client waits in the middle of a send; it may be given more than once. --field gives
+// while the client waits in the middle of a send; it may be given more than once. --down-while
+// refuses every connection, as a gateway that is down, for as long as FILE
+// exists (looked at every 10 ms), so that a test can fail one batch of a
+// send and let the next through. --field gives
 // the answers' field NAME (returnmessage, overage, remainpoint, successCounts)
 // a hostile text of KIND (tables, zero-image, file-image, long), as
 // FakeGateway::Options::fields tells; it may be given more than once. When the client program
@@ -32,7 +35,7 @@ void on_signal(int) { g_stop = 1; }
 
 int usage() {
     std::fprintf(stderr, "usage: fake_gateway --demo [--port N] [--balance N] [--refuse-login] [--echo] "
-                         "[--hold-send K FILE] [--field NAME KIND]\n");
+                         "[--hold-send K FILE] [--down-while FILE] [--field NAME KIND]\n");
     return 2;
 }
 
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     bool refuse_login = false, echo = false;
     std::map<int, std::string> holds; // the K-th send request's answer waits for the file
     int sends = 0;
+    std::string down_while; // the gateway refuses connections while this file exists
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;
         if (std::strcmp(argv[i], "--demo") == 0) options.demo = true;
@@ -55,6 +59,8 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--hold-send") == 0 && i + 2 < argc) {
             const int k = std::atoi(argv[++i]);
             holds[k] = argv[++i];
+        } else if (std::strcmp(argv[i], "--down-while") == 0 && has_value) {
+            down_while = argv[++i];
         } else if (std::strcmp(argv[i], "--field") == 0 && i + 2 < argc) {
             const std::string name = argv[++i];
             const auto kind = FakeGateway::hostile_kind(argv[++i]);
@@ -88,6 +94,16 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_signal);
     std::printf("%s\n", gateway.url().c_str());
     std::fflush(stdout);
-    while (!g_stop) pause();
+    if (down_while.empty()) {
+        while (!g_stop) pause();
+        return 0;
+    }
+    bool down = false;
+    while (!g_stop) {
+        const bool now_down = std::filesystem::exists(down_while);
+        if (now_down != down) gateway.fail(now_down ? FakeGateway::Failure::refuse : FakeGateway::Failure::none);
+        down = now_down;
+        usleep(10000);
+    }
     return 0;
 }
