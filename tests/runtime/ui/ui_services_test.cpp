@@ -306,7 +306,9 @@ TEST(UiServices, FileDialogListIsChineseWhateverTheLocale) {
     const QStringList& sub = rows["sub"];
     EXPECT_EQ(a[1].toStdString(), rt::qstr("13 字节").toStdString());
     EXPECT_EQ(sub[2].toStdString(), rt::qstr("文件夹").toStdString());
-    if (plain_in_chinese != plain_in_english) EXPECT_EQ(a[2].toStdString(), plain_in_chinese.toStdString());
+    if (plain_in_chinese != plain_in_english) {
+        EXPECT_EQ(a[2].toStdString(), plain_in_chinese.toStdString());
+    }
     const QRegularExpression chinese_short(R"(^\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}$)");
     for (const QStringList* row : {&a, &sub})
         EXPECT_TRUE(chinese_short.match((*row)[3]).hasMatch()) << (*row)[3].toStdString();
