@@ -9,17 +9,23 @@
 #include "runtime/ui/window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QIcon>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -286,12 +292,79 @@ public:
     }
 };
 
+// The open dialog. A folder's name typed in the name field, with or without
+// its path, opens the folder as a double click on it would; Qt would put
+// the default extension on the name first and look for a file by that name.
+class OpenDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        auto* name = findChild<QLineEdit*>("fileNameEdit");
+        if (name && !name->text().isEmpty()) {
+            const QFileInfo typed(directory(), name->text());
+            if (typed.isDir()) {
+                setDirectory(typed.absoluteFilePath());
+                name->clear();
+                // The names it offered were the last folder's.
+                if (QCompleter* names = name->completer()) names->popup()->hide();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+QLocale chinese() { return QLocale(QLocale::Chinese, QLocale::China); }
+
+// The type of a file the dialog lists is its kind's description in the
+// default locale's language, where the system holds one: Chinese while the
+// dialog is open, whatever the machine's locale, and back after.
+class ChineseWhileOpen final {
+public:
+    ChineseWhileOpen() { QLocale::setDefault(chinese()); }
+    ~ChineseWhileOpen() { QLocale::setDefault(before_); }
+    ChineseWhileOpen(const ChineseWhileOpen&) = delete;
+    ChineseWhileOpen& operator=(const ChineseWhileOpen&) = delete;
+
+private:
+    QLocale before_;
+};
+
+// The dialog's list under its Chinese headings: sizes and dates in the
+// Chinese form and a folder called a folder, for every view of it. Qt's
+// model writes them in the machine's own locale and English.
+class ChineseDetails final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files) return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        enum Column { size = 1, type = 2, modified = 3 };
+        switch (index.column()) {
+        case size:
+            if (!files->isDir(file)) return chinese().formattedDataSize(files->size(file));
+            break;
+        case type:
+            if (files->isDir(file)) return qstr("文件夹");
+            break;
+        case modified: return chinese().toString(files->lastModified(file), QLocale::ShortFormat);
+        default: break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
 
 int QtFileDialog::get_file_open_name(const std::string& title, std::string& pathname, std::string& filename,
                                      const std::string& extension, const std::string& filter,
                                      const std::string& initdir) {
-    QFileDialog dlg(nullptr, qstr(title));
+    const ChineseWhileOpen chinese_types;
+    OpenDialog dlg(nullptr, qstr(title));
+    dlg.setProxyModel(new ChineseDetails(&dlg));
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     // An open dialog changes nothing on the disk: no delete, rename or new

@@ -3,6 +3,7 @@
 #include "runtime/path.h"
 #include "runtime/ui/control.h"
 #include "runtime/ui/controls.h"
+#include "runtime/ui/freeform_view.h"
 #include "runtime/ui/key_rules.h"
 #include "runtime/ui/modal_guard.h"
 #include "runtime/ui/qt_text.h"
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -439,8 +441,9 @@ bool takes_tab(const QWidget* w) {
     return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
-// Whether `w`'s subtree holds more than one widget that takes Tab (the
-// edits of a free-form grid): Tab then walks among them as Qt links them.
+// Whether `w`'s subtree holds more than one widget that takes Tab: Tab then
+// walks among them as Qt links them. A free-form grid's fields are walked
+// by the window itself (form_fields below).
 bool holds_a_chain(QWidget* w) {
     QWidget* one = nullptr;
     for (QWidget* c : w->findChildren<QWidget*>()) {
@@ -452,23 +455,51 @@ bool holds_a_chain(QWidget* w) {
     return false;
 }
 
+// The fields of a free-form grid that Tab stops at, in column order; none
+// for any other control.
+std::vector<QWidget*> form_fields(const QWidget* w) {
+    std::vector<QWidget*> fields;
+    for (QObject* child : w->children())
+        if (const auto* form = dynamic_cast<const FreeFormView*>(child))
+            for (int column = 1; QLineEdit* edit = form->edit(column); ++column)
+                if (takes_tab(edit)) fields.push_back(edit);
+    return fields;
+}
+
+bool in_form(const QWidget* w, const QWidget* focus) { return !form_fields(w).empty() && w->isAncestorOf(focus); }
+
 } // namespace
 
+// A free-form grid is entered at its first field going forward and at its
+// last going back, whichever field had the caret before: the clerk walks
+// the form in one direction, never from the middle out of it again.
 bool Window::tab_step(bool next) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || !open_) return false;
     std::vector<QWidget*> chain;
     tab_chain(*this, chain);
     const auto n = static_cast<std::ptrdiff_t>(chain.size());
+    const auto at_index = [&chain](std::ptrdiff_t i) { return chain[static_cast<std::size_t>(i)]; };
     std::ptrdiff_t at = -1;
     for (std::ptrdiff_t i = 0; i < n && at < 0; ++i)
-        if (chain[static_cast<std::size_t>(i)] == focus) at = i;
+        if (at_index(i) == focus) at = i;
     for (std::ptrdiff_t i = 0; i < n && at < 0; ++i)
-        if (focus_target(chain[static_cast<std::size_t>(i)]) == focus) at = i;
-    if (at < 0 || holds_a_chain(chain[static_cast<std::size_t>(at)])) return false;
+        if (focus_target(at_index(i)) == focus || in_form(at_index(i), focus)) at = i;
+    if (at < 0) return false;
+    const std::vector<QWidget*> fields = form_fields(at_index(at));
+    if (fields.empty() && holds_a_chain(at_index(at))) return false;
+    // Within a form, field by field, up to its edge in that direction.
+    const auto here = std::find(fields.begin(), fields.end(), focus);
+    const std::ptrdiff_t there = (here - fields.begin()) + (next ? 1 : -1);
+    if (here != fields.end() && there >= 0 && there < static_cast<std::ptrdiff_t>(fields.size())) {
+        fields[static_cast<std::size_t>(there)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
     const std::ptrdiff_t step = next ? 1 : -1;
     for (std::ptrdiff_t k = 1; k < n; ++k) {
-        QWidget* target = focus_target(chain[static_cast<std::size_t>(((at + step * k) % n + n) % n)]);
+        QWidget* stop = at_index(((at + step * k) % n + n) % n);
+        const std::vector<QWidget*> entered = form_fields(stop);
+        QWidget* target = entered.empty() ? focus_target(stop) : next ? entered.front() : entered.back();
         if (target == focus || !takes_tab(target)) continue;
         target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;

@@ -6,9 +6,11 @@
 #   - one Enter in the password edit, and one on the 确定 button, sends one
 #     login request and shows one box;
 #   - the login window and the launcher's box carry the client's icon;
-#   - the sign-up window opens with the caret in its form, Tab walks through
-#     the form and out of it to 注册, and after "帐号不能为空" the caret is
-#     in the account field again, even when the e-mail field had it.
+#   - the sign-up window opens with the caret in its form; Shift+Tab walks
+#     back past 取消 and 注册 into the form at its last field; Tab walks
+#     through the form and out of it to 注册, and after "帐号不能为空" the
+#     caret is in the account field again, even when the e-mail field had it;
+#     the same at scale 2.
 #   keys_under_xvfb.sh <bin folder>
 set -euo pipefail
 . "$(dirname "$0")/../support/xsession.sh"
@@ -81,20 +83,22 @@ session() {
   xdotool key Tab; sleep 0.2; xdotool key Return
   one_box_after 2 "on the button"
 
-  # The sign-up window (注册&R): the caret starts in the account field; Tab
-  # walks to the e-mail field; 注册 with no account says so and puts the
-  # caret back in the account field; Tab leaves the form for 注册.
-  focus "$login" || true
-  sleep 0.3
-  xdotool key alt+r
-  local reg
-  reg=$(window "^帐号注册\$")
-  if [ -z "$reg" ]; then
-    fail "the sign-up window did not open"
-  else
+  # The sign-up window (注册&R) at scale $1, the $2th sign-up sent: the caret
+  # starts in the account field; Shift+Tab three times goes by 取消 and 注册
+  # to the e-mail field, the form's last; 注册 with no account says so and
+  # puts the caret back in the account field; Tab leaves the form for 注册.
+  sign_up() {
+    local reg sent
+    focus "$login" || true
+    sleep 0.3
+    xdotool key alt+r
+    reg=$(window "^帐号注册\$")
+    [ -n "$reg" ] || { fail "the sign-up window did not open at scale $1"; return; }
     focus "$reg" || true
     sleep 0.5
-    for _ in 1 2 3 4 5 6; do xdotool key Tab; sleep 0.1; done
+    for _ in 1 2 3; do xdotool key shift+Tab; sleep 0.1; done
+    xdotool type --delay 20 "li@acme.cn"
+    import -window root "$shots/sign_up_back_to_e-mail_x$1.png" 2>/dev/null || true
     xdotool key alt+r
     sleep 1
     close_box "$title"
@@ -106,14 +110,28 @@ session() {
     xdotool key Tab; sleep 0.1; xdotool key Tab; sleep 0.2
     xdotool key space
     sleep 1.5
-    grep -q "action=reg_thr_ones&reg_account=abcd&reg_password=secret1&reg_realname=LiLei&reg_company=AcmeCo&reg_mobile=13800000000&reg_qq=&reg_email=&" "$work/gateway.out" ||
-      fail "the sign-up did not send what was typed: $(grep reg_thr_ones "$work/gateway.out" || echo none)"
+    sent=$(grep -c "action=reg_thr_ones&reg_account=abcd&reg_password=secret1&reg_realname=LiLei&reg_company=AcmeCo&reg_mobile=13800000000&reg_qq=&reg_email=li@acme.cn&" "$work/gateway.out" || true)
+    [ "$sent" = "$2" ] ||
+      fail "the sign-up at scale $1 did not send what was typed: $(grep reg_thr_ones "$work/gateway.out" || echo none)"
     # The answer's box, and the window if it is still open.
     for _ in 1 2 3; do
       [ "$(count "$title")" -gt "$before" ] && close_box "$title"
     done
     xdotool search --onlyvisible --name "^帐号注册\$" >/dev/null 2>&1 && focus "$reg" && xdotool key Escape
+    return 0
+  }
+  sign_up 1 1
+  kill "$client" 2>/dev/null || true
+  wait "$client" 2>/dev/null || true
+  # The same at twice the size.
+  export QT_SCALE_FACTOR=2
+  if start_client; then
+    before=$(count "$title")
+    sign_up 2 2
+  else
+    fail "the client did not start at scale 2"
   fi
+  unset QT_SCALE_FACTOR
   kill "$client" 2>/dev/null || true
   wait "$client" 2>/dev/null || true
 
@@ -149,6 +167,6 @@ icon="$bin/res/澄渊达.ico[0]"
 read -r icon_w icon_h < <(identify -format "%w %h\n" "$icon")
 icon_pixels=$((icon_w * icon_h))
 icon_alpha=$({ echo "$icon_w"; echo "$icon_h"; convert "$icon" -depth 8 rgba:- | od -An -v -tu1 -w4 | awk '{print $4}'; } | md5sum)
-export work icon_pixels icon_alpha
+export work shots icon_pixels icon_alpha
 in_display 160 session
 echo "one request and one box a key press; the icon; the caret where the form wants it"

@@ -5,7 +5,9 @@
 #     bring up no box;
 #   - the same name typed with " missing" and Enter brings up the dialog's
 #     "not found" box with the name as its characters: the client stays up
-#     and does not read /dev/zero.
+#     and does not read /dev/zero;
+#   - a sub-folder's name typed with no path and Enter opens the folder, with
+#     no box; a file's name in it typed without ".txt" then opens the file.
 # The client runs under a bound of its address space, so that a box laid
 # out as HTML ends it at once rather than filling the machine's memory.
 #   import_dialog_under_xvfb.sh <bin folder>
@@ -14,7 +16,10 @@ set -euo pipefail
 begin_client_test "$@"
 hostile='<img src=&#47;dev&#47;zero>'
 touch "$work/$hostile.txt"
-export hostile
+folder="号码文件夹"
+mkdir "$work/$folder"
+printf '13800000001\r\n13800000002\r\n' >"$work/$folder/nums.txt"
+export hostile folder
 
 session() {
   set -euo pipefail
@@ -79,6 +84,29 @@ session() {
     sleep 1
     [ "$(windows | wc -l)" -le "$before" ] || fail "the box for a name not found did not close"
     alive || fail "the client ended after the box"
+  fi
+
+  # The sub-folder's name alone, and Enter: the folder opens, no box. Then
+  # the file in it, by its name without the extension.
+  if alive; then
+    name_field "$folder"
+    xdotool key Return
+    sleep 2
+    import -window root "$shots/import_dialog_folder_opened.png" 2>/dev/null || true
+    if [ "$(windows | wc -l)" -gt "$before" ]; then
+      fail "a box for the folder's name \"$folder\""
+      xdotool key Return
+      sleep 1
+    fi
+    name_field "nums"
+    xdotool key Return
+    sleep 2
+    if [ "$(windows | wc -l)" -ne 0 ]; then
+      fail "\"nums\" did not open the file in \"$folder\""
+      import -window root "$shots/import_dialog_folder_file.png" 2>/dev/null || true
+      [ "$(windows | wc -l)" -gt "$before" ] && xdotool key Return
+    fi
+    alive || fail "the client ended after the folder's name"
   fi
 
   # A box laid out as HTML reads /dev/zero until the bound ends the client,

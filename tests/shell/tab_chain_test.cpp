@@ -8,6 +8,7 @@
 #include "account/w_set.h"
 #include "mailmerge/w_message_excel.h"
 #include "runtime/datastore.h"
+#include "runtime/ui/freeform_view.h"
 #include "sending/dw_msg_preview.h"
 #include "sending/w_message_preview.h"
 #include "sending/w_sms_new.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,28 +94,53 @@ struct TabChain : ShellTest {
     }
 };
 
-// The sign-up window's form is a free-form grid: Qt walks among its seven
-// fields, and Tab into it goes to the field it left. Tab from the first field
-// to 取消 passes each field and both buttons once; Shift+Tab from 取消 passes
-// them back and comes round to 取消, with no stop of its own between.
-TEST_F(TabChain, SignUpFormWalksItsFieldsBothWays) {
+// The widget that takes the focus for `w`.
+QWidget* target(QWidget* w) {
+    while (w->focusProxy()) w = w->focusProxy();
+    return w;
+}
+
+// The sign-up window's form is a free-form grid of seven fields. Tab from the
+// field that has the caret at opening walks the fields, 注册 and 取消, and
+// comes back into the form at its first field; Shift+Tab walks the same
+// stops the other way, into the form at its last field. Whichever field had
+// the caret before, the form is entered at its edge.
+TEST_F(TabChain, SignUpFormIsEnteredAtItsEdgeBothWays) {
     w_reg& w = rt::make_window<w_reg>();
     bool seen = false;
     rt::OnWindowOpened hook([&](rt::Window& opened) {
         if (&opened != &w) return;
         seen = true;
         QApplication::setActiveWindow(w.widget()->window());
-        QWidget* cancel = w.cb_cancel.widget();
-        while (cancel->focusProxy()) cancel = cancel->focusProxy();
-        std::vector<QWidget*> forward{QApplication::focusWidget()};
-        for (QWidget* now : presses(Qt::Key_Tab, 8)) forward.push_back(now);
-        EXPECT_EQ(forward.back(), cancel) << listed(forward);
-        std::vector<QWidget*> back{QApplication::focusWidget()};
-        for (QWidget* now : presses(Qt::Key_Backtab, 9)) back.push_back(now);
-        EXPECT_EQ(back.back(), cancel) << listed(back);
-        back.pop_back();
-        std::reverse(back.begin(), back.end());
-        EXPECT_EQ(listed(back), listed(forward));
+        std::vector<QWidget*> stops;
+        for (QObject* child : w.dw_reg.widget()->children())
+            if (auto* form = dynamic_cast<rt::FreeFormView*>(child))
+                for (int column = 1; QLineEdit* field = form->edit(column); ++column) stops.push_back(field);
+        stops.push_back(target(w.cb_reg.widget()));
+        stops.push_back(target(w.cb_cancel.widget()));
+        const std::size_t n = stops.size();
+        ASSERT_EQ(n, 9u);
+        ASSERT_EQ(QApplication::focusWidget(), stops.front());
+
+        // Twice round each way from the first field.
+        std::vector<QWidget*> forward, back;
+        for (std::size_t i = 1; i <= 2 * n; ++i) {
+            forward.push_back(stops[i % n]);
+            back.push_back(stops[(2 * n - i) % n]);
+        }
+        // The same widgets; their places move as a scrolled window scrolls.
+        const std::vector<QWidget*> went = presses(Qt::Key_Tab, static_cast<int>(2 * n));
+        EXPECT_EQ(went, forward) << listed(went);
+        const std::vector<QWidget*> came = presses(Qt::Key_Backtab, static_cast<int>(2 * n));
+        EXPECT_EQ(came, back) << listed(came);
+
+        // The caret left in a middle field (联系人), then a button taken.
+        stops[3]->setFocus(Qt::MouseFocusReason);
+        stops[n - 2]->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(presses(Qt::Key_Backtab, 1), std::vector<QWidget*>{stops[n - 3]});
+        stops[3]->setFocus(Qt::MouseFocusReason);
+        stops[n - 1]->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(presses(Qt::Key_Tab, 1), std::vector<QWidget*>{stops[0]});
         rt::Close(w);
     });
     rt::Open(w);

@@ -1,11 +1,14 @@
 // The window half's services: message boxes with Chinese captions and safe
 // Esc answers, the original file-filter syntax, the clipboard.
+#include "runtime/path.h"
 #include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/ui_services.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -14,17 +17,22 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -186,6 +194,124 @@ TEST(UiServices, FileDialogLabelsTakeTheirAltLetters) {
     rt::QtFileDialog files;
     std::string path, file;
     files.get_file_open_name("文件选择", path, file, "txt", "txt Files (*.txt),*.txt", "");
+}
+
+// Runs the open dialog on `folder` (extension "txt"), acting on it once it
+// is up; answers what the service answers.
+int open_dialog_on(const QString& folder, std::function<void(QFileDialog&)> act, std::string& path, std::string& file) {
+    QTimer::singleShot(0, [act] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        act(*dlg);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    rt::QtFileDialog files;
+    return files.get_file_open_name("文件选择", path, file, "txt", "txt Files (*.txt),*.txt,All Files (*.*),*.*",
+                                    rt::program_path(folder.toStdString()));
+}
+
+// A folder's name typed with no path, then Enter, opens the folder: no box,
+// no default extension put on it. A file's name without its extension is
+// still found with it.
+TEST(UiServices, FileDialogOpensAFolderTypedByName) {
+    rt::install_ui_services();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString sub = QDir(tmp.path()).filePath(rt::qstr("号码文件夹"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    QFile numbers(QDir(sub).filePath("numbers.txt"));
+    ASSERT_TRUE(numbers.open(QIODevice::WriteOnly));
+    numbers.close();
+    // A box would hold the key press in a loop of its own: it is noted and
+    // closed.
+    QString boxed, opened;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&boxed] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxed += box->text();
+            box->reject();
+        }
+    });
+    boxes.start(100);
+    std::string path, file;
+    const int answer = open_dialog_on(
+        tmp.path(),
+        [&](QFileDialog& dlg) {
+            auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            name->setText(rt::qstr("号码文件夹"));
+            QTest::keyClick(name, Qt::Key_Return);
+            opened = dlg.directory().absolutePath();
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(name->text().toStdString(), "");
+            name->setText("numbers");
+            QTest::keyClick(name, Qt::Key_Return);
+        },
+        path, file);
+    boxes.stop();
+    EXPECT_EQ(boxed.toStdString(), "");
+    EXPECT_EQ(opened.toStdString(), QDir(sub).absolutePath().toStdString());
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(file, "numbers.txt");
+    EXPECT_EQ(path, rt::program_path(QDir(sub).filePath("numbers.txt").toStdString()));
+}
+
+// The list under the Chinese headings is Chinese too on a machine in
+// another locale: sizes in 字节, dates in the Chinese short form, a folder's
+// type 文件夹 and a file's its kind's Chinese description where the system
+// holds one. The program's own locale is left as it was.
+TEST(UiServices, FileDialogListIsChineseWhateverTheLocale) {
+    rt::install_ui_services();
+    const QLocale before = QLocale();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("sub"));
+    QFile text(tmp.filePath("a.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("hello world\r\n");
+    text.close();
+    QMimeType plain = QMimeDatabase().mimeTypeForName("text/plain");
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QString plain_in_chinese = plain.comment();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QString plain_in_english = plain.comment();
+
+    std::map<QString, QStringList> rows;
+    std::string path, file;
+    open_dialog_on(
+        tmp.path(),
+        [&](QFileDialog& dlg) {
+            auto* view = dlg.findChild<QTreeView*>("treeView");
+            ASSERT_NE(view, nullptr);
+            const QAbstractItemModel& m = *view->model();
+            const auto listed = [&] {
+                rows.clear();
+                const QModelIndex root = view->rootIndex();
+                for (int r = 0; r < m.rowCount(root); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < 4; ++c) cells << m.data(m.index(r, c, root)).toString();
+                    rows[cells[0]] = cells;
+                }
+                return rows.size() == 2 && !rows["a.txt"][2].isEmpty() && !rows["sub"][2].isEmpty();
+            };
+            EXPECT_TRUE(QTest::qWaitFor(listed, 10000));
+        },
+        path, file);
+    EXPECT_EQ(QLocale(), QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QLocale::setDefault(before);
+    ASSERT_EQ(rows.size(), 2u);
+    const QStringList& a = rows["a.txt"];
+    const QStringList& sub = rows["sub"];
+    EXPECT_EQ(a[1].toStdString(), rt::qstr("13 字节").toStdString());
+    EXPECT_EQ(sub[2].toStdString(), rt::qstr("文件夹").toStdString());
+    if (plain_in_chinese != plain_in_english) {
+        EXPECT_EQ(a[2].toStdString(), plain_in_chinese.toStdString());
+    }
+    const QRegularExpression chinese_short(R"(^\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}$)");
+    for (const QStringList* row : {&a, &sub})
+        EXPECT_TRUE(chinese_short.match((*row)[3]).hasMatch()) << (*row)[3].toStdString();
 }
 
 // Qt's own messages follow once the services are in, where the desktop
