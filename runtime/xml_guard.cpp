@@ -28,6 +28,10 @@ void XmlGuard::attach(xmlParserCtxtPtr ctxt, int extra) {
 
 bool XmlGuard::feed(std::string_view bytes) {
     bool within = declaration_.feed(bytes) && attributes_.feed(bytes);
+    if (bytes_per_event_) {
+        fed_ += bytes.size();
+        max_walked_ = floor_ + fed_ / bytes_per_event_;
+    }
     if (within && count_references_) {
         std::uint64_t references = 0;
         const char* at = bytes.data();
