@@ -9,8 +9,12 @@
 // The goal: every file answered within 10 s and 1 GiB (run one alone under
 // /usr/bin/time -v for its memory: --benchmark_filter=<name>), and those
 // that make the parser walk all an open and a read may (the fillers of what
-// is no element, every kind at its cap) within 5 s, so that a machine half
-// as fast still answers within the 10 s.
+// is no element, filler hidden in what is kept) within 5 s, so that a
+// machine half as fast still answers within the 10 s. Parts at the walk's
+// density out to the byte caps (a_sheet_at_the_walk_density_to_the_byte_cap,
+// every_kind_at_its_cap_and_a_sheet_at_the_read_cap) cost what a real sheet
+// of their bytes costs, past the 5 s: a lower density would refuse real
+// lists (runtime/sheet/limits.h). The lists real writers make are read.
 #include "bench/bench_support.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"

@@ -74,10 +74,11 @@ inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 // keeps is no matter to the count; the budget and the byte caps weigh that.
 // The byte caps then bound the walk: a part of max_part_bytes at this
 // density is some 107 million events, which is what a real sheet of its size
-// and density costs too: about 6 s (bench/hostile_workbooks_bench
-// a_sheet_at_the_walk_density_to_the_byte_cap), 8.5 s with every part of the
-// open at its cap as well (every_kind_at_its_cap_and_a_sheet_at_the_read_cap),
-// past the 5 s the other bounds keep a walk within; a lower density would
+// and density costs too: 3.5 s here, 6 s on a busy machine
+// (bench/hostile_workbooks_bench a_sheet_at_the_walk_density_to_the_byte_cap),
+// and 4.9 s, 8.7 s busy, with every part of the open at its cap as well
+// (every_kind_at_its_cap_and_a_sheet_at_the_read_cap), so that a busy machine
+// passes the 5 s the other bounds keep a walk within. A lower density would
 // refuse real lists, which is the worse fault. The instruction counts and
 // densities are those of callgrind over libxml2 alone.
 inline constexpr std::uint64_t walk_bytes_per_event = 5;

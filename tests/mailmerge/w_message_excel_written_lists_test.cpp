@@ -31,8 +31,8 @@ TEST_F(MailMerge, ListsAsWritersMakeThemLoadWithEveryCellAsWritten) {
     };
     w_message_excel& sheet = open_sheet();
     sheet.sle_sheetname.set_text("Data");
-    for (const Case c : {Case{"customers.xlsx", Form::libreoffice_customers, 1500},
-                         Case{"padded.xlsx", Form::padded_values, 200}}) {
+    for (const Case c :
+         {Case{"customers.xlsx", Form::libreoffice_customers, 1500}, Case{"padded.xlsx", Form::padded_values, 200}}) {
         const fixtures::lists::List list = fixtures::lists::list_of(c.form, c.rows);
         fixtures::write_generated_xlsx(native(c.name), list.data, list.shared);
         for (const bool oledb : {false, true}) {
