@@ -280,8 +280,8 @@ void write_every_cap(const fs::path& file) {
     write_streamed(file, parts);
 }
 
-// Kept cells each hiding 13 empty elements, as many as fill a part:
-// `per_row` in each row (all in column A of one row for none).
+// A cell that is kept (its value 1) hiding 13 empty elements; at `ref`, or
+// after the one before it for none.
 std::string hiding_cell(const std::string& ref) {
     return "<c" + (ref.empty() ? std::string() : " r=\"" + ref + "\"") + ">" + repeat("<x/>", 13) + "<v>1</v></c>";
 }
