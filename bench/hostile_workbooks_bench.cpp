@@ -9,8 +9,12 @@
 // The goal: every file answered within 10 s and 1 GiB (run one alone under
 // /usr/bin/time -v for its memory: --benchmark_filter=<name>), and those
 // that make the parser walk all an open and a read may (the fillers of what
-// is no element, every kind at its cap) within 5 s, so that a machine half
-// as fast still answers within the 10 s.
+// is no element, filler hidden in what is kept) within 5 s, so that a
+// machine half as fast still answers within the 10 s. Parts at the walk's
+// density out to the byte caps (a_sheet_at_the_walk_density_to_the_byte_cap,
+// every_kind_at_its_cap_and_a_sheet_at_the_read_cap) cost what a real sheet
+// of their bytes costs, past the 5 s: a lower density would refuse real
+// lists (runtime/sheet/limits.h). The lists real writers make are read.
 #include "bench/bench_support.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
@@ -21,6 +25,7 @@
 #include "tests/runtime/sheet/encrypted_fixtures.h"
 #include "tests/runtime/sheet/large_compound.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
+#include "tests/runtime/sheet/written_lists.h"
 
 #include <benchmark/benchmark.h>
 
@@ -191,81 +196,94 @@ void write_filled_parts(const fs::path& file, const std::string& filler, std::si
     write_streamed(file, parts);
 }
 
+// What a streamed part holds, in bytes.
+std::uint64_t size_of(const Streamed& s) {
+    std::uint64_t bytes = s.head.size() + s.tail.size();
+    if (!s.nth) return bytes + s.piece.size() * s.count;
+    for (std::size_t i = 0; i < s.count; ++i) bytes += s.nth(i).size();
+    return bytes;
+}
+
+// Empty elements at the walk's density: what takes the parser longest for
+// its bytes of all that the count lets through.
+const std::string at_the_density = "<xy/>";
+
 // A workbook with every kind it declares just under its cap - relationships,
 // sheets, number formats, cell styles - and a million shared strings with a
-// phonetic run, followed by empty elements filling what the open may walk;
-// and a sheet of 200,000 rows of real cells (a reference, a style and a
-// shared string each), each row padded with formatted empty cells so that
-// the rows fill what a read may walk. The shared strings and the real cells
-// are kept, so they take nothing from the walk.
+// phonetic run, followed by empty elements at the walk's density out to the
+// open's byte cap; and a sheet of 200,000 rows of real cells (a reference, a
+// style and a shared string each), each row padded with empty elements at
+// the density out to the part's byte cap.
 void write_every_cap(const fs::path& file) {
     using namespace rt::sheet;
-    // What the parser walks for each thing written here: an element, each
-    // of its attributes and each text.
-    constexpr std::uint64_t rel_units = 4, sheet_units = 3, format_units = 3, style_units = 2, empty_cell_units = 3;
-    constexpr std::size_t cells_per_row = 16, rows = 200000;
+    constexpr std::size_t cells_per_row = 16, rows = 200000, strings = 1000000;
     const std::size_t rels = max_relationships - 3, sheets = max_sheets - 1, formats = max_number_formats,
                       styles = max_styles - 3;
-    const std::uint64_t small = rels * rel_units + sheets * sheet_units + formats * format_units + styles * style_units;
-    constexpr std::size_t strings = 1000000;
-    const std::size_t open_filler = static_cast<std::size_t>(max_open_units - small - 1000);
-    const std::size_t empty_per_row = static_cast<std::size_t>((max_read_units - 1000) / empty_cell_units / rows);
     const std::size_t all_styles = styles + 3;
-    write_streamed(file,
-                   {
-                       {"xl/_rels/workbook.xml.rels",
-                        "<Relationships xmlns=\"" + ns +
-                            "package/2006/relationships\">"
-                            "<Relationship Id=\"rId7\" Type=\"" +
-                            ns +
-                            "officeDocument/2006/relationships/worksheet\" "
-                            "Target=\"/xl/worksheets/sheet1.xml\"/><Relationship Id=\"rId8\" Type=\"" +
-                            ns +
-                            "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/><Relationship "
-                            "Id=\"rId9\" Type=\"" +
-                            ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>",
-                        "", rels, "</Relationships>",
-                        [](std::size_t i) {
-                            const std::string n = std::to_string(i);
-                            return "<Relationship Id=\"r" + n + "\" Type=\"" + ns +
-                                   "officeDocument/2006/relationships/image\" "
-                                   "Target=\"/xl/media/image" +
-                                   n + ".png\"/>";
-                        }},
-                       {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/>", "", sheets,
-                        "</sheets></workbook>",
-                        [](std::size_t i) { return "<sheet name=\"S" + std::to_string(i) + "\" r:id=\"rId7\"/>"; }},
-                       {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\"><numFmts>", "", formats + styles + 1,
-                        "</cellXfs></styleSheet>",
-                        [formats](std::size_t i) {
-                            if (i < formats)
-                                return "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." +
-                                       std::to_string(i) + "\"/>";
-                            if (i == formats) return std::string("</numFmts><cellXfs><xf/><xf/><xf/>");
-                            return "<xf numFmtId=\"" + std::to_string(164 + (i - formats - 1) % formats) + "\"/>";
-                        }},
-                       {"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings + open_filler, "</sst>",
-                        [](std::size_t i) {
-                            if (i >= strings) return std::string("<x/>");
-                            return "<si><t>" + std::to_string(13800000000 + i) +
-                                   "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>";
-                        }},
-                       {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "", rows,
-                        "</sheetData></worksheet>",
-                        [all_styles, empty_per_row](std::size_t i) {
-                            const std::string r = std::to_string(i + 1);
-                            std::string row = "<row r=\"" + r + "\">";
-                            for (std::size_t c = 0; c < cells_per_row; ++c) {
-                                const std::size_t k = i * cells_per_row + c;
-                                row += "<c r=\"" + column_name(static_cast<int>(c)) + r + "\" s=\"" +
-                                       std::to_string(k % all_styles) + "\" t=\"s\"><v>" + std::to_string(k % strings) +
-                                       "</v></c>";
-                            }
-                            for (std::size_t c = cells_per_row; c < cells_per_row + empty_per_row; ++c)
-                                row += "<c r=\"" + column_name(static_cast<int>(c)) + r + "\" s=\"1\"/>";
-                            return row + "</row>";
-                        }},
-                   });
+    std::vector<Streamed> parts = {
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"" + ns +
+             "package/2006/relationships\">"
+             "<Relationship Id=\"rId7\" Type=\"" +
+             ns +
+             "officeDocument/2006/relationships/worksheet\" "
+             "Target=\"/xl/worksheets/sheet1.xml\"/><Relationship Id=\"rId8\" Type=\"" +
+             ns +
+             "officeDocument/2006/relationships/styles\" Target=\"/xl/styles.xml\"/><Relationship "
+             "Id=\"rId9\" Type=\"" +
+             ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>",
+         "", rels, "</Relationships>",
+         [](std::size_t i) {
+             const std::string n = std::to_string(i);
+             return "<Relationship Id=\"r" + n + "\" Type=\"" + ns +
+                    "officeDocument/2006/relationships/image\" "
+                    "Target=\"/xl/media/image" +
+                    n + ".png\"/>";
+         }},
+        {"xl/workbook.xml", workbook_head() + "<sheets><sheet name=\"Data\" r:id=\"rId7\"/>", "", sheets,
+         "</sheets></workbook>",
+         [](std::size_t i) { return "<sheet name=\"S" + std::to_string(i) + "\" r:id=\"rId7\"/>"; }},
+        {"xl/styles.xml", "<styleSheet xmlns=\"" + main_ns + "\"><numFmts>", "", formats + styles + 1,
+         "</cellXfs></styleSheet>",
+         [formats](std::size_t i) {
+             if (i < formats)
+                 return "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0." + std::to_string(i) +
+                        "\"/>";
+             if (i == formats) return std::string("</numFmts><cellXfs><xf/><xf/><xf/>");
+             return "<xf numFmtId=\"" + std::to_string(164 + (i - formats - 1) % formats) + "\"/>";
+         }},
+    };
+    std::uint64_t small = 1 << 20; // the package's relationships, and a margin
+    for (const Streamed& p : parts) small += size_of(p);
+    const auto string_item = [](std::size_t i) {
+        return "<si><t>" + std::to_string(13800000000 + i) +
+               "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>";
+    };
+    const std::size_t open_filler =
+        static_cast<std::size_t>((max_open_bytes - small - strings * string_item(0).size()) / at_the_density.size());
+    parts.push_back({"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings + open_filler, "</sst>",
+                     [string_item](std::size_t i) { return i < strings ? string_item(i) : at_the_density; }});
+    const std::size_t row_bytes = static_cast<std::size_t>((max_part_bytes - (1 << 20)) / rows);
+    parts.push_back({"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "", rows,
+                     "</sheetData></worksheet>", [all_styles, row_bytes](std::size_t i) {
+                         const std::string r = std::to_string(i + 1);
+                         std::string row = "<row r=\"" + r + "\">";
+                         for (std::size_t c = 0; c < cells_per_row; ++c) {
+                             const std::size_t k = i * cells_per_row + c;
+                             row += "<c r=\"" + column_name(static_cast<int>(c)) + r + "\" s=\"" +
+                                    std::to_string(k % all_styles) + "\" t=\"s\"><v>" + std::to_string(k % strings) +
+                                    "</v></c>";
+                         }
+                         row += repeat(at_the_density, (row_bytes - row.size() - 6) / at_the_density.size());
+                         return row + "</row>";
+                     }});
+    write_streamed(file, parts);
+}
+
+// A cell that is kept (its value 1) hiding 13 empty elements; at `ref`, or
+// after the one before it for none.
+std::string hiding_cell(const std::string& ref) {
+    return "<c" + (ref.empty() ? std::string() : " r=\"" + ref + "\"") + ">" + repeat("<x/>", 13) + "<v>1</v></c>";
 }
 
 // The text in UTF-16, little-endian, for text that is ASCII.
@@ -308,6 +326,22 @@ void write_entries_ahead(const fs::path& file, std::size_t count, const std::str
     }
     for (const auto& [name, data] : parts) fixtures::zip_add(z, name.c_str(), data);
     zipClose(z, nullptr);
+}
+
+// Lists of the forms and sizes given, one after the other in column A
+// (their own columns for the customer list), as one workbook.
+void write_list(const fs::path& file, const std::vector<std::pair<fixtures::lists::Form, int>>& forms) {
+    std::string data, shared;
+    std::size_t strings = 0;
+    int next_row = 1;
+    for (const auto& [form, rows] : forms) {
+        const fixtures::lists::List l = fixtures::lists::list_of(form, rows, next_row, strings);
+        data += l.data;
+        shared += l.shared;
+        strings += l.strings;
+        next_row += static_cast<int>(l.rows.size());
+    }
+    fixtures::write_generated_xlsx(file, data, shared);
 }
 
 struct Entry {
@@ -519,6 +553,64 @@ const std::vector<Entry>& entries() {
          [](const fs::path& f) { write_filled_parts(f, "<?a?>", (std::size_t{760} << 20) / 5, {"xl/styles.xml"}); },
          "xlsx"},
         {"every_kind_at_its_cap_and_a_sheet_at_the_read_cap", write_every_cap, "xlsx"},
+        // The walk's density itself, out to the byte cap of a part.
+        {"a_sheet_at_the_walk_density_to_the_byte_cap",
+         [](const fs::path& f) {
+             write_streamed(f, {{"xl/worksheets/sheet1.xml",
+                                 "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>",
+                                 at_the_density, (rt::sheet::max_part_bytes - (1 << 20)) / at_the_density.size(),
+                                 "</row></sheetData></worksheet>"}});
+         },
+         "xlsx"},
+        // Filler hidden in what a read or an open keeps: 7 million cells, all
+        // in column A of one row; 259,260 rows of 27 cells; 3.88 million
+        // shared strings; each hiding 13 empty elements.
+        {"7M_cells_in_A1_each_hiding_13_empty_elements",
+         [](const fs::path& f) {
+             write_streamed(
+                 f, {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\">",
+                      hiding_cell("A1"), 7000000, "</row></sheetData></worksheet>"}});
+         },
+         "xlsx"},
+        {"259260_rows_of_27_cells_each_hiding_13_empty_elements",
+         [](const fs::path& f) {
+             write_streamed(f, {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "",
+                                 259260, "</sheetData></worksheet>", [](std::size_t i) {
+                                     return "<row r=\"" + std::to_string(i + 1) + "\">" + repeat(hiding_cell(""), 27) +
+                                            "</row>";
+                                 }}});
+         },
+         "xlsx"},
+        {"3880000_shared_strings_each_hiding_13_empty_elements",
+         [](const fs::path& f) {
+             write_streamed(f,
+                            {{"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">",
+                              "<si><t>n</t>" + repeat("<x/>", 13) + "</si>", 3880000, "</sst>"}},
+                            {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns +
+                                                              "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c>"
+                                                              "</row></sheetData></worksheet>"}});
+         },
+         "xlsx"},
+        // No hostile file: lists as LibreOffice, an office program and its
+        // Chinese build write them, which every bound above must still read:
+        // a customer list of 105,000 rows, its texts that mix scripts in
+        // runs; 410,000 names partly formatted in two runs and 240,000 in
+        // three; 100,000 addresses with a phonetic guide on each character.
+        {"a_LibreOffice_list_of_105000_rows_with_runs_per_script",
+         [](const fs::path& f) {
+             write_list(f, {{fixtures::lists::Form::libreoffice_customers, 105000}});
+         },
+         "xlsx"},
+        {"a_column_of_410000_two_run_and_240000_three_run_names",
+         [](const fs::path& f) {
+             write_list(f, {{fixtures::lists::Form::two_runs, 410000}, {fixtures::lists::Form::three_runs, 240000}});
+         },
+         "xlsx"},
+        {"100000_addresses_with_a_phonetic_guide_on_each_character",
+         [](const fs::path& f) {
+             write_list(f, {{fixtures::lists::Form::phonetic_guides, 100000}});
+         },
+         "xlsx"},
         // No hostile file: a clerk's list as an office program writes it,
         // 540,000 rows of 8 numbers bordered by formatted empty cells out to
         // column Z, which every walk cap above must still read.

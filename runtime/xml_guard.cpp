@@ -33,6 +33,10 @@ bool XmlGuard::feed(std::string_view bytes) {
         return false;
     }
     bool within = declared && attributes_.feed(bytes);
+    if (bytes_per_event_) {
+        fed_ += bytes.size();
+        max_walked_ = floor_ + fed_ / bytes_per_event_;
+    }
     if (within && count_references_) {
         std::uint64_t references = 0;
         const char* at = bytes.data();

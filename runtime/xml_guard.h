@@ -26,13 +26,13 @@
 //     comment, processing instruction and reference, which cost the parser
 //     about as much as an element each; a reference inside an attribute's
 //     value among them, which the parser reports to no callback, counted in
-//     the bytes as they are fed.
+//     the bytes as they are fed. The most is a number, or, for a parse of
+//     text of any length (walk_by_density), grows with the bytes fed.
 //
 // A parse sets the guard's callbacks into its SAX2 handler (install), hands
 // the guard its context (attach), feeds it the bytes before the parser gets
 // them, and counts each element with element_met() in its own start-element
-// callback, or what it walks with met(), giving back (refund) what it keeps
-// and weighs by other means.
+// callback, or what it walks with met().
 #pragma once
 
 #include "runtime/xml_attributes.h"
@@ -93,6 +93,15 @@ public:
         h.reference = [](void* user, const xmlChar*) { Of(user)->met(1); };
     }
     void count_references() { count_references_ = true; }
+    // The most that may be walked from now on: `floor`, and one more for
+    // every `bytes_per_event` bytes fed, so that only text denser in what
+    // the parser meets than any writer makes it is refused, whatever its
+    // length. The caller bounds the bytes.
+    void walk_by_density(std::uint64_t floor, std::uint64_t bytes_per_event) {
+        floor_ = floor;
+        bytes_per_event_ = bytes_per_event;
+        max_walked_ = floor;
+    }
     // `Of` for a parse whose user data is its context (libxml2's default).
     static XmlGuard* of_context(void* ctxt) {
         return static_cast<XmlGuard*>(static_cast<xmlParserCtxtPtr>(ctxt)->_private);
@@ -129,9 +138,6 @@ public:
     }
     // Counts an element the parser has met, as met() does.
     bool element_met() { return met(1); }
-    // Takes `n` back from what was counted, for things a parse keeps and
-    // weighs by other means.
-    void refund(std::uint64_t n) { walked_ -= n < walked_ ? n : walked_; }
     std::uint64_t walked() const { return walked_; }
     // Whether the parse was failed by a bound (the attributes of a start
     // tag, the declaration's length, the namespaces in scope, or what may be
@@ -163,6 +169,7 @@ private:
     std::uint64_t max_walked_;
     std::uint64_t walked_ = 0;
     Declared declared_;
+    std::uint64_t fed_ = 0, floor_ = 0, bytes_per_event_ = 0; // of walk_by_density
     bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false, past_bound_ = false;
 };
 

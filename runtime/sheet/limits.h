@@ -5,7 +5,6 @@
 
 #include "runtime/zip_limits.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -58,58 +57,53 @@ inline constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 
-// The most a read, or an open, may make the parser walk of what produces
-// nothing: each element, attribute, text, comment, processing instruction
-// and reference is one (rt::XmlGuard::met), as each costs the parser some
-// 20 to 60 ns, and a row, cell or shared string that is kept gives back what
-// it cost, up to max_kept_units. What is kept is weighed by the workbook's
-// budget and by the bytes a part may inflate, however its writer dresses it
-// (a phonetic run, xml:space, a formula); the count is left for filler.
-// A read's cap holds some 11 million formatted empty cells (the cell, its
-// reference and its style, three each): as many rows as the mail-merge grid
-// takes (about 621,000), each bordered by 18 of them out to column Z, as an
-// office program writes a list of 8 columns with borders to Z. An open's is
-// a quarter of it, as what an open keeps (shared strings) gives back what it
-// walks. Both together, with every other cap filled, are walked in about
-// five seconds here (bench/hostile_workbooks_bench every_kind_at_its_cap_and_
-// a_sheet_at_the_read_cap), where caps of 3*2^24 and 2^24 took six to seven.
-// Past either the workbook is too large.
-inline constexpr std::uint64_t max_read_units = std::uint64_t{1} << 25;
-inline constexpr std::uint64_t max_open_units = std::uint64_t{1} << 23;
-// The small parts (relationships, workbook, styles) together: an office
-// program's largest, the styles of 64,000 cell styles of a dozen attributes
-// and an alignment each, hold about a million.
-inline constexpr std::uint64_t max_small_part_units = std::uint64_t{1} << 23;
-// What a kept row, cell or shared string gives back at most: a real one
-// costs 3 to 12 (a shared string with a rich run's format, 17), so that
-// filler hidden in kept things walks no faster than a real sheet of its
-// bytes.
-inline constexpr std::uint64_t max_kept_units = 16;
-
-// The three caps above halved `shift` times, for a test to show with a
-// small file what a large one meets.
-inline std::atomic<unsigned> walk_caps_shift{0};
-inline void set_walk_caps_shift(unsigned shift) { walk_caps_shift = shift; }
+// What the parser may walk of a part: one event for every
+// walk_bytes_per_event bytes it has been fed, and walk_floor_events besides,
+// for the namespaces and heads of small parts. An event is each element,
+// each of its attributes and namespace declarations, each text, comment,
+// processing instruction and reference (rt::XmlGuard::met); each costs the
+// parser about as much as the next (some 600 instructions under callgrind,
+// a comment or a reference a third of it), so events, not bytes, are its
+// time. Writers hold their events far more thinly: an office program's or
+// LibreOffice's cell (<c r="A1" s="1" t="s"><v>0</v></c>) is 5.7 bytes an
+// event and grows with its row's number, a rich run with its format (as
+// LibreOffice writes one for each change of script, as an office program
+// writes a partly formatted cell) 8 to 9, a phonetic run 7 to 8, the
+// densest writer's (a cell of one digit and no reference, <c><v>1</v></c>)
+// 5. So a part is refused only when it is denser in events than any writer
+// makes it: empty elements (<x/>, 4 bytes) or texts between them. What it
+// keeps is no matter to the count; the budget and the byte caps weigh that.
+// The byte caps then bound the walk: a part of max_part_bytes at this
+// density is some 107 million events, which is what a real sheet of its size
+// and density costs too: 3.5 s here, 6 s on a busy machine
+// (bench/hostile_workbooks_bench a_sheet_at_the_walk_density_to_the_byte_cap),
+// and 4.9 s, 8.7 s busy, with every part of the open at its cap as well
+// (every_kind_at_its_cap_and_a_sheet_at_the_read_cap), so that a busy machine
+// passes the 5 s the other bounds keep a walk within. A lower density would
+// refuse real lists, which is the worse fault. The instruction counts and
+// densities are those of callgrind over libxml2 alone.
+inline constexpr std::uint64_t walk_bytes_per_event = 5;
+inline constexpr std::uint64_t walk_floor_events = std::uint64_t{1} << 16;
 
 // How long opening a workbook, or reading one of its sheets, may take. The
 // other bounds keep every file we know of far below it; this one answers a
 // file that finds a way past them with a reason instead of a frozen window.
 inline constexpr std::chrono::seconds max_read_time{60};
 
-// The time allowed from now on: max_read_time, unless a test has set another
-// to see a read given up without waiting for it.
-inline std::atomic<std::chrono::steady_clock::rep> read_time_ticks{
-    std::chrono::steady_clock::duration(max_read_time).count()};
-inline void set_read_time(std::chrono::steady_clock::duration allowed) { read_time_ticks = allowed.count(); }
-inline std::chrono::steady_clock::duration read_time() {
-    return std::chrono::steady_clock::duration(read_time_ticks.load());
-}
+// What one open or read may spend, handed to the readers by the caller of
+// Workbook::open: these bounds for a clerk's file, lower ones for a test
+// that shows with a small file what a large one meets.
+struct ReadLimits {
+    std::uint64_t walk_floor_events = rt::sheet::walk_floor_events;
+    std::chrono::steady_clock::duration open_time = max_read_time; // the open's, a password's rounds among it
+    std::chrono::steady_clock::duration read_time = max_read_time; // each read's
+};
 
 // The time one open or one read has left; readers ask it at a coarse step
 // (a row, a piece of inflated XML, a record block), never per byte.
 class ReadDeadline {
 public:
-    ReadDeadline() : ReadDeadline(read_time()) {}
+    ReadDeadline() : ReadDeadline(max_read_time) {}
     explicit ReadDeadline(std::chrono::steady_clock::duration allowed)
         : end_(std::chrono::steady_clock::now() + allowed) {}
     bool passed() const { return std::chrono::steady_clock::now() >= end_; }

@@ -48,7 +48,7 @@ Format decide(const std::string& native_path, std::unique_ptr<CompoundFile>* com
 // or the package): one whose file alone passes the budget is refused before
 // a stream of it is read.
 std::unique_ptr<Workbook> open_compound(const std::string& native_path, const CompoundFile* file, Format format,
-                                        std::string& error, CellText text) {
+                                        std::string& error, CellText text, const ReadLimits& limits) {
     std::ifstream in(native_path, std::ios::binary | std::ios::ate);
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     if (size < 0) {
@@ -63,21 +63,23 @@ std::unique_ptr<Workbook> open_compound(const std::string& native_path, const Co
         error = reason(Reason::damaged);
         return nullptr;
     }
-    if (format == Format::encrypted_package) return open_encrypted_package(*file, ReadDeadline(), error, text);
-    return open_xls(*file, error, text);
+    if (format == Format::encrypted_package)
+        return open_encrypted_package(*file, ReadDeadline(limits.open_time), error, text);
+    return open_xls(*file, error, text, limits);
 }
 
 } // namespace
 
 Format sniff(const std::string& native_path) { return decide(native_path, nullptr); }
 
-std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::string& error, CellText text) {
+std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::string& error, CellText text,
+                                         const ReadLimits& limits) {
     try {
         std::unique_ptr<CompoundFile> compound;
         switch (const Format format = decide(native_path, &compound)) {
-        case Format::xlsx: return open_xlsx(native_path, error, text);
+        case Format::xlsx: return open_xlsx(native_path, error, text, limits);
         case Format::xls:
-        case Format::encrypted_package: return open_compound(native_path, compound.get(), format, error, text);
+        case Format::encrypted_package: return open_compound(native_path, compound.get(), format, error, text, limits);
         case Format::unknown: break;
         }
     } catch (const std::bad_alloc&) {

@@ -14,6 +14,8 @@
 // Empty cells are not reported at all.
 #pragma once
 
+#include "runtime/sheet/limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -97,8 +99,9 @@ public:
     virtual ~Workbook();
     // Null, with the reason in error (in words for the clerk, GBK: see
     // runtime/sheet/sheet_reason.h), when the file cannot be read as a workbook.
+    // The open and every read of the workbook spend at most `limits`.
     static std::unique_ptr<Workbook> open(const std::string& native_path, std::string& error,
-                                          CellText text = CellText::value);
+                                          CellText text = CellText::value, const ReadLimits& limits = {});
 
     // Worksheet names in workbook order (GBK).
     virtual const std::vector<std::string>& sheet_names() const = 0;

@@ -25,10 +25,10 @@ using namespace xls;
 // of its globals (XlsBook), and each sheet's cells gathered when it is read.
 class XlsWorkbook final : public Workbook {
 public:
-    explicit XlsWorkbook(CellText mode) : book_(mode) {}
+    XlsWorkbook(CellText mode, const ReadLimits& limits) : book_(mode), limits_(limits) {}
 
     bool load(const CompoundFile& file, std::string& error) {
-        const ReadDeadline deadline;
+        const ReadDeadline deadline(limits_.open_time);
         return open_workbook_stream(file, budget_, stream_, error) && book_.read(stream_, deadline, error);
     }
 
@@ -40,7 +40,7 @@ public:
             error = reason(Reason::no_sheet);
             return false;
         }
-        const ReadDeadline deadline;
+        const ReadDeadline deadline(limits_.read_time);
         SheetCells sc;
         std::vector<RawCell>& cells = sc.cells;
         Reason why = Reason::damaged;
@@ -91,12 +91,14 @@ public:
 private:
     WorkbookStream stream_;
     XlsBook book_;
+    ReadLimits limits_;
 };
 
 } // namespace
 
-std::unique_ptr<Workbook> open_xls(const CompoundFile& file, std::string& error, CellText text) {
-    auto book = std::make_unique<XlsWorkbook>(text);
+std::unique_ptr<Workbook> open_xls(const CompoundFile& file, std::string& error, CellText text,
+                                   const ReadLimits& limits) {
+    auto book = std::make_unique<XlsWorkbook>(text, limits);
     if (!book->load(file, error)) return nullptr;
     return book;
 }

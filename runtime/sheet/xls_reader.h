@@ -4,6 +4,7 @@
 // opened and found to hold a workbook stream.
 #pragma once
 
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/spreadsheet.h"
 
 #include <memory>
@@ -13,6 +14,7 @@ namespace rt::sheet {
 
 class CompoundFile;
 
-std::unique_ptr<Workbook> open_xls(const CompoundFile& file, std::string& error, CellText text);
+std::unique_ptr<Workbook> open_xls(const CompoundFile& file, std::string& error, CellText text,
+                                   const ReadLimits& limits = {});
 
 } // namespace rt::sheet

@@ -24,15 +24,15 @@ using namespace xlsx;
 // (XlsxBook), and the guard of the open or read under way.
 class XlsxWorkbook final : public Workbook {
 public:
-    XlsxWorkbook(const std::string& path, CellText text) : zip_(path), book_(budget_, text == CellText::shown) {}
-    XlsxWorkbook(std::unique_ptr<MemoryZip> memory, CellText text)
-        : zip_(std::move(memory)), book_(budget_, text == CellText::shown) {}
+    XlsxWorkbook(const std::string& path, CellText text, const ReadLimits& limits)
+        : zip_(path), book_(budget_, text == CellText::shown), limits_(limits) {}
+    XlsxWorkbook(std::unique_ptr<MemoryZip> memory, CellText text, const ReadLimits& limits)
+        : zip_(std::move(memory)), book_(budget_, text == CellText::shown), limits_(limits) {}
 
     // Reads what the workbook keeps for its life: its sheets, the parts
     // they lie in, the styles and the shared strings, each charged to the
-    // budget. Every part it reads takes from one count of what the parser
-    // walks of what produces nothing, one count of inflated bytes and one
-    // deadline.
+    // budget. Every part it reads takes from one count of inflated bytes
+    // and one deadline.
     bool load(std::string& error);
 
     const std::vector<std::string>& sheet_names() const override { return book_.names; }
@@ -59,7 +59,7 @@ private:
     // part the archive lacks is none (`found` false).
     template <class State, class... Args>
     bool read_small_part(const std::string& part, bool& found, std::string& error, Args&&... args) {
-        SaxParser p(zip_, part, State::handler(), guard_, true);
+        SaxParser p(zip_, part, State::handler(), guard_);
         found = p.opened();
         if (!found) return true;
         if (!p.ok()) return damaged(error);
@@ -73,12 +73,13 @@ private:
 
     Archive zip_;
     XlsxBook book_;
-    ReadGuard guard_{max_open_units, max_open_bytes};
+    ReadLimits limits_;
+    ReadGuard guard_{max_open_bytes, limits_.open_time, limits_};
     std::string workbook_part_;
 };
 
 bool XlsxWorkbook::load(std::string& error) {
-    guard_ = ReadGuard(max_open_units, max_open_bytes);
+    guard_ = ReadGuard(max_open_bytes, limits_.open_time, limits_);
     if (!zip_.ok()) {
         error = reason(zip_.too_many() ? Reason::too_large : Reason::not_workbook);
         return false;
@@ -109,7 +110,7 @@ bool XlsxWorkbook::load(std::string& error) {
 }
 
 bool XlsxWorkbook::read_workbook(std::string& error) {
-    SaxParser p(zip_, workbook_part_, WorkbookState::handler(), guard_, true);
+    SaxParser p(zip_, workbook_part_, WorkbookState::handler(), guard_);
     if (!p.ok()) return damaged(error);
     WorkbookState state(p, book_);
     p.set_user(&state);
@@ -144,7 +145,7 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         error = reason(Reason::no_sheet);
         return false;
     }
-    guard_ = ReadGuard(max_read_units, max_part_bytes);
+    guard_ = ReadGuard(max_part_bytes, limits_.read_time, limits_);
     SaxParser p(zip_, *parts[sheet], SheetState::handler(), guard_);
     if (!p.ok()) return damaged(error);
     SheetState state(p, book_, budget_, sink);
@@ -160,18 +161,20 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
 
 } // namespace
 
-std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text) {
-    auto book = std::make_unique<XlsxWorkbook>(native_path, text);
+std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text,
+                                    const ReadLimits& limits) {
+    auto book = std::make_unique<XlsxWorkbook>(native_path, text, limits);
     if (!book->load(error)) return nullptr;
     return book;
 }
 
-std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text) {
+std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text,
+                                          const ReadLimits& limits) {
     // The archive stays in memory for the workbook's life: it is the first
     // thing its budget holds, so that what the workbook keeps besides it
     // (shared strings, the rows a read keeps) fits in what is left.
     const std::size_t held = bytes.capacity();
-    auto book = std::make_unique<XlsxWorkbook>(std::make_unique<MemoryZip>(std::move(bytes)), text);
+    auto book = std::make_unique<XlsxWorkbook>(std::make_unique<MemoryZip>(std::move(bytes)), text, limits);
     if (!book->budget().take(held)) {
         error = reason(Reason::too_large);
         return nullptr;

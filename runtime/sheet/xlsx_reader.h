@@ -8,12 +8,14 @@
 // each row's cells viewing their texts where the reader holds them (within
 // the same budget). Every part read is checked against its checksum, capped
 // in its inflated size and parsed under rt::XmlGuard (runtime/xml_guard.h);
-// the parts of one open, and of one read, share one count of what the parser
-// walks, one count of inflated bytes and one deadline
-// (rt::sheet::ReadDeadline). A decrypted package, held in memory, is the
+// what the parser may walk of a part grows with its bytes
+// (rt::sheet::walk_bytes_per_event), and the parts of one open, and of one
+// read, share one count of inflated bytes and one deadline
+// (rt::sheet::ReadDeadline), within the caller's rt::sheet::ReadLimits. A decrypted package, held in memory, is the
 // first thing its workbook's budget holds.
 #pragma once
 
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/spreadsheet.h"
 
 #include <memory>
@@ -21,9 +23,11 @@
 
 namespace rt::sheet {
 
-std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text);
+std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text,
+                                    const ReadLimits& limits = {});
 // The same, over the archive's bytes in memory (a decrypted package).
-std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text);
+std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text,
+                                          const ReadLimits& limits = {});
 
 // A part name resolved against the folder of the part that points to it:
 // "/xl/worksheets/sheet1.xml" stands for itself, "worksheets/sheet1.xml"

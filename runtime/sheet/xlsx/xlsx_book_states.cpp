@@ -78,13 +78,12 @@ const xmlSAXHandler& StringsState::handler() {
     return h;
 }
 
-void StringsState::start(const xmlChar* local, const xmlChar*, int n, const xmlChar**) {
+void StringsState::start(const xmlChar* local, const xmlChar*, int, const xmlChar**) {
     ++depth;
     if (!si_depth) {
         if (local == si) {
             si_depth = depth;
             item_start = pending.size();
-            item_walked = parser->walked() - 1 - static_cast<std::uint64_t>(n);
         }
     } else if (!rph_depth && !t_depth) {
         if (local == rPh) rph_depth = depth;
@@ -102,9 +101,6 @@ void StringsState::end() {
         if (table.size() + pending_items >= max_shared_strings ||
             !table.fits(pending.size() - pending_items, pending_items + 1))
             return parser->refuse(Reason::too_large);
-        // An item of text is weighed by the table and the budget, so what
-        // its writer dressed it in is not filler; an empty one gives nothing.
-        if (pending.size() > item_start) parser->refund(std::min(parser->walked() - item_walked, max_kept_units));
         unescape(pending, item_start);
         pending += '\0';
         ++pending_items;
@@ -116,7 +112,7 @@ void StringsState::end() {
 
 void StringsState::text(const char* s, std::size_t n) {
     if (!t_depth || depth != t_depth) return;
-    if (pending.size() - item_start + n > max_text) return parser->refuse(Reason::too_large);
+    if (pending.size() - item_start + n > max_cell_text_bytes) return parser->refuse(Reason::too_large);
     // The text in UTF-8 is never shorter than in GBK.
     if (!table.fits(pending.size() - pending_items + n, pending_items + 1)) return parser->refuse(Reason::too_large);
     pending.append(s, n);

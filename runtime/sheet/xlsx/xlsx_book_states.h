@@ -71,7 +71,6 @@ struct StringsState {
     const xmlChar *si, *t, *rPh;
     std::string pending;
     std::size_t pending_items = 0, item_start = 0;
-    std::uint64_t item_walked = 0; // what the parser had walked before the open item
     // Depths of the open item, phonetic run and text element; 0 for none.
     int depth = 0, si_depth = 0, rph_depth = 0, t_depth = 0;
 

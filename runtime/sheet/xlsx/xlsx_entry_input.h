@@ -9,7 +9,7 @@
 
 #include <minizip/unzip.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,16 +58,17 @@ private:
 };
 
 // What one open or one read of the workbook may spend over every part it
-// reads: the time left, what the parser may walk and the bytes it may
-// inflate, and why a part was given up on when it was not for its XML: the
-// time, or a cap on its bytes (too large, as every cap is).
+// reads: the time left and the bytes it may inflate, what the parser may
+// walk besides its bytes' share (walk_bytes_per_event), and why a part was
+// given up on when it was not for its XML: the time, or a cap on its bytes
+// (too large, as every cap is).
 struct ReadGuard {
-    ReadGuard(std::uint64_t units, std::uint64_t bytes) : units_left(units >> walk_caps_shift), bytes_left(bytes) {}
+    ReadGuard(std::uint64_t bytes, std::chrono::steady_clock::duration time, const ReadLimits& limits)
+        : deadline(time), walk_floor_events(limits.walk_floor_events), bytes_left(bytes) {}
     ReadDeadline deadline;
+    std::uint64_t walk_floor_events;
     bool too_slow = false;
     bool too_large = false;
-    std::uint64_t units_left;
-    std::uint64_t small_part_units_left = max_small_part_units >> walk_caps_shift;
     std::uint64_t bytes_left;
 };
 

@@ -1,3 +1,7 @@
+// The cells of the row an .xlsx read is in, gathered apart from the sheet's
+// state so that the way a row holds its texts (views where they lie, copies
+// in blocks that never move, each charged to the budget) is kept in one
+// place that the sheet's callbacks, the hottest code of a read, only call.
 #pragma once
 
 #include "runtime/sheet/spreadsheet.h"

@@ -59,8 +59,6 @@ std::string_view resolved(std::string_view raw, std::size_t amp, std::string& sc
 
 bool SaxParser::run() {
     xmlParseDocument(context());
-    guard_.units_left -= walked();
-    if (small_) guard_.small_part_units_left -= walked();
     if (failed() || input_.failed()) return false;
     return input_.finish();
 }

@@ -3,6 +3,7 @@
 // reached through, and attribute values as they were meant.
 #pragma once
 
+#include "runtime/sheet/limits.h"
 #include "runtime/sheet/sheet_reason.h"
 #include "runtime/sheet/xlsx/xlsx_entry_input.h"
 #include "runtime/xml_guard.h"
@@ -15,11 +16,6 @@
 #include <string_view>
 
 namespace rt::sheet::xlsx {
-
-// The largest text one cell value or string item may hold, as libxml2 bounds
-// a text node by default: past it the part is too large rather than grown
-// without end.
-inline constexpr std::size_t max_text = 10000000;
 
 // An attribute's value as it was meant. Without entity substitution
 // libxml2's SAX2 parser hands a value over with a reference to "&" (an
@@ -53,16 +49,15 @@ inline std::string_view raw_value(const xmlChar** attributes, int i) {
 // for the bytes as it goes, so a part of any size is read in one call. The
 // handler's callbacks get the state set with set_user(), which reaches the
 // parser through its `parser` to end the parse as done (the rest of the part
-// is not wanted), or as failed, with its reason. What the parser walks is
-// taken from what the open or read has left, a small part's also from what
-// the small parts have.
+// is not wanted), or as failed, with its reason. What the parser may walk
+// grows with the part's bytes (walk_bytes_per_event), which the open's or
+// read's byte caps bound.
 class SaxParser : public rt::XmlGuard {
 public:
-    SaxParser(const Archive& zip, const std::string& part, const xmlSAXHandler& handler, ReadGuard& guard,
-              bool small = false)
-        : rt::XmlGuard(small ? std::min(guard.units_left, guard.small_part_units_left) : guard.units_left),
-          guard_(guard), small_(small), input_(zip, part, guard, *this) {
+    SaxParser(const Archive& zip, const std::string& part, const xmlSAXHandler& handler, ReadGuard& guard)
+        : rt::XmlGuard(0), input_(zip, part, guard, *this) {
         count_references();
+        walk_by_density(guard.walk_floor_events, walk_bytes_per_event);
         if (!input_.opened()) return;
         attach(xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, &EntryInput::read_cb, nullptr,
                                      &input_, XML_CHAR_ENCODING_NONE));
@@ -98,8 +93,6 @@ public:
     bool run();
 
 private:
-    ReadGuard& guard_;
-    bool small_;
     Reason reason_ = Reason::damaged;
     EntryInput input_;
 };
@@ -110,19 +103,19 @@ rt::XmlGuard* guard_of(void* user) {
 }
 
 // The handler of every part, over the State its callbacks get. Everything
-// the parser reports is counted: an element with its attributes, each piece
-// of text (a reference to a character among them) and whatever else
-// (rt::XmlGuard::count_all); a state gives back (refund) what a thing it
-// keeps cost, up to max_kept_units.
+// the parser reports is counted, kept or not: an element with its
+// attributes and namespace declarations, each piece of text (a reference to
+// a character among them) and whatever else (rt::XmlGuard::count_all).
 template <class State>
 xmlSAXHandler handler_for() {
     xmlSAXHandler h{};
     rt::XmlGuard::install<guard_of<State>>(h);
     rt::XmlGuard::count_all<guard_of<State>>(h);
-    h.startElementNs = [](void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
-                          int nb_attributes, int, const xmlChar** attributes) {
+    h.startElementNs = [](void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int nb_namespaces,
+                          const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
         auto* state = static_cast<State*>(ctx);
-        if (state->parser->met(1 + static_cast<std::uint64_t>(nb_attributes)))
+        if (state->parser->met(1 + static_cast<std::uint64_t>(nb_namespaces) +
+                               static_cast<std::uint64_t>(nb_attributes)))
             state->start(local, uri, nb_attributes, attributes);
     };
     h.endElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { static_cast<State*>(ctx)->end(); };

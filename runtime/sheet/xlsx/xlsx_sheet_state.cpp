@@ -67,7 +67,7 @@ void SheetState::end() {
 
 void SheetState::text(const char* ch, std::size_t n) {
     if (halted || !capture_depth || depth != capture_depth) return;
-    if (capture->size() + n > max_text) {
+    if (capture->size() + n > max_cell_text_bytes) {
         too_large = true;
         return fail();
     }
@@ -99,14 +99,12 @@ void SheetState::begin_row(int nb_attributes, const xmlChar** attributes) {
     for (int i = 0; i < nb_attributes; ++i)
         if (attributes[5 * i] == r) rr = to_long(attr_value(attributes, i, scratch), row_number + 1);
     row_number = rr < 1 ? 0 : rr > max_rows ? max_rows + 1 : static_cast<std::int32_t>(rr);
-    row_units = 1 + static_cast<std::uint64_t>(nb_attributes);
     column = 0;
     cells.clear();
 }
 
 void SheetState::begin_cell(int nb_attributes, const xmlChar** attributes) {
     cell_depth = depth;
-    cell_walked = parser->walked() - 1 - static_cast<std::uint64_t>(nb_attributes);
     std::int32_t next = column + 1;
     type.clear();
     style = -1;
@@ -135,6 +133,10 @@ void SheetState::begin_cell(int nb_attributes, const xmlChar** attributes) {
 
 void SheetState::end_cell() {
     if (row_number < 1 || row_number > max_rows || column < 1 || column > max_columns) return;
+    // Some writers pad a value with blanks (<v>0 </v>): a number, a shared
+    // string's index or a truth value reads as without them, as LibreOffice
+    // reads it; a formula's text keeps them.
+    if (!value.empty() && (is_blank(value.front()) || is_blank(value.back())) && type != "str") trim_blanks(value);
     // Most cells are a number written as it shows: copied as it stands,
     // without the whole of the cell's rules (bench/mailmerge_bench
     // BM_SheetReaderOnly).
@@ -143,7 +145,7 @@ void SheetState::end_cell() {
             too_large = true;
             return fail();
         }
-        return kept_cell();
+        return;
     }
     if (!inline_text.empty()) unescape(inline_text);
     std::string_view text;
@@ -152,16 +154,12 @@ void SheetState::end_cell() {
     if (text.empty()) return;
     if (!(lasting ? cells.view(column, text) : cells.copy(column, text))) {
         too_large = true;
-        return fail();
+        fail();
     }
-    kept_cell();
 }
-
-void SheetState::kept_cell() { parser->refund(std::min(parser->walked() - cell_walked, max_kept_units)); }
 
 void SheetState::end_row() {
     if (cells.empty()) return;
-    parser->refund(std::min(row_units, max_kept_units));
     if (!sink(row_number, cells.cells())) stop();
     cells.clear();
 }

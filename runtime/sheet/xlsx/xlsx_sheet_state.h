@@ -35,16 +35,13 @@ struct SheetState {
     // text element; 0 for none.
     int depth = 0, data_depth = 0, row_depth = 0, cell_depth = 0, rph_depth = 0, capture_depth = 0;
     bool data_seen = false;
-    bool too_large = false; // a text past the budget or max_text
+    bool too_large = false; // a text past the budget or max_cell_text_bytes
     // The parse was ended (failed, done, or the sink stopped it): nothing
     // more goes to the sink, whatever the parser still reports.
     bool halted = false;
     std::exception_ptr thrown;
     std::string* capture = nullptr;
     std::int32_t row_number = 0, column = 0;
-    // What the parser had walked before the open cell, and what the open
-    // row's tag cost it: a kept one gives it back (max_kept_units).
-    std::uint64_t cell_walked = 0, row_units = 0;
     long style = -1;
     bool has_v = false;
     // Reused from cell to cell, so that a cell costs no allocation of its own.
@@ -68,8 +65,6 @@ struct SheetState {
 
     // A cell with a text joins its row, wherever it stands in it.
     void end_cell();
-    // The cell joined its row: what it cost the walk is weighed by the budget.
-    void kept_cell();
 
     void end_row();
 };

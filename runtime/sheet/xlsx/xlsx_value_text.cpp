@@ -95,6 +95,15 @@ bool iso_serial(std::string_view s, double& serial, bool& dated) {
     return true;
 }
 
+void trim_blanks(std::string& s) {
+    std::size_t end = s.size();
+    while (end > 0 && is_blank(s[end - 1])) --end;
+    std::size_t start = 0;
+    while (start < end && is_blank(s[start])) ++start;
+    s.erase(end);
+    s.erase(0, start);
+}
+
 void unescape(std::string& s, std::size_t from) {
     std::size_t i = s.find("_x", from);
     if (i == std::string::npos) return;

@@ -12,11 +12,17 @@
 
 namespace rt::sheet::xlsx {
 
+// Whether c is a blank as XML has them: space, tab, line feed, carriage return.
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A value without the blanks around it.
+void trim_blanks(std::string& s);
+
 // A whole number as an attribute writes it; one too large for a long is
 // kept at the largest, so that a row or style far out of range stays out.
 inline long to_long(std::string_view s, long fallback) {
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    while (i < s.size() && is_blank(s[i])) ++i;
     const bool negative = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
     if (i == s.size()) return fallback;

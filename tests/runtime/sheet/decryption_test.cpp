@@ -84,11 +84,12 @@ struct Decryption : ::testing::Test {
 
     // The active sheet's rows "row: col=text ...", or the reason it failed,
     // at the open or at the read.
-    std::vector<std::string> rows(const std::string& bytes, std::string& error) {
+    std::vector<std::string> rows(const std::string& bytes, std::string& error,
+                                  const rt::sheet::ReadLimits& limits = {}) {
         dir.write("book.bin", bytes);
         error.clear();
         std::vector<std::string> out;
-        auto book = Workbook::open(file("book.bin").string(), error);
+        auto book = Workbook::open(file("book.bin").string(), error, rt::sheet::CellText::value, limits);
         if (!book) return out;
         const bool ok = book->read(
             book->active_sheet(),
@@ -299,17 +300,15 @@ TEST_F(Decryption, FilepassWhereNoDecryptionStartedIsNeverReadAsCells) {
 // it whatever the machine's speed: without the check the rounds ran to
 // their end and answered protected.
 TEST_F(Decryption, PasswordRoundsEndAtTheReadDeadline) {
-    struct Restore {
-        ~Restore() { rt::sheet::set_read_time(rt::sheet::max_read_time); }
-    } restore;
     crypt::PackageOptions ten_million;
     ten_million.spin_count = "10000000";
     const std::string zip = plain_zip();
     const std::string agile = crypt::agile_package(zip, ten_million), standard = crypt::standard_package(zip, {});
-    rt::sheet::set_read_time(std::chrono::steady_clock::duration::zero());
+    rt::sheet::ReadLimits no_time;
+    no_time.open_time = std::chrono::steady_clock::duration::zero();
     for (const std::string* bytes : {&agile, &standard}) {
         std::string error;
-        EXPECT_TRUE(rows(*bytes, error).empty());
+        EXPECT_TRUE(rows(*bytes, error, no_time).empty());
         EXPECT_EQ(rt::sheet::reason(Reason::too_slow), error);
     }
 }

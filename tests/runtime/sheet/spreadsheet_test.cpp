@@ -1005,21 +1005,18 @@ TEST_F(Spreadsheet, SharedStringsPastTheCapAreRefused) {
 TEST_F(Spreadsheet, ReadsPastTheirTimeAreGivenUp) {
     fixtures::write_salary_xlsx(file("salary.xlsx"));
     fixtures::write_salary_xls(file("salary.xls"));
-    struct Restore {
-        ~Restore() { rt::sheet::set_read_time(rt::sheet::max_read_time); }
-    } restore;
+    rt::sheet::ReadLimits no_open_time, no_read_time;
+    no_open_time.open_time = std::chrono::steady_clock::duration::zero();
+    no_read_time.read_time = std::chrono::steady_clock::duration::zero();
     for (const std::filesystem::path& f : {file("salary.xlsx"), file("salary.xls")}) {
         SCOPED_TRACE(f.string());
         std::string error;
-        rt::sheet::set_read_time(std::chrono::steady_clock::duration::zero());
-        EXPECT_EQ(nullptr, Workbook::open(f.string(), error));
+        EXPECT_EQ(nullptr, Workbook::open(f.string(), error, rt::sheet::CellText::value, no_open_time));
         EXPECT_EQ(rt::sheet::reason(Reason::too_slow), error);
 
-        rt::sheet::set_read_time(rt::sheet::max_read_time);
         error.clear();
-        auto book = Workbook::open(f.string(), error);
+        auto book = Workbook::open(f.string(), error, rt::sheet::CellText::value, no_read_time);
         ASSERT_NE(nullptr, book) << error;
-        rt::sheet::set_read_time(std::chrono::steady_clock::duration::zero());
         int rows = 0;
         EXPECT_FALSE(book->read(
             book->active_sheet(),

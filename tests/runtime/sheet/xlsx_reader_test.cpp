@@ -40,6 +40,8 @@ struct Answer {
 
 struct XlsxReader : ::testing::Test {
     testing_support::TempProgramFolder dir;
+    // What read() opens the workbook under.
+    rt::sheet::ReadLimits limits;
     std::filesystem::path path() const { return dir.native() / "book.xlsx"; }
 
     // The generated workbook (1904 dates; style 1 a date code) with its
@@ -116,7 +118,7 @@ struct XlsxReader : ::testing::Test {
     // (read_rows); an open that fails answers with its reason.
     Answer read(CellText mode = CellText::value, std::vector<std::string>* names = nullptr) {
         Answer a;
-        auto book = Workbook::open(path().string(), a.error, mode);
+        auto book = Workbook::open(path().string(), a.error, mode, limits);
         if (!book) return a;
         if (names) *names = book->sheet_names();
         rt::sheet::SheetRows kept;
@@ -626,7 +628,8 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
     };
     const std::vector<std::string> small_parts = {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
                                                   "xl/styles.xml"};
-    const std::string filler = repeat("<x/>", std::size_t{1} << 20);
+    // Empty elements at the density of the densest writer, and denser.
+    const std::string filler = repeat("<xy/>", std::size_t{1} << 20), denser = repeat("<x/>", std::size_t{1} << 21);
     struct Case {
         const char* what;
         std::function<void(Parts&)> change;
@@ -669,13 +672,13 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
          Reason::too_large, 0, 0},
         {"100,000 empty shared strings", nullptr, repeat("<si/>", 100000), false, Reason::damaged, 100000 * 5,
          100000 * 16},
-        {"2^24 empty shared strings, past what an open may walk", nullptr, repeat("<si/>", std::size_t{1} << 24), true,
-         Reason::too_large, 0, 0},
+        {"2^22 empty shared strings with a blank between, denser than any writer", nullptr,
+         repeat("<si/> ", std::size_t{1} << 22), true, Reason::too_large, 0, 0},
         {"styles of 2^23 empty elements", filled(repeat("<x/>", std::size_t{1} << 23), {"xl/styles.xml"}), "", true,
          Reason::too_large, 0, 0},
-        {"2^20 empty elements in one small part", filled(filler, {"xl/workbook.xml"}), "", false, Reason::damaged, 0,
-         1000},
-        {"2^21 empty elements in each of four small parts", filled(repeat(filler, 2), small_parts), "", true,
+        {"2^20 empty elements of 5 bytes in one small part", filled(filler, {"xl/workbook.xml"}), "", false,
+         Reason::damaged, 0, 1000},
+        {"2^21 empty elements of 4 bytes in each of four small parts", filled(denser, small_parts), "", true,
          Reason::too_large, 0, 0},
     };
     write("<row r=\"1\"><c><v>7</v></c></row>");
@@ -700,13 +703,15 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
     }
 }
 
-// What is no element costs the parser about as much as one, and is counted
-// with the elements against what an open may walk: a small part of 2^23
-// comments, processing instructions, CDATA sections, character references
-// attributes or references in attributes' values is too large, as one of as
-// many elements is, while 2^20 of any reads. So is the bulk an open
-// inflates over all its parts together: four parts of 60 MiB of blanks
-// each read, five are too large, though none is near the cap of one part.
+// What is no element costs the parser about as much as one or less, and is
+// counted with the elements by how densely a part holds them: a small part
+// of 2^23 comments, processing instructions, CDATA sections or references
+// in attributes' values, none denser than a writer's cells, reads, while
+// one of as many character references in text, of elements of 7 empty
+// attributes, or of comments or processing instructions with text between
+// them is too large. So is the bulk an open inflates over all its parts
+// together: four parts of 60 MiB of blanks each read, five are too large,
+// though none is near the cap of one part.
 TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
     struct Case {
         const char* what;
@@ -721,15 +726,16 @@ TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
                                           "xl/styles.xml", "xl/sharedStrings.xml"};
     const std::string blanks(1 << 20, ' ');
     const Case cases[] = {
-        {"2^23 comments", styles, "<!---->", std::size_t{1} << 23, true},
-        {"2^23 processing instructions", styles, "<?a?>", std::size_t{1} << 23, true},
-        {"2^23 CDATA sections", styles, "<![CDATA[]]>", std::size_t{1} << 23, true},
+        {"2^23 comments", styles, "<!---->", std::size_t{1} << 23, false},
+        {"2^23 processing instructions", styles, "<?a?>", std::size_t{1} << 23, false},
+        {"2^23 CDATA sections", styles, "<![CDATA[]]>", std::size_t{1} << 23, false},
+        {"2^23 references in attributes' values", styles, "<x a=\"" + repeat("&amp;", 1024) + "\"/>",
+         std::size_t{1} << 13, false},
         {"2^23 character references", styles, "&#38;", std::size_t{1} << 23, true},
         {"2^20 elements of 7 attributes", styles, "<x a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\"/>",
          std::size_t{1} << 20, true},
-        {"2^23 references in attributes' values", styles, "<x a=\"" + repeat("&amp;", 1024) + "\"/>",
-         std::size_t{1} << 13, true},
-        {"2^20 processing instructions", styles, "<?a?>", std::size_t{1} << 20, false},
+        {"2^22 comments with text between", styles, "<!---->x", std::size_t{1} << 22, true},
+        {"2^22 processing instructions with text between", styles, "<?a?>x", std::size_t{1} << 22, true},
         {"2^20 comments in each of the open's parts", all, "<!---->", std::size_t{1} << 20, false},
         {"60 MiB of blanks in each of four parts", {all.begin(), all.begin() + 4}, blanks, 60, false},
         {"60 MiB of blanks in each of five parts", all, blanks, 60, true},
@@ -784,16 +790,17 @@ TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
 }
 
 // A part is refused past the caps that keep its read short, however
-// little it would give: inflated past 512 MiB, or making the parser walk
-// more than a read may, in small empty elements or in processing
-// instructions, which take it longest for their bytes. Each file is a few
-// megabytes of zip.
+// little it would give: inflated past 512 MiB, or denser in what the parser
+// meets than any writer makes it, in small empty elements or in processing
+// instructions with text between them, which take it longest for their
+// bytes. Each file is a few megabytes of zip.
 TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
     using Put = std::function<void(const std::string&)>;
-    // `piece` 2^16 times in a row, as often as passes what a read may walk.
+    // `piece` 2^16 times in a row, as often as passes, some times over,
+    // what the count's floor lets past the density.
     const auto past_the_walk = [](const std::string& piece) {
         return [block = repeat(piece, 1 << 16)](const Put& put) {
-            for (std::uint64_t i = 0; i <= rt::sheet::max_read_units >> 16; ++i) put(block);
+            for (std::uint64_t i = 0; i <= 40 * rt::sheet::walk_floor_events >> 16; ++i) put(block);
         };
     };
     const std::function<void(const Put&)> kinds[] = {
@@ -803,7 +810,7 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
                 put("<row r=\"2\">" + blanks + "</row>");
         },
         past_the_walk("<x/>"),
-        past_the_walk("<?a?>"),
+        past_the_walk("<?a?>x"),
     };
     for (const auto& rows : kinds) {
         write_large([&rows](const Put& put) {
@@ -818,26 +825,16 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
     }
 }
 
-// What the parser may walk, its caps halved ten times while a test runs, so
-// that a file of thousands of cells shows what one of millions meets.
-struct LoweredWalkCaps {
-    LoweredWalkCaps() { rt::sheet::set_walk_caps_shift(10); }
-    ~LoweredWalkCaps() { rt::sheet::set_walk_caps_shift(0); }
-    LoweredWalkCaps(const LoweredWalkCaps&) = delete;
-    LoweredWalkCaps& operator=(const LoweredWalkCaps&) = delete;
-};
-
-// What a workbook keeps is weighed by its budget, not by the count of what
-// the parser walks, however its writer dresses it: shared strings with a
-// phonetic run, xml:space, a rich run's format, or plain, beside a sheet of
-// one row; a sheet of inline strings; rows of values bordered by formatted
-// empty cells out to column Z. With the caps lowered, each holds more than
-// an open or a read may walk and reads whole. Filler still meets the caps,
-// and is too large: formatted empty cells with no value in their rows,
-// empty shared strings, and cells that hide more than a kept one gives
-// back.
-TEST_F(XlsxReader, WhatIsKeptIsWeighedByTheBudgetNotByTheWalk) {
-    LoweredWalkCaps lowered;
+// What a workbook keeps, or what its writer dresses it in, is no matter to
+// the count of what the parser walks, only how densely the part holds it:
+// shared strings with a phonetic run, xml:space, a rich run's format, or
+// plain, beside a sheet of one row; a sheet of inline strings; rows of
+// values bordered by formatted empty cells out to column Z, and such rows
+// without the values; empty shared strings. With the floor of the count
+// lowered, each is read whole by the density alone. Filler denser than any
+// writer is too large: cells that hide empty elements.
+TEST_F(XlsxReader, WhatIsWalkedIsWeighedByItsDensityNotByWhatIsKept) {
+    limits.walk_floor_events = 64;
     const auto strings = [](const std::string& open, const std::string& close, int n) {
         std::string shared;
         for (int i = 0; i < n; ++i) shared += open + "n" + std::to_string(i) + close;
@@ -874,28 +871,30 @@ TEST_F(XlsxReader, WhatIsKeptIsWeighedByTheBudgetNotByTheWalk) {
     struct Case {
         const char* what;
         std::string data, shared;
-        std::size_t rows; // 0: too large
+        bool too_large;
+        std::size_t rows;
         std::string last;
     };
     const Case cases[] = {
         {"6,000 shared strings with a phonetic run", last_string,
-         strings("<si><t>", "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>", 6000), 1, "1: 1=n5999"},
+         strings("<si><t>", "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>", 6000), false, 1, "1: 1=n5999"},
         {"6,000 shared strings of xml:space", last_string, strings("<si><t xml:space=\"preserve\">", "</t></si>", 6000),
-         1, "1: 1=n5999"},
-        {"6,000 plain shared strings", last_string, strings("<si><t>", "</t></si>", 6000), 1, "1: 1=n5999"},
-        {"6,000 shared strings in a rich run", last_string, strings(rich, "</t></r></si>", 6000), 1, "1: 1=n5999"},
-        {"400 rows of 20 inline strings", inline_rows, "", 400, inline_last},
-        {"600 rows of 8 values bordered out to Z", bordered(600, 8, ""), "", 600,
+         false, 1, "1: 1=n5999"},
+        {"6,000 plain shared strings", last_string, strings("<si><t>", "</t></si>", 6000), false, 1, "1: 1=n5999"},
+        {"6,000 shared strings in a rich run", last_string, strings(rich, "</t></r></si>", 6000), false, 1,
+         "1: 1=n5999"},
+        {"400 rows of 20 inline strings", inline_rows, "", false, 400, inline_last},
+        {"600 rows of 8 values bordered out to Z", bordered(600, 8, ""), "", false, 600,
          "600: 1=600 2=600 3=600 4=600 5=600 6=600 7=600 8=600"},
-        {"1,000 rows of formatted empty cells alone", bordered(1000, 0, ""), "", 0, ""},
-        {"20,000 empty shared strings", last_string, repeat("<si/>", 20000), 0, ""},
-        {"cells hiding 30 empty elements each", bordered(400, 10, repeat("<x/>", 30)), "", 0, ""},
+        {"1,000 rows of formatted empty cells alone", bordered(1000, 0, ""), "", false, 0, ""},
+        {"20,000 empty shared strings", last_string, repeat("<si/>", 20000), false, 0, ""},
+        {"cells hiding 30 empty elements each", bordered(400, 10, repeat("<x/>", 30)), "", true, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write(c.data, c.shared);
         const Answer a = read();
-        if (!c.rows) {
+        if (c.too_large) {
             EXPECT_FALSE(a.ok);
             EXPECT_EQ(rt::sheet::reason(Reason::too_large), a.error);
             continue;
