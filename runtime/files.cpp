@@ -409,8 +409,10 @@ bool put_all(int fd, const char* p, std::size_t n) {
 
 // A regular file written in place is emptied first and synced after.
 Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular) {
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_TRUNC : 0));
+    // Non-blocking: a FIFO that no program reads is refused, not waited for.
+    const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (regular ? O_TRUNC : 0));
     if (fd < 0) return Replaced::not_opened;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool written = fill([fd](const char* p, std::size_t n) { return put_all(fd, p, n); });
     const bool synced = !regular || ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;

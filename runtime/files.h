@@ -133,7 +133,8 @@ using FileSink = std::function<bool(const char* data, std::size_t size)>;
 // read-only for everyone, which the system does not hold against root - is
 // refused as not_opened and left as it was. A file that exists but is no
 // regular file (a device, a pipe) is written in place, as no rename can
-// stand in for it; so is a file whose folder takes no new file (a
+// stand in for it (a pipe no program reads is refused as not_opened, never
+// waited for); so is a file whose folder takes no new file (a
 // read-only folder, a name too long for the new file's): emptied, filled
 // and synced, so that there a failure leaves it cut short. A symbolic link
 // is itself replaced by the new file, which takes the mode of the file the

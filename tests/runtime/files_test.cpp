@@ -144,6 +144,10 @@ TEST_F(Files, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
             std::string text;
             check(rt::ReadRegular(native, 1 << 20, text) == rt::ReadWhole::not_regular,
                   std::string("ReadRegular ") + name);
+            if (std::string(name) == "pipe.txt")
+                check(rt::ReplaceFile(native, [](const rt::FileSink& put) { return put("x", 1); }) ==
+                          rt::Replaced::not_opened,
+                      "ReplaceFile pipe.txt");
         }
         const rt::RegularFile linked = rt::OpenRegular((dir.native() / "linked.txt").string());
         check(linked.as == rt::Opened::regular && linked.size == 5, "a link to a file");
