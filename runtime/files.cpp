@@ -229,7 +229,9 @@ ReadWhole ReadRegular(const std::string& native, std::size_t max_bytes, std::str
 }
 
 void ShareWithFolderGroup(int fd, const std::string& native) {
-    const std::size_t slash = native.rfind('/');
+    // A folder's name may end in "/" (CreateDirectory("update\\")).
+    const std::size_t named = native.find_last_not_of('/');
+    const std::size_t slash = named == std::string::npos ? std::string::npos : native.rfind('/', named);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
     struct stat parent {
     }, made{};

@@ -215,6 +215,7 @@ TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
                                   [](const rt::FileSink& put) { return put("x", 1); }),
                   rt::Replaced::done);
         EXPECT_EQ(rt::CreateDirectory(folder + "\\log"), 1);
+        EXPECT_EQ(rt::CreateDirectory(folder + "\\update\\"), 1); // as the frame makes it
         int kept = rt::FileOpen(folder + "\\kept.txt", FileMode::StreamMode, FileAccess::Write);
         rt::FileClose(kept);
         ::umask(before);
@@ -222,6 +223,7 @@ TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
         for (const char* made : {"velotra.ini", "day.txt", "new.ini"})
             EXPECT_EQ(mode_of(folder + "/" + made), c.file) << made;
         EXPECT_EQ(mode_of(folder + "/log"), c.subfolder);
+        EXPECT_EQ(mode_of(folder + "/update"), c.subfolder);
         EXPECT_EQ(mode_of(folder + "/kept.txt"), 0644u);
     }
 }
