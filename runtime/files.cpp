@@ -233,8 +233,8 @@ void ShareWithFolderGroup(int fd, const std::string& native) {
     const std::size_t named = native.find_last_not_of('/');
     const std::size_t slash = named == std::string::npos ? std::string::npos : native.rfind('/', named);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
-    struct stat parent {
-    }, made{};
+    struct stat parent {};
+    struct stat made {};
     if (::stat(folder.c_str(), &parent) != 0 || !(parent.st_mode & S_IWGRP) || ::fstat(fd, &made) != 0) return;
     mode_t mode = made.st_mode & 07777;
     if (S_ISDIR(made.st_mode)) mode |= S_IRWXG | (parent.st_mode & S_ISGID);
