@@ -7,7 +7,7 @@
 #include "runtime/strings.h"
 
 #include <algorithm>
-#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 w_log::w_log() {
@@ -36,12 +36,16 @@ namespace {
 
 // The last `bytes` bytes of a file of `length` bytes, from the first entry
 // that starts in them; empty when the file cannot be read.
-std::string tail_of(const std::string& path, std::int64_t length, std::int64_t bytes) {
-    std::ifstream in(rt::native_path(path), std::ios::binary);
-    if (!in.seekg(length - bytes)) return {};
+std::string tail_of(const std::string& path, std::int64_t bytes) {
+    // Only a regular file, never waited for; its length is the open file's.
+    const rt::RegularFile file = rt::OpenRegular(rt::native_path(path));
+    if (file.as != rt::Opened::regular) return {};
+    const auto length = static_cast<std::int64_t>(file.size);
+    bytes = std::min(bytes, length);
     std::string tail(static_cast<std::size_t>(bytes), '\0');
-    in.read(tail.data(), bytes);
-    tail.resize(static_cast<std::size_t>(in.gcount()));
+    const ssize_t got = ::pread(file.fd, tail.data(), tail.size(), length - bytes);
+    ::close(file.fd);
+    tail.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     // Every entry ends with CR LF. Inside an entry longer than the part
     // shown, the byte after one below 0x80 starts a character: that byte is
     // a character of its own or the second byte of one, never a first byte.
@@ -88,7 +92,7 @@ std::string w_log::wf_read(const std::string& as_name) {
     const std::string path = gnv_app->appdir + "\\log\\" + as_name;
     const std::int64_t length = rt::FileLength(path);
     if (length > shown_bytes)
-        return "……此前的日志未显示，请在日志文件中查看: " + path + "\r\n" + tail_of(path, length, shown_bytes);
+        return "……此前的日志未显示，请在日志文件中查看: " + path + "\r\n" + tail_of(path, shown_bytes);
     std::vector<std::string> ls_pieces;
     gnv_app->of_fileread(path, ls_pieces);
     // Joined before the edit sees them: a double-byte character cut between

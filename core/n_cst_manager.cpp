@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -281,12 +282,24 @@ std::string log_entry(const std::string& msg, const std::string& after_msg, cons
            after_msg;
 }
 
-// One line-mode write (the text and CR LF). Failures are silent: a lost log
-// entry must never stop the client.
-void write_line(const std::string& path, const std::string& text, rt::WriteMode mode) {
+// A log entry the client could not write is told to the clerk in a box,
+// once a session for each log file, posted so that it shows after the work
+// under way: an entry written as the display goes (a send cut short) must
+// not open a box, which would end the program before its windows close.
+void tell_log_lost(const std::string& title, const std::string& path) {
+    static std::vector<std::string>& told = *new std::vector<std::string>;
+    if (std::find(told.begin(), told.end(), path) != told.end()) return;
+    told.push_back(path);
+    const std::string text = "日志写入失败:\r\n" + path + "\r\n请检查该文件及其文件夹的写入权限。";
+    rt::PostEvent(nullptr, [title, text] { rt::MessageBox(title, text, rt::Icon::Exclamation); });
+}
+
+// One line-mode write (the text and CR LF): false when it failed. A lost
+// log entry never stops the client.
+bool write_line(const std::string& path, const std::string& text, rt::WriteMode mode) {
     int f = rt::FileOpen(path, rt::FileMode::LineMode, rt::FileAccess::Write, rt::FileLock::LockWrite, mode);
-    rt::FileWrite(f, text);
-    rt::FileClose(f);
+    const bool written = rt::FileWrite(f, text) >= 0;
+    return rt::FileClose(f) == 1 && written;
 }
 
 // Reads a file in pieces, handing each to `take`: the count of pieces, or -1.
@@ -327,7 +340,11 @@ void n_cst_manager::uf_test_write(const std::string& as_error, bool ab_add) {
 }
 
 // The log folder is never created here: the gateway request makes it, and
-// every entry the client writes follows a gateway request.
+// every entry the client writes follows a gateway request. An entry that
+// cannot be written is told (tell_log_lost); one lost for want of its
+// folder is not: the folder is made before every gateway request, and a
+// program folder that takes no folder fails the saves of velotra.ini,
+// which are told.
 void n_cst_manager::uf_file_log(const std::string& as_msg, bool ab_add) {
     // One reading of the clock names the day's file and stamps the entry.
     const rt::DateTime now = rt::Now();
@@ -338,8 +355,10 @@ void n_cst_manager::uf_file_log(const std::string& as_msg, bool ab_add) {
     // close per entry made BM_manager_post_and_log_10000 of
     // w_message_preview_bench 1.20 times the bare posts instead of 1.05.
     static rt::AppendLog& day_file = *new rt::AppendLog;
-    if (ab_add) day_file.append(path, log_entry(as_msg, "\r\n", now));
-    else write_line(path, as_msg, rt::WriteMode::Replace);
+    errno = 0;
+    const bool written = ab_add ? day_file.append(path, log_entry(as_msg, "\r\n", now)) == 1
+                                : write_line(path, as_msg, rt::WriteMode::Replace);
+    if (!written && errno != ENOENT) tell_log_lost(apptitle, path);
 }
 
 std::int32_t n_cst_manager::of_fileread(const std::string& as_filename, std::vector<std::string>& as_text) {

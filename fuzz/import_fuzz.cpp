@@ -80,12 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // they cut lines, CR LFs and UTF-16 characters: it must refuse exactly
     // the files that the import would take past the bound.
     constexpr std::int32_t few_rows = 8;
-    const std::size_t bound = rt::import::set_cell_bound(static_cast<std::size_t>(few_rows) * 11);
-    const std::size_t piece = rt::import::set_piece_bytes(7);
+    rt::import::Limits limits;
+    limits.cells = static_cast<std::size_t>(few_rows) * 11;
+    limits.piece_bytes = 7;
     rt::DataStore bounded(every_type());
-    const std::int32_t from_bounded = bounded.ImportFile(name);
-    rt::import::set_cell_bound(bound);
-    rt::import::set_piece_bytes(piece);
+    const std::int32_t from_bounded = bounded.ImportFile(name, limits);
     if (bounded.RowCount() != (from_bounded > 0 ? from_bounded : 0)) std::abort();
     if (from_file > 0 && from_bounded != (from_file > few_rows ? rt::import::too_large : from_file)) std::abort();
     // Refused for a long line or a NUL, it is refused alike under the bound;

@@ -401,24 +401,26 @@ std::int32_t DataStore::import_text(const char* data, std::size_t size, const im
     return added;
 }
 
-std::int32_t DataStore::ImportString(const nstring& text) {
+std::int32_t DataStore::ImportString(const nstring& text, const import::Limits& limits) {
     if (!text) return import::invalid_argument;
-    return import_text(text->data(), text->size(), import::Layout{});
+    import::Layout layout;
+    layout.cells = limits.cells;
+    return import_text(text->data(), text->size(), layout);
 }
 
-std::int32_t DataStore::ImportFile(const nstring& filename) {
+std::int32_t DataStore::ImportFile(const nstring& filename, const import::Limits& limits) {
     if (!filename || filename->empty() || column_count() == 0) return import::invalid_argument;
-    const std::size_t room = import::cell_bound() / static_cast<std::size_t>(column_count());
+    const std::size_t room = limits.cells / static_cast<std::size_t>(column_count());
     const std::size_t held = static_cast<std::size_t>(rows_->count);
     std::string content;
     import::Layout layout;
-    if (const std::int32_t code = import::read_file(*filename, held >= room ? 0 : room - held, content, layout);
+    if (const std::int32_t code = import::read_file(*filename, held >= room ? 0 : room - held, limits, content, layout);
         code != 0)
         return code;
     return import_text(content.data(), content.size(), layout);
 }
 
-std::int32_t DataStore::ImportClipboard() {
+std::int32_t DataStore::ImportClipboard(const import::Limits& limits) {
     if (column_count() == 0) return import::invalid_argument;
     const nstring text = clipboard().text();
     if (!text || text->empty()) return import::empty_source;
@@ -427,7 +429,8 @@ std::int32_t DataStore::ImportClipboard() {
     if (text->size() > import::max_file_bytes) return import::too_large;
     import::Layout layout;
     layout.max_line_bytes = import::max_line_bytes;
-    layout.budget = import::import_budget();
+    layout.budget = limits.budget;
+    layout.cells = limits.cells;
     return import_text(text->data(), text->size(), layout);
 }
 

@@ -18,7 +18,7 @@
 // otherwise nothing is imported. The new rows are appended. The answer is
 // the number of rows added, or one of the codes (runtime/text_import.h); a
 // text that would take the store past import::max_cells
-// (import::cell_bound()) is refused as too_large; a file is refused while
+// (import::Limits::cells) is refused as too_large; a file is refused while
 // it is read, never held whole.
 //
 // ImportFile and ImportClipboard take outside text, bounded alike: a line
@@ -169,9 +169,11 @@ public:
     int ShareDataOff();
 
     // ---- text import (codes above) -------------------------------------
-    std::int32_t ImportString(const nstring& text);
-    std::int32_t ImportFile(const nstring& filename); // a program path
-    std::int32_t ImportClipboard();                   // through rt::clipboard()
+    // The client imports under the default limits; a test or a fuzz target
+    // hands lower ones to try the bounds on small texts.
+    std::int32_t ImportString(const nstring& text, const import::Limits& limits = {});
+    std::int32_t ImportFile(const nstring& filename, const import::Limits& limits = {}); // a program path
+    std::int32_t ImportClipboard(const import::Limits& limits = {});                     // through rt::clipboard()
 
     // ---- selection, current row and column -------------------------------
     // Row 0: every row. 1, or -1 out of range.

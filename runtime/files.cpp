@@ -130,15 +130,125 @@ bool wildcard(std::string_view name, std::string_view pattern) {
     return wildcard(name.substr(n), pattern.substr(m));
 }
 
+// Opens `native` for writing, made when missing (mode 0666 less the umask,
+// shared with a folder's group), only when it is a regular file, and never
+// waits in the open: a FIFO or a device is refused. Replace empties the
+// file only once it is known to be regular. -1 when it cannot be had.
+int open_for_writing(const std::string& native, WriteMode writemode) {
+    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (writemode == WriteMode::Append ? O_APPEND : 0);
+    int fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    const bool made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(native.c_str(), flags);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writemode == WriteMode::Replace && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    if (made) ShareWithFolderGroup(fd, native);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* open_stream(int fd, const char* how) {
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, how);
+    if (!f) ::close(fd);
+    return f;
+}
+
 } // namespace
+
+RegularFile OpenRegular(const std::string& native, bool follow_link) {
+    RegularFile r;
+    if (native.empty()) return r;
+    // Non-blocking, so that a FIFO without a writer answers at once; the
+    // reads that follow wait as usual.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        r.as = errno == ENOENT                                                          ? Opened::missing
+               : errno == ELOOP || errno == ENXIO || errno == ENODEV || errno == EISDIR ? Opened::not_regular
+                                                                                        : Opened::unreadable;
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.as = Opened::not_regular;
+        return r;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    r.as = Opened::regular;
+    r.fd = fd;
+    r.size = static_cast<std::uint64_t>(st.st_size);
+    return r;
+}
+
+bool IsRegularFile(const std::string& native) {
+    const RegularFile r = OpenRegular(native);
+    if (r.fd >= 0) ::close(r.fd);
+    return r.as == Opened::regular;
+}
+
+ReadWhole ReadRegular(const std::string& native, std::size_t max_bytes, std::string& out) {
+    out.clear();
+    const RegularFile r = OpenRegular(native);
+    switch (r.as) {
+    case Opened::regular: break;
+    case Opened::missing: return ReadWhole::missing;
+    case Opened::not_regular: return ReadWhole::not_regular;
+    case Opened::unreadable: return ReadWhole::unreadable;
+    }
+    if (r.size > max_bytes) {
+        ::close(r.fd);
+        return ReadWhole::too_large;
+    }
+    // Room for the size the open found and a byte more, which a file that
+    // grows meanwhile fills; it then grows by doubling up to a byte past
+    // the bound, the byte that says too large.
+    out.resize(static_cast<std::size_t>(r.size) + 1);
+    std::size_t got = 0;
+    ReadWhole result = ReadWhole::done;
+    for (;;) {
+        if (got == out.size()) {
+            if (got > max_bytes) {
+                result = ReadWhole::too_large;
+                break;
+            }
+            out.resize(std::min(out.size() * 2, max_bytes + 1));
+        }
+        const ssize_t n = ::read(r.fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = ReadWhole::unreadable;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(r.fd);
+    out.resize(result == ReadWhole::done ? got : 0);
+    return result;
+}
+
+void ShareWithFolderGroup(int fd, const std::string& native) {
+    // A folder's name may end in "/" (CreateDirectory("update\\")).
+    const std::size_t named = native.find_last_not_of('/');
+    const std::size_t slash = named == std::string::npos ? std::string::npos : native.rfind('/', named);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    struct stat parent {};
+    struct stat made {};
+    if (::stat(folder.c_str(), &parent) != 0 || !(parent.st_mode & S_IWGRP) || ::fstat(fd, &made) != 0) return;
+    mode_t mode = made.st_mode & 07777;
+    if (S_ISDIR(made.st_mode)) mode |= S_IRWXG | (parent.st_mode & S_ISGID);
+    else mode |= S_IRGRP | S_IWGRP | (made.st_mode & S_IXUSR ? S_IXGRP : 0);
+    if (mode != (made.st_mode & 07777)) ::fchmod(fd, mode);
+}
 
 int FileOpen(const std::string& name, FileMode mode, FileAccess access, FileLock lock, WriteMode writemode) {
     std::string native = native_path(name);
     if (native.empty()) return -1;
-    if (access == FileAccess::Read && !is_file(native)) return -1; // fopen would open a folder
     if (!lock_allows(native, access, lock)) return -1;
-    const char* how = access == FileAccess::Read ? "rb" : writemode == WriteMode::Append ? "ab" : "wb";
-    std::FILE* f = std::fopen(native.c_str(), how);
+    std::FILE* f = access == FileAccess::Read
+                       ? open_stream(OpenRegular(native).fd, "rb")
+                       : open_stream(open_for_writing(native, writemode), writemode == WriteMode::Append ? "ab" : "wb");
     if (!f) return -1;
     int number = 1;
     while (open_files().count(number)) ++number;
@@ -209,7 +319,12 @@ int FileMove(const std::string& source, const std::string& target) {
 
 int CreateDirectory(const std::string& name) {
     std::string native = native_path(name);
-    return !native.empty() && ::mkdir(native.c_str(), 0777) == 0 ? 1 : -1;
+    if (native.empty() || ::mkdir(native.c_str(), 0777) != 0) return -1;
+    if (const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        ShareWithFolderGroup(fd, native);
+        ::close(fd);
+    }
+    return 1;
 }
 
 bool DirectoryExists(const std::string& name) {
@@ -296,8 +411,10 @@ bool put_all(int fd, const char* p, std::size_t n) {
 
 // A regular file written in place is emptied first and synced after.
 Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular) {
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_TRUNC : 0));
+    // Non-blocking: a FIFO that no program reads is refused, not waited for.
+    const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (regular ? O_TRUNC : 0));
     if (fd < 0) return Replaced::not_opened;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool written = fill([fd](const char* p, std::size_t n) { return put_all(fd, p, n); });
     const bool synced = !regular || ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
@@ -331,6 +448,8 @@ Replaced ReplaceFile(const std::string& native, const std::function<bool(const F
         if (::fchmod(fd, st.st_mode & 07777) != 0) result = Replaced::not_opened;
         // Only a privileged user can give the file back to another owner.
         [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+    } else {
+        ShareWithFolderGroup(fd, native);
     }
     if (result == Replaced::done && !fill([fd](const char* p, std::size_t n) { return put_all(fd, p, n); }))
         result = Replaced::not_written;
@@ -367,8 +486,7 @@ int AppendLog::append(const std::string& name, std::string_view text) {
     if (!lock_allows(native, FileAccess::Write, FileLock::LockWrite)) return -1;
     if (f_ && (native != native_ || !still_named())) close();
     if (!f_) {
-        // Not handed on to the programs the client starts.
-        f_ = std::fopen(native.c_str(), "abe");
+        f_ = open_stream(open_for_writing(native, WriteMode::Append), "a");
         if (!f_) return -1;
         native_ = native;
     }

@@ -32,7 +32,10 @@ inline constexpr std::int32_t file_piece = 32765; // bytes per read or write
 inline constexpr std::int32_t file_end = -100;    // FileRead at the end
 
 // Opening for reading a missing file fails; opening for writing creates the
-// file (never its folder), appending or replacing as asked.
+// file (never its folder), appending or replacing as asked, and shares it
+// with the folder's group as ShareWithFolderGroup says. Only a regular file
+// opens, either way: a folder, a FIFO or a device fails at once, and the
+// open never waits for another program.
 int FileOpen(const std::string& name, FileMode mode = FileMode::LineMode, FileAccess access = FileAccess::Read,
              FileLock lock = FileLock::LockReadWrite, WriteMode writemode = WriteMode::Append);
 // Bytes read (0 to 32765) into piece; -100 at the end; -1 on error (a bad
@@ -52,8 +55,9 @@ bool FileDelete(const std::string& name);
 // 1 moved; -1 the source is missing or cannot be moved; -2 the target exists
 // or cannot be written.
 int FileMove(const std::string& source, const std::string& target);
-// Creates one folder whose parent exists: 1, or -1 (missing parent, name
-// taken, no right).
+// Creates one folder whose parent exists, shared with the parent's group
+// as ShareWithFolderGroup says: 1, or -1 (missing parent, name taken, no
+// right).
 int CreateDirectory(const std::string& name);
 bool DirectoryExists(const std::string& name);
 // Names (GBK, no folder) of the files whose names match the last part of
@@ -61,6 +65,41 @@ bool DirectoryExists(const std::string& name);
 // case: DirList(appdir + "\log\*.txt"). Sorted by name; empty when the
 // folder is missing.
 std::vector<std::string> DirList(const std::string& pattern);
+
+// What OpenRegular found at a name.
+enum class Opened { regular, missing, not_regular, unreadable };
+struct RegularFile {
+    Opened as = Opened::unreadable;
+    int fd = -1;            // open for reading (blocking, closed on exec) when `as` is regular
+    std::uint64_t size = 0; // bytes, taken once from the open file
+};
+
+// Opens the file at `native` (a path of the system) for reading only when
+// it is a regular file, and never waits in the open: a FIFO without a
+// writer or a device is answered at once as not_regular. The size comes
+// from the open descriptor, so a name changed after the open cannot lie
+// about it; a reader that holds what it reads bounds it by that size (or
+// reads to the end within its own bound), as the file may still grow. With
+// `follow_link` false a symbolic link is not_regular. The caller closes fd.
+RegularFile OpenRegular(const std::string& native, bool follow_link = true);
+// True when `native` opens as a regular file (the open is let go again).
+bool IsRegularFile(const std::string& native);
+
+// How ReadRegular ended.
+enum class ReadWhole { done, missing, not_regular, unreadable, too_large };
+// Reads a regular file whole into `out`, holding at most `max_bytes`: a
+// file larger than that when opened, or grown past it while read, is
+// too_large, and nothing larger is ever allocated.
+ReadWhole ReadRegular(const std::string& native, std::size_t max_bytes, std::string& out);
+
+// A file or folder the client makes in a folder a group shares (one whose
+// group may write it, as an administrator sets up a program folder for
+// several users) is shared with that group whatever the maker's umask: a
+// file takes the group's read and write, a folder also its search and the
+// set-group-ID bit, so that what is made in it keeps the group too. In any
+// other folder it keeps the mode it was made with. `fd` is the made file or
+// folder, open.
+void ShareWithFolderGroup(int fd, const std::string& native);
 
 // A number from 1 to `range` for names the caller is about to create:
 // `names(n)` lists the paths it makes from n, and n is free when none of
@@ -88,12 +127,14 @@ using FileSink = std::function<bool(const char* data, std::size_t size)>;
 // file behind: not_opened when the new file could not be made, not_written
 // when `fill` or a write failed, not_saved when the sync or the rename did.
 // The replacement keeps the mode and, where the system allows, the owner of
-// the file it replaces; a new file gets the usual mode less the umask. An
+// the file it replaces; a new file gets the usual mode less the umask,
+// shared with the folder's group as ShareWithFolderGroup says. An
 // existing file the caller may not write - the system refuses it, or it is
 // read-only for everyone, which the system does not hold against root - is
 // refused as not_opened and left as it was. A file that exists but is no
 // regular file (a device, a pipe) is written in place, as no rename can
-// stand in for it; so is a file whose folder takes no new file (a
+// stand in for it (a pipe no program reads is refused as not_opened, never
+// waited for); so is a file whose folder takes no new file (a
 // read-only folder, a name too long for the new file's): emptied, filled
 // and synced, so that there a failure leaves it cut short. A symbolic link
 // is itself replaced by the new file, which takes the mode of the file the

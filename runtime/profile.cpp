@@ -11,10 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -256,16 +254,16 @@ std::string line_end_for(std::string_view text, size_type start, const std::stri
     return eol;
 }
 
+// Only a regular file of at most max_profile_bytes is read: a FIFO, a
+// device or a link to one is answered at once, and a larger file is never
+// held. Null for those, as for a file that cannot be read.
 std::optional<std::string> read_file(const std::string& native, bool& missing) {
-    std::error_code ec;
-    missing = !std::filesystem::exists(native, ec);
+    std::string text;
+    const ReadWhole read = ReadRegular(native, max_profile_bytes, text);
+    missing = read == ReadWhole::missing;
     if (missing) return std::string();
-    std::ifstream in(native, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
+    if (read != ReadWhole::done) return std::nullopt;
+    return text;
 }
 
 // What a file looked like when its text was read: any write (in place or
@@ -356,15 +354,26 @@ TextCache& text_cache() {
 }
 
 // The file a write replaces: a symbolic link is followed to its target, so
-// that the link stays and its target is written.
-std::string write_target(const std::string& native) {
+// that the link stays and its target is written. As the kernel's
+// protected_symlinks holds for sticky folders, a link is followed only
+// when the writer or the owner of the folder holding it owns it: in a
+// folder another user may write (one a group shares), a link that user
+// made to a file of the writer's must not have the writer rewrite that
+// file. Null for such a link, or one that cannot be read.
+std::optional<std::string> write_target(const std::string& native) {
     namespace fs = std::filesystem;
     fs::path p = native;
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {
+        }, folder{};
+        if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return p.string();
+        const fs::path parent = p.has_parent_path() ? p.parent_path() : fs::path(".");
+        if (link.st_uid != ::geteuid() && (::stat(parent.c_str(), &folder) != 0 || link.st_uid != folder.st_uid))
+            return std::nullopt;
+        std::error_code ec;
         fs::path to = fs::read_symlink(p, ec);
-        if (ec) return native;
-        p = to.is_absolute() ? to : p.parent_path() / to;
+        if (ec) return std::nullopt;
+        p = to.is_absolute() ? to : parent / to;
     }
     return p.string();
 }
@@ -376,10 +385,10 @@ std::string write_target(const std::string& native) {
 // one that is no regular file; a replaced file keeps its mode and, where
 // allowed, its owner.
 bool write_file(const std::string& native, const std::string& text) {
-    const std::string target = write_target(native);
+    const std::optional<std::string> target = write_target(native);
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
-    return ReplaceFile(target, [&text](const FileSink& put) { return put(text.data(), text.size()); }) ==
+    if (!target || (::stat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return false;
+    return ReplaceFile(*target, [&text](const FileSink& put) { return put(text.data(), text.size()); }) ==
            Replaced::done;
 }
 
@@ -399,27 +408,47 @@ constexpr auto lock_wait = std::chrono::seconds(3);
 
 // ".<name>.lock" in the folder of the file <name>, hidden as the new file
 // of a write is: it stays, as deleting it could let two writers lock two
-// different files of one name.
-std::string lock_name(const std::string& target) {
-    const std::filesystem::path p(target);
+// different files of one name. Beside the name the client writes, never
+// beside a link's target, so that it is made in the program folder only.
+std::string lock_name(const std::string& native) {
+    const std::filesystem::path p(native);
     return (p.parent_path() / ("." + p.filename().string() + ".lock")).string();
 }
 
-// The lock file of `target`, for locking only. Two clerks of one folder run
+// An open that never waits (a FIFO without a writer): the descriptor of a
+// regular file, or -1; EEXIST for anything else at the name, so that a
+// lock file that is no file fails the write rather than being passed by.
+int open_regular_for_lock(const std::string& name, int flags) {
+    const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENXIO) errno = EEXIST;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
+}
+
+// The lock file of `native`, for locking only. Two clerks of one folder run
 // under two users: each must lock the one file whichever of them made it.
 // It is made writable for every user, whatever the umask, and one this user
 // may not write (made by an earlier client under the umask) is opened for
-// reading, which locks all the same. -1 when there is none to open.
-int open_lock_file(const std::string& target) {
-    const std::string name = lock_name(target);
+// reading, which locks all the same. -1 when there is none to open; errno
+// EEXIST when something that is no regular file holds its name.
+int open_lock_file(const std::string& native) {
+    const std::string name = lock_name(native);
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
         ::fchmod(fd, 0666);
         return fd;
     }
-    fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (errno != EEXIST) return -1;
+    fd = open_regular_for_lock(name, O_RDWR);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = open_regular_for_lock(name, O_RDONLY);
     return fd;
 }
 
@@ -434,9 +463,13 @@ int open_lock_file(const std::string& target) {
 // fails on its own.
 class WriterLock {
 public:
-    explicit WriterLock(const std::string& target) {
-        fd_ = open_lock_file(target);
-        if (fd_ < 0) fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    WriterLock(const std::string& native, const std::string& target) {
+        fd_ = open_lock_file(native);
+        // A lock file that is no file (a FIFO another user left) is no
+        // lock: the write fails rather than go on unlocked or wait.
+        if (fd_ < 0 && errno == EEXIST) return;
+        if (fd_ < 0) fd_ = open_regular_for_lock(target, O_RDONLY);
+        if (fd_ < 0 && errno == EEXIST) return;
         if (fd_ < 0) {
             held_ = true;
             return;
@@ -504,7 +537,9 @@ int ChangeProfileString(const nstring& file, const nstring& section, const nstri
     if (k[0] == '[' || k[0] == ';') return -1; // would read back as a section or a comment
 
     const std::string native = native_path(*file);
-    const WriterLock lock(write_target(native));
+    const std::optional<std::string> target = write_target(native);
+    if (!target) return -1;
+    const WriterLock lock(native, *target);
     if (!lock) return -1;
     // Read under the lock: what another writer stored a moment ago stays.
     bool missing = false;

@@ -16,15 +16,23 @@
 
 #include "runtime/value.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
 
 namespace rt {
 
+// The largest INI file read or written: a real one (velotra.ini, an update
+// descriptor) holds a few short lines, and a larger one is never held. A
+// file past it, or one that is no regular file (a FIFO, a device, a link to
+// one), reads as holding no key and is never written; neither is waited
+// for.
+inline constexpr std::size_t max_profile_bytes = std::size_t{1} << 20;
+
 // The value exactly as stored, spaces included ("key=" gives ""); the
-// default only when the file, the section or the key is missing. A null
-// argument gives null.
+// default only when the file, the section or the key is missing (or the
+// file cannot be read, as above). A null argument gives null.
 nstring ProfileString(const nstring& file, const nstring& section, const nstring& key, const nstring& default_value);
 // The same reading, on the bytes of an INI text already in memory.
 nstring ProfileStringText(const std::string& text, const nstring& section, const nstring& key,
@@ -37,12 +45,16 @@ nstring ProfileStringText(const std::string& text, const nstring& section, const
 // ("]" in a section, "=" in a key), a value holding CR or LF, or a file that
 // cannot be read or written (a file without write permission included). The
 // file is replaced whole through a new file beside it, keeping its mode; a
-// symbolic link is written through to its target; a failure leaves it as it was.
+// symbolic link is written through to its target only when the writer or
+// the owner of the link's folder owns the link (as the kernel's
+// protected_symlinks has it), and is refused otherwise; a failure leaves it
+// as it was.
 //
 // One writer at a time, whatever the thread or the process: each write holds
-// an advisory lock on ".<name>.lock" beside the file (the file itself where
-// its folder takes no new file) from its read of the file to its rename, so
-// that two clients of one program folder never undo each other's keys. A
+// an advisory lock on ".<name>.lock" beside the file's name (the file itself
+// where its folder takes no new file) from its read of the file to its
+// rename, so that two clients of one program folder never undo each other's
+// keys. A lock name held by anything but a regular file fails the write. A
 // write that cannot have the lock within a few seconds answers -1 and
 // leaves the file as it was. A NUL in a name or the value, or a character
 // the file's encoding cannot hold, is refused too.

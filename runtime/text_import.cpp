@@ -1,32 +1,20 @@
 #include "runtime/text_import.h"
 
 #include "runtime/cellvalue.h"
+#include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/path.h"
 #include "runtime/strings.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rt::import {
-
-namespace {
-std::atomic<std::size_t> g_cell_bound{max_cells};
-std::atomic<std::size_t> g_piece_bytes{std::size_t{1} << 20};
-std::atomic<std::size_t> g_import_budget{max_import_bytes};
-} // namespace
-std::size_t cell_bound() { return g_cell_bound.load(); }
-std::size_t set_cell_bound(std::size_t cells) { return g_cell_bound.exchange(cells); }
-std::size_t set_piece_bytes(std::size_t bytes) { return g_piece_bytes.exchange(bytes); }
-std::size_t import_budget() { return g_import_budget.load(); }
-std::size_t set_import_budget(std::size_t bytes) { return g_import_budget.exchange(bytes); }
 
 namespace {
 
@@ -336,11 +324,18 @@ private:
 // needed where the file has fewer bytes than the rows the store can still
 // take (a line taking at least one): such a file is held, a few megabytes,
 // and weighed as the import cuts it.
-std::int32_t weigh_file(int fd, std::size_t file_bytes, bool csv, std::size_t left) {
+std::int32_t weigh_file(int fd, std::size_t file_bytes, bool csv, std::size_t left, std::size_t piece_bytes) {
     if (file_bytes <= left) return 0;
-    const std::size_t piece = std::max<std::size_t>(g_piece_bytes.load(), 4);
+    const std::size_t piece = std::max<std::size_t>(piece_bytes, 4);
     std::vector<char> buffer(piece);
-    ssize_t n = read_some(fd, buffer.data(), piece);
+    // Only the size the open found is weighed, as only that much is read.
+    std::size_t unread = file_bytes;
+    const auto next = [&] {
+        const ssize_t got = read_some(fd, buffer.data(), std::min(piece, unread));
+        if (got > 0) unread -= static_cast<std::size_t>(got);
+        return got;
+    };
+    ssize_t n = next();
     if (n <= 0) return 0;
     // The byte-order mark says how to read the rest.
     const std::string_view head(buffer.data(), static_cast<std::size_t>(n));
@@ -363,9 +358,9 @@ std::int32_t weigh_file(int fd, std::size_t file_bytes, bool csv, std::size_t le
         if (tally.nul()) return not_text;
         if (tally.too_long()) return too_large;
         if (tally.lines_so_far() > left && (!csv || tally.csv_rows_so_far() > left)) return too_large;
-        if (static_cast<std::size_t>(n) < piece) break;
+        if (static_cast<std::size_t>(n) < piece || unread == 0) break;
         from = 0;
-        n = read_some(fd, buffer.data(), piece);
+        n = next();
         if (n <= 0) break;
     }
     if (tally.lines() <= left) return 0;
@@ -392,7 +387,7 @@ std::int32_t cut_text(const char* data, std::size_t size, const Layout& layout,
     // field may hold line breaks, and counted as the import cuts it only
     // where the bound would refuse it.
     std::size_t lines = line_count(data, size);
-    const std::size_t room = cell_bound() / static_cast<std::size_t>(ncols);
+    const std::size_t room = layout.cells / static_cast<std::size_t>(ncols);
     if (held <= room && layout.csv && lines > room - held) lines = csv_row_count(data, data + size);
     if (held > room || lines > room - held) return too_large;
     // Room for every line at once, so a sheet of 50,000 rows is not moved
@@ -479,41 +474,36 @@ std::int32_t cut_text(const char* data, std::size_t size, const Layout& layout,
     return added;
 }
 
-std::int32_t read_file(const std::string& filename, std::size_t rows_left, std::string& content, Layout& layout) {
-    const std::string native = native_path(filename);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return cannot_open;
-    if (static_cast<std::uintmax_t>(st.st_size) > max_file_bytes) return too_large;
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return cannot_open;
-    // The kind of a file is its name's ending, as the desktop has it.
-    const bool csv = filename.size() >= 4 && Lower(Right(filename, 4)) == ".csv";
-    if (const std::int32_t code = weigh_file(fd, static_cast<std::size_t>(st.st_size), csv, rows_left); code != 0) {
+std::int32_t read_file(const std::string& filename, std::size_t rows_left, const Limits& limits, std::string& content,
+                       Layout& layout) {
+    const RegularFile file = OpenRegular(native_path(filename));
+    if (file.as != Opened::regular) return cannot_open;
+    const int fd = file.fd;
+    const auto refuse = [fd](std::int32_t code) {
         ::close(fd);
         return code;
-    }
-    if (::lseek(fd, 0, SEEK_SET) != 0 || ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return read_error;
-    }
-    content.assign(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < content.size()) {
-        const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-        if (n < 0) {
-            ::close(fd);
-            return read_error;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    };
+    // The size is the one the open file had: what the text is held in is
+    // never sized again from a file that another program may resize.
+    if (file.size > max_file_bytes) return refuse(too_large);
+    const auto size = static_cast<std::size_t>(file.size);
+    // The kind of a file is its name's ending, as the desktop has it.
+    const bool csv = filename.size() >= 4 && Lower(Right(filename, 4)) == ".csv";
+    if (const std::int32_t code = weigh_file(fd, size, csv, rows_left, limits.piece_bytes); code != 0)
+        return refuse(code);
+    if (limits.before_read) limits.before_read();
+    if (::lseek(fd, 0, SEEK_SET) != 0) return refuse(read_error);
+    content.assign(size, '\0');
+    const ssize_t got = read_some(fd, content.data(), size);
     ::close(fd);
-    if (got != content.size()) return read_error; // cut short while reading
+    // Cut short while it was read; one that grew is read as it was weighed.
+    if (got < 0 || static_cast<std::size_t>(got) != size) return read_error;
     if (content.empty()) return empty_source;
     layout = Layout{};
     layout.csv = csv;
     layout.max_line_bytes = max_line_bytes;
-    layout.budget = import_budget();
+    layout.budget = limits.budget;
+    layout.cells = limits.cells;
     return decode_marked(content, layout);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,18 +52,19 @@ inline constexpr std::size_t max_file_bytes = std::size_t{512} << 20;
 // gigabyte: it takes 15 million numbers a line each, with the file they
 // come from, or 6.7 million lines of 30 digits.
 inline constexpr std::size_t max_import_bytes = std::size_t{768} << 20;
-// The bound a store's text import holds to: max_cells, unless a test lowers
-// it to try the bound on small texts. Answers the bound it replaced.
-std::size_t cell_bound();
-std::size_t set_cell_bound(std::size_t cells);
-// The budget a file import and a paste hold to: max_import_bytes, unless a
-// test lowers it to try it on small texts. Answers the budget it replaced.
-std::size_t import_budget();
-std::size_t set_import_budget(std::size_t bytes);
-// The pieces a file past the store's room is weighed in while it is read: a
-// megabyte, unless a test makes them small to cut a small file in many
-// places. Answers the size it replaced.
-std::size_t set_piece_bytes(std::size_t bytes);
+// The bounds an import holds to: the defaults above for the client; a
+// test or a fuzz target hands its own, lower ones to try them on small
+// texts.
+struct Limits {
+    std::size_t cells = max_cells;         // cells a store may hold after the import
+    std::size_t budget = max_import_bytes; // what a file import or a paste may cost
+    // The pieces a file past the store's room is weighed in while it is
+    // read; a test makes them small to cut a small file in many places.
+    std::size_t piece_bytes = std::size_t{1} << 20;
+    // Called between the weighing of a file and the read of its text, so
+    // that a test can change the file just there; empty for the client.
+    std::function<void()> before_read;
+};
 
 // How a text is cut: tab-separated lines, or comma-separated values;
 // `unheld_marks` when it was converted from Unicode and may hold marks of
@@ -71,12 +73,13 @@ struct Layout {
     bool csv = false;
     bool unheld_marks = false;
     std::size_t max_line_bytes = SIZE_MAX; // a longer line or CSV row: too_large
-    std::size_t budget = SIZE_MAX;         // what the rows may cost (import_budget()): too_large
+    std::size_t budget = SIZE_MAX;         // what the rows may cost (Limits::budget): too_large
+    std::size_t cells = max_cells;         // what the store may hold after the cut: too_large
 };
 
 // Cuts a text into rows of the columns `defs` describes, appending each
 // row's cells to `cols` (one vector per column, each `held` cells long on
-// entry), the store's room for rows given by cell_bound(). The rows added,
+// entry), the store's room for rows given by layout.cells. The rows added,
 // or a code; on a code every vector is cut back to `held` cells.
 std::int32_t cut_text(const char* data, std::size_t size, const Layout& layout,
                       const std::vector<const ColumnDef*>& defs, std::vector<std::vector<Any>>& cols, std::size_t held);
@@ -85,7 +88,10 @@ std::int32_t cut_text(const char* data, std::size_t size, const Layout& layout,
 // the layout to cut it by: the kind from its name's ending, a byte-order
 // mark's encoding converted. A file that would make more than `rows_left`
 // rows, or holds a longer line than max_line_bytes, is refused while it is
-// read. 0, or a code.
-std::int32_t read_file(const std::string& filename, std::size_t rows_left, std::string& content, Layout& layout);
+// read. Only a regular file is read, and its size is taken once, from the
+// open file: one that changes meanwhile is read up to that size (a file cut
+// shorter is a read_error). 0, or a code.
+std::int32_t read_file(const std::string& filename, std::size_t rows_left, const Limits& limits, std::string& content,
+                       Layout& layout);
 
 } // namespace rt::import

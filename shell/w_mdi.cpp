@@ -33,6 +33,9 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 w_mdi* g_current = nullptr;
 } // namespace
@@ -467,8 +470,14 @@ int w_mdi::wf_update() {
 
     // An extracted file has no execute bit; the launcher could not start it.
     std::error_code ec;
-    std::filesystem::permissions(rt::native_path(ls_target), std::filesystem::perms(0755),
-                                 std::filesystem::perm_options::replace, ec);
+    const std::string native_target = rt::native_path(ls_target);
+    std::filesystem::permissions(native_target, std::filesystem::perms(0755), std::filesystem::perm_options::replace,
+                                 ec);
+    // In a program folder a group shares, the next clerk may replace it too.
+    if (const int fd = ::open(native_target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        rt::ShareWithFolderGroup(fd, native_target);
+        ::close(fd);
+    }
     for (int i = 0; i < 3; ++i) QApplication::beep();
     if (ec || gnv_app->pub_f_set_sysvar("cfg", "run", ls_exe) != 1) {
         // Nothing would ever start it: the program folder stays as it was.

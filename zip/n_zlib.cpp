@@ -116,18 +116,9 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 // ---- the file system edge --------------------------------------------------
-// A folder is no file: opening one for reading fails, as it does for the
-// runtime's file functions.
-int open_for_reading(const std::string& program_path) {
-    int fd = ::open(rt::native_path(program_path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+// Only a regular file opens for reading, never waited for: a folder, a FIFO
+// or a device fails, as it does for the runtime's file functions.
+int open_for_reading(const std::string& program_path) { return rt::OpenRegular(rt::native_path(program_path)).fd; }
 
 // The output of an extraction goes through rt::ReplaceFile: the entry is
 // written into a new file beside the target, which replaces it only once
@@ -537,10 +528,12 @@ std::string n_zlib::of_directory(const std::string& as_filename) {
 
 n_zlib::unzfile n_zlib::of_unzopen(const std::string& as_filename) {
     std::string native = rt::native_path(as_filename);
+    // A FIFO or a device is no archive, and must not hold the client in its open.
+    const bool regular = rt::IsRegularFile(native);
     zlib_filefunc64_def files;
     fill_fopen64_filefunc(&files);
-    unzFile uf = unzOpen2_64(native.c_str(), &files);
-    if (!uf) {
+    unzFile uf = regular ? unzOpen2_64(native.c_str(), &files) : nullptr;
+    if (!uf && regular) {
         // An archive without entries opens only with a byte in front of it.
         fill_padded_archive_io(&files);
         uf = unzOpen2_64(native.c_str(), &files);

@@ -1,5 +1,6 @@
 #include "runtime/sheet/spreadsheet.h"
 
+#include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/sheet/compound_file.h"
 #include "runtime/sheet/limits.h"
@@ -70,10 +71,18 @@ std::unique_ptr<Workbook> open_compound(const std::string& native_path, const Co
 
 } // namespace
 
-Format sniff(const std::string& native_path) { return decide(native_path, nullptr); }
+Format sniff(const std::string& native_path) {
+    return IsRegularFile(native_path) ? decide(native_path, nullptr) : Format::unknown;
+}
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::string& error, CellText text,
                                          const ReadLimits& limits) {
+    // A FIFO or a device (or a link to one) is no workbook, and its open
+    // must not wait for a writer that never comes.
+    if (!IsRegularFile(native_path)) {
+        error = reason(Reason::cannot_open);
+        return nullptr;
+    }
     try {
         std::unique_ptr<CompoundFile> compound;
         switch (const Format format = decide(native_path, &compound)) {

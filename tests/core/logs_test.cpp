@@ -1,6 +1,7 @@
 // Daily log, debug files and the piece-wise file helpers.
 #include "core/f_filewrite.h"
 #include "core/n_cst_manager.h"
+#include "runtime/ui/window.h"
 
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scripted.h"
@@ -91,6 +92,29 @@ TEST_F(Logs, EntriesReachTheDaysFileAsItIsNow) {
 TEST_F(Logs, LogWriterNeverCreatesTheFolder) {
     m.uf_file_log("lost", true);
     EXPECT_FALSE(dir.exists("log"));
+}
+
+// An entry the client cannot write (the day's name held by what it cannot
+// write: here a folder, which even root cannot) is told to the clerk once
+// for that file, and after the work under way: posted, never shown from
+// within the write, which may run as the display goes.
+TEST_F(Logs, ALostEntryIsToldOnceForItsFile) {
+    testing_support::RecordedBoxes boxes;
+    dir.write("log/2024-03-09.txt/.keep", "");
+    m.uf_file_log("one", true);
+    m.uf_file_log("two", true);
+    m.uf_file_log("three", false);
+    EXPECT_TRUE(boxes.shown().empty());
+    rt::Yield();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.find(path("log\\2024-03-09.txt")), std::string::npos);
+    EXPECT_EQ(boxes.shown()[0].icon, rt::Icon::Exclamation);
+
+    clock.set({2024, 3, 10, 8, 0, 0, 0});
+    m.uf_file_log("the next day", true);
+    rt::Yield();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(dir.exists("log/2024-03-10.txt"));
 }
 
 TEST_F(Logs, TestWriteOnlyInDevelopmentEnvironment) {

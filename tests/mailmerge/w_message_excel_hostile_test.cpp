@@ -5,6 +5,9 @@
 #include "runtime/sheet/sheet_reason.h"
 #include "tests/mailmerge/mailmerge_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // One cell in each of `rows` rows, at `column` (from 1), over a heading in A1.
@@ -43,5 +46,28 @@ TEST_F(MailMerge, WorkbooksThatWouldTakeGigabytesAreRefusedOnBothRoads) {
                                            rt::sheet::reason(rt::sheet::Reason::too_large)},
                   box_texts());
         EXPECT_EQ(c.oledb ? dir.program() : std::string(), ini("local_var", "FilePos"));
+    }
+}
+
+// A FIFO chosen in 导入Excel, through a link the dialog lists to a hidden
+// one: on either road the box for a file that cannot be opened comes at
+// once, never an open that waits for a writer (an alarm ends the test
+// program if one does).
+TEST_F(MailMerge, AFifoChosenAsAWorkbookIsAnsweredAtOnce) {
+    ASSERT_EQ(::mkfifo(native(".list.xlsx").c_str(), 0644), 0);
+    std::filesystem::create_symlink(".list.xlsx", native("list.xlsx"));
+    w_message_excel& sheet = open_sheet();
+    sheet.sle_sheetname.set_text("Data");
+    for (const bool oledb : {false, true}) {
+        SCOPED_TRACE(oledb ? "OLE DB" : "automation");
+        sheet.cbx_unoffice.set_checked(oledb);
+        ::alarm(30);
+        load(sheet, "list.xlsx");
+        ::alarm(0);
+        EXPECT_EQ(0, sheet.dw_list.RowCount());
+        const std::vector<std::string> texts = box_texts();
+        ASSERT_EQ(1u, texts.size());
+        EXPECT_EQ(0u, texts[0].find("读取文件 " + program_path("list.xlsx") + "\n"));
+        EXPECT_NE(std::string::npos, texts[0].find(rt::sheet::reason(rt::sheet::Reason::cannot_open)));
     }
 }

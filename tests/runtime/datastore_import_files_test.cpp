@@ -195,18 +195,18 @@ TEST(DataStoreImportFile, LineEndsPastTheCellBoundAreRefusedBeforeARowIsMade) {
     EXPECT_EQ(3, ds.RowCount());
 }
 
-// The bound lowered for one test, and put back.
-struct CellBound {
-    explicit CellBound(std::size_t cells) : previous(rt::import::set_cell_bound(cells)) {}
-    ~CellBound() { rt::import::set_cell_bound(previous); }
-    std::size_t previous;
-};
+// The store's bound lowered for one import.
+rt::import::Limits cell_bound(std::size_t cells) {
+    rt::import::Limits limits;
+    limits.cells = cells;
+    return limits;
+}
 
 // A number file far past the bound is refused while it is read, never held
 // whole: files of tens of megabytes, each read with less memory to spare
 // than its size, in plain text, as comma-separated values and in UTF-16.
 TEST(DataStoreImportFile, AFileFarPastTheBoundIsRefusedWithoutBeingHeld) {
-    const CellBound bound(2 * 65536);
+    const rt::import::Limits bound = cell_bound(2 * 65536);
     const std::size_t lines = 5'000'000; // 65 MB of "13800138000" CR LF
     testing_support::TempProgramFolder folder;
     const auto write = [&](const char* name, const std::string& mark, const std::string& line) {
@@ -224,7 +224,7 @@ TEST(DataStoreImportFile, AFileFarPastTheBoundIsRefusedWithoutBeingHeld) {
         ASSERT_GT(std::filesystem::file_size(folder.native() / name), 48u << 20);
         const int outcome = testing_support::run_within_memory(48u << 20, [&] {
             rt::DataStore ds(two_columns());
-            return ds.ImportFile(std::string(name)) == rt::import::too_large && ds.RowCount() == 0;
+            return ds.ImportFile(std::string(name), bound) == rt::import::too_large && ds.RowCount() == 0;
         });
         EXPECT_EQ(outcome, 0);
     }
@@ -235,7 +235,7 @@ TEST(DataStoreImportFile, AFileFarPastTheBoundIsRefusedWithoutBeingHeld) {
 // the rows the store takes is imported and one row more is refused.
 TEST(DataStoreImportFile, RowsAreCountedAcrossThePiecesAFileIsReadIn) {
     const std::size_t room = 600'000; // rows of a two-column store: files past a megabyte
-    const CellBound bound(2 * room);
+    const rt::import::Limits bound = cell_bound(2 * room);
     // A first line, then CR LFs: after "1" one is cut by the first piece's
     // end in a GBK file, after "12" in a UTF-16 one.
     const auto crlf = [](std::size_t rows, const char* first = "1") {
@@ -268,7 +268,7 @@ TEST(DataStoreImportFile, RowsAreCountedAcrossThePiecesAFileIsReadIn) {
         ASSERT_GT(c.bytes.size(), 1u << 20);
         folder.write(c.file, c.bytes);
         rt::DataStore ds(two_columns());
-        EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file)));
+        EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file), bound));
         EXPECT_EQ(std::max(c.result, 0), ds.RowCount());
     }
 }
@@ -325,10 +325,9 @@ TEST(DataStoreImportFile, ALineLongerThanAnyRowRefusesTheFile) {
         // Every line here takes ten bytes or more: room for its rows, fewer than its bytes.
         for (const std::size_t room : {rt::import::max_cells / 2, c.bytes.size() / 10}) {
             SCOPED_TRACE(room);
-            const CellBound bound(2 * room);
             rt::DataStore ds(two_columns());
             ASSERT_EQ(1, ds.InsertRow(0)); // a refused file leaves the rows there
-            EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file)));
+            EXPECT_EQ(c.result, ds.ImportFile(std::string(c.file), cell_bound(2 * room)));
             EXPECT_EQ(1 + std::max(c.result, 0), ds.RowCount());
         }
     }
@@ -384,11 +383,10 @@ TEST(DataStoreImportFile, LineLengthsNeverDecideWhetherAListIsRead) {
         SCOPED_TRACE(c.file);
         folder.write(c.file, c.bytes);
         const auto lines = static_cast<std::int32_t>(std::count(c.bytes.begin(), c.bytes.end(), '\n'));
-        const CellBound bound(2 * static_cast<std::size_t>(lines));
-        const std::size_t piece = rt::import::set_piece_bytes(c.piece);
+        rt::import::Limits limits = cell_bound(2 * static_cast<std::size_t>(lines));
+        limits.piece_bytes = c.piece;
         rt::DataStore ds(two_columns());
-        EXPECT_EQ(lines, ds.ImportFile(std::string(c.file)));
-        rt::import::set_piece_bytes(piece);
+        EXPECT_EQ(lines, ds.ImportFile(std::string(c.file), limits));
     }
 }
 
@@ -446,11 +444,8 @@ TEST(DataStoreImportFile, AnEndlessLineIsRefusedWithoutBeingHeld) {
 // lines, whose texts each take a block of their own, is refused before it
 // is held, from a file and from the clipboard alike, the rows there kept.
 TEST(DataStoreImportFile, AListIsTakenOnlyWithinWhatTheImportMayCost) {
-    struct Budget {
-        explicit Budget(std::size_t bytes) : previous(rt::import::set_import_budget(bytes)) {}
-        ~Budget() { rt::import::set_import_budget(previous); }
-        std::size_t previous;
-    } budget(std::size_t{1} << 20);
+    rt::import::Limits budget;
+    budget.budget = std::size_t{1} << 20;
     const auto list = [](const std::string& line) {
         std::string t;
         for (int i = 0; i < 10000; ++i) t += line;
@@ -474,14 +469,42 @@ TEST(DataStoreImportFile, AListIsTakenOnlyWithinWhatTheImportMayCost) {
         folder.write(c.file, c.bytes);
         rt::DataStore from_file(one_column);
         ASSERT_EQ(1, from_file.InsertRow(0));
-        EXPECT_EQ(c.result, from_file.ImportFile(std::string(c.file)));
+        EXPECT_EQ(c.result, from_file.ImportFile(std::string(c.file), budget));
         EXPECT_EQ(1 + std::max(c.result, 0), from_file.RowCount());
         if (rt::Right(c.file, 4) == ".csv") continue; // a paste is tab-separated
         auto previous = rt::set_clipboard(std::make_unique<HeldClipboard>(c.bytes));
         rt::DataStore pasted(one_column);
         ASSERT_EQ(1, pasted.InsertRow(0));
-        EXPECT_EQ(c.result, pasted.ImportClipboard());
+        EXPECT_EQ(c.result, pasted.ImportClipboard(budget));
         EXPECT_EQ(1 + std::max(c.result, 0), pasted.RowCount());
         rt::set_clipboard(std::move(previous));
+    }
+}
+
+// Another program resizes a number file while it is imported, between its
+// weighing and the read of its text: grown far past what could be held (a
+// sparse 8 GiB), it is read as it was when opened; cut short, it is a read
+// error. Neither ends the client.
+TEST(DataStoreImportFile, AFileResizedWhileItIsImportedIsReadAsItWasOpened) {
+    testing_support::TempProgramFolder folder;
+    const std::string list = "13800138000\r\n13800138001\r\n13800138002\r\n";
+    const struct {
+        const char* file;
+        std::uintmax_t resized;
+        std::int32_t result;
+    } cases[] = {
+        {"grown.txt", std::uintmax_t{8} << 30, 3},
+        {"cut.txt", 13, rt::import::read_error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.write(c.file, list);
+        rt::import::Limits limits;
+        limits.before_read = [&] { std::filesystem::resize_file(folder.native() / c.file, c.resized); };
+        const int outcome = testing_support::run_within_memory(64u << 20, [&] {
+            rt::DataStore ds(two_columns());
+            return ds.ImportFile(std::string(c.file), limits) == c.result && ds.RowCount() == std::max(c.result, 0);
+        });
+        EXPECT_EQ(outcome, 0);
     }
 }

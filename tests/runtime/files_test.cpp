@@ -1,13 +1,18 @@
 #include "runtime/files.h"
 
 #include "runtime/gbk.h"
+#include "runtime/profile.h"
+#include "tests/support/in_child.h"
+#include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +109,155 @@ TEST_F(Files, FailuresAnswerMinusOne) {
     rt::FileClose(f);
     EXPECT_EQ(rt::FileRead(f, piece), -1); // closed
     EXPECT_EQ(rt::FileLength("missing.txt"), -1);
+}
+
+// A FIFO (with no writer, as another user may leave one), a link to one,
+// and links to devices: no open waits for them and none opens, for reading
+// or writing, by name or through the log; a link to a regular file still
+// reads. Run in a child that an alarm ends, as an open that waits never
+// returns.
+TEST_F(Files, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(::mkfifo((dir.native() / "pipe.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((dir.native() / ".hidden").c_str(), 0644), 0);
+    fs::create_symlink(".hidden", dir.native() / "list.xlsx");
+    fs::create_symlink("/dev/zero", dir.native() / "zero.ini");
+    fs::create_symlink("/dev/null", dir.native() / "null.txt");
+    dir.write("plain.txt", "plain");
+    fs::create_symlink("plain.txt", dir.native() / "linked.txt");
+    const int outcome = testing_support::run_in_child(10, [&] {
+        bool right = true;
+        const auto check = [&](bool ok, const std::string& what) {
+            if (!ok) std::fprintf(stderr, "wrong: %s\n", what.c_str());
+            right = right && ok;
+        };
+        for (const char* name : {"pipe.txt", "list.xlsx", "zero.ini", "null.txt"}) {
+            const std::string native = (dir.native() / name).string();
+            check(rt::FileOpen(name, FileMode::StreamMode) == -1, std::string("read ") + name);
+            check(rt::FileOpen(name, FileMode::LineMode, FileAccess::Write) == -1, std::string("append ") + name);
+            check(rt::FileOpen(name, FileMode::LineMode, FileAccess::Write, FileLock::LockWrite, WriteMode::Replace) ==
+                      -1,
+                  std::string("replace ") + name);
+            rt::AppendLog log;
+            check(log.append(name, "entry") == -1, std::string("log ") + name);
+            check(rt::OpenRegular(native).as == rt::Opened::not_regular, std::string("OpenRegular ") + name);
+            std::string text;
+            check(rt::ReadRegular(native, 1 << 20, text) == rt::ReadWhole::not_regular,
+                  std::string("ReadRegular ") + name);
+            if (std::string(name) == "pipe.txt")
+                check(rt::ReplaceFile(native, [](const rt::FileSink& put) { return put("x", 1); }) ==
+                          rt::Replaced::not_opened,
+                      "ReplaceFile pipe.txt");
+        }
+        const rt::RegularFile linked = rt::OpenRegular((dir.native() / "linked.txt").string());
+        check(linked.as == rt::Opened::regular && linked.size == 5, "a link to a file");
+        if (linked.fd >= 0) ::close(linked.fd);
+        check(rt::OpenRegular((dir.native() / "linked.txt").string(), false).as == rt::Opened::not_regular,
+              "a link not followed");
+        check(rt::OpenRegular((dir.native() / "missing.txt").string()).as == rt::Opened::missing, "missing");
+        return right;
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(dir.read("plain.txt"), "plain");
+}
+
+// ReadRegular holds at most its bound: a sparse file of 2 GiB is refused
+// with a few megabytes to spare, a file of the bound is read and one byte
+// more refused.
+TEST_F(Files, ReadRegularHoldsNoMoreThanItsBound) {
+    { std::ofstream out(dir.native() / "huge.ini", std::ios::binary); }
+    std::filesystem::resize_file(dir.native() / "huge.ini", std::uint64_t{2} << 30);
+    EXPECT_EQ(testing_support::run_within_memory(16u << 20,
+                                                 [&] {
+                                                     std::string text;
+                                                     return rt::ReadRegular((dir.native() / "huge.ini").string(),
+                                                                            1 << 20, text) == rt::ReadWhole::too_large;
+                                                 }),
+              0);
+    dir.write("at.ini", std::string(4096, 'a'));
+    std::string text;
+    EXPECT_EQ(rt::ReadRegular((dir.native() / "at.ini").string(), 4096, text), rt::ReadWhole::done);
+    EXPECT_EQ(text, std::string(4096, 'a'));
+    EXPECT_EQ(rt::ReadRegular((dir.native() / "at.ini").string(), 4095, text), rt::ReadWhole::too_large);
+    EXPECT_EQ(rt::ReadRegular((dir.native() / "none.ini").string(), 4095, text), rt::ReadWhole::missing);
+}
+
+// What the client makes in a folder a group may write (an administrator's
+// 2775) takes the group's write permission whatever the umask, and folders
+// also the set-group-ID bit; in a folder of its own it keeps the umask's
+// mode. Files that were there keep theirs.
+TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
+    namespace fs = std::filesystem;
+    const auto mode_of = [&](const std::string& relative) {
+        struct stat st {};
+        return ::stat((dir.native() / relative).c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const struct {
+        mode_t umask, folder, file, subfolder;
+    } cases[] = {
+        {022, 02775, 0664, 02775}, {077, 02775, 0660, 02770}, {002, 02775, 0664, 02775},
+        {022, 0755, 0644, 0755},   {077, 0700, 0600, 0700},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "f" + std::to_string(++n);
+        SCOPED_TRACE(folder);
+        fs::create_directory(dir.native() / folder);
+        ASSERT_EQ(::chmod((dir.native() / folder).c_str(), c.folder), 0);
+        dir.write(folder + "/kept.txt", "kept");
+        ASSERT_EQ(::chmod((dir.native() / folder / "kept.txt").c_str(), 0644), 0);
+        const mode_t before = ::umask(c.umask);
+        const int f = rt::FileOpen(folder + "\\velotra.ini", FileMode::StreamMode, FileAccess::Write);
+        rt::FileClose(f);
+        rt::AppendLog log;
+        EXPECT_EQ(log.append(folder + "\\day.txt", "entry"), 1);
+        EXPECT_EQ(rt::ReplaceFile((dir.native() / folder / "new.ini").string(),
+                                  [](const rt::FileSink& put) { return put("x", 1); }),
+                  rt::Replaced::done);
+        EXPECT_EQ(rt::CreateDirectory(folder + "\\log"), 1);
+        EXPECT_EQ(rt::CreateDirectory(folder + "\\update\\"), 1); // as the frame makes it
+        int kept = rt::FileOpen(folder + "\\kept.txt", FileMode::StreamMode, FileAccess::Write);
+        rt::FileClose(kept);
+        ::umask(before);
+        EXPECT_GT(f, 0);
+        for (const char* made : {"velotra.ini", "day.txt", "new.ini"})
+            EXPECT_EQ(mode_of(folder + "/" + made), c.file) << made;
+        EXPECT_EQ(mode_of(folder + "/log"), c.subfolder);
+        EXPECT_EQ(mode_of(folder + "/update"), c.subfolder);
+        EXPECT_EQ(mode_of(folder + "/kept.txt"), 0644u);
+    }
+}
+
+// Two clerks of one group share a program folder (2775, of the group): what
+// the first makes under the umask 022 - velotra.ini, log/ and the day's log
+// - the second, another user of the group, writes too.
+TEST_F(Files, ASecondClerkOfTheGroupWritesWhatTheFirstMade) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+    ASSERT_EQ(::chmod(dir.native().c_str(), 0755), 0);
+    fs::create_directory(dir.native() / "shared");
+    const std::string shared = (dir.native() / "shared").string();
+    ASSERT_EQ(::chown(shared.c_str(), 0, testing_support::other_group), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    const mode_t before = ::umask(022);
+    EXPECT_EQ(rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "first"), 1);
+    EXPECT_EQ(rt::CreateDirectory("shared\\log"), 1);
+    rt::AppendLog first;
+    EXPECT_EQ(first.append("shared\\log\\day.txt", "first"), 1);
+    first.close();
+    const int second = testing_support::run_in_child(
+        20,
+        [] {
+            ::umask(022);
+            rt::AppendLog log;
+            return rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "second") == 1 &&
+                   log.append("shared\\log\\day.txt", "second") == 1;
+        },
+        testing_support::other_user, testing_support::other_group);
+    ::umask(before);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(rt::ProfileString("shared\\velotra.ini", "cfg", "userid", ""), "second");
+    EXPECT_EQ(dir.read("shared/log/day.txt"), "first\r\nsecond\r\n");
 }
 
 TEST_F(Files, LocksHoldBetweenFileNumbers) {

@@ -2,6 +2,7 @@
 
 #include "runtime/gbk.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/in_child.h"
 #include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 #include "tests/support/tree_files.h"
@@ -196,6 +197,80 @@ TEST_F(Profile, WritesOnlyWhatTheUserMayWriteAndKeepsLinksAndModes) {
     EXPECT_EQ(rt::SetProfileString("linked.ini", "cfg", "run", "b"), 1);
     EXPECT_TRUE(fs::is_symlink(dir.native() / "linked.ini"));
     EXPECT_EQ(dir.read("settings/real.ini"), "[cfg]\r\nrun=b\r\n");
+    EXPECT_FALSE(dir.exists("settings/.real.ini.lock")); // the lock stays beside the name written
+    EXPECT_TRUE(dir.exists(".linked.ini.lock"));
+}
+
+// velotra.ini a link made by another user to a file of the clerk's (here
+// home/.profile): the write is refused and the file, and its folder, left
+// as they were, unless the link's owner owns the program folder too (who
+// could replace velotra.ini anyway), as the kernel's protected_symlinks
+// has it.
+TEST_F(Profile, ALinkAnotherUserMadeIsNeverWrittenThrough) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+    const std::string profile = "PATH=/usr/bin\n";
+    dir.write("home/.profile", profile);
+    fs::remove(dir.native() / ini);
+    fs::create_symlink("home/.profile", dir.native() / ini);
+    ASSERT_EQ(::lchown((dir.native() / ini).c_str(), testing_support::other_user, testing_support::other_group), 0);
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "x"), -1);
+    EXPECT_EQ(dir.read("home/.profile"), profile);
+    EXPECT_FALSE(dir.exists("home/..profile.lock"));
+    EXPECT_TRUE(fs::is_symlink(dir.native() / ini));
+
+    ASSERT_EQ(::chown(dir.native().c_str(), testing_support::other_user, testing_support::other_group), 0);
+    EXPECT_EQ(rt::SetProfileString(ini, "cfg", "run", "x"), 1);
+    EXPECT_EQ(dir.read("home/.profile"), profile + "[cfg]\n" + "run=x\n");
+    ASSERT_EQ(::chown(dir.native().c_str(), 0, 0), 0);
+}
+
+// velotra.ini a FIFO (no writer ever comes), a link to a device, or far
+// larger than any INI file: a read answers the default and a write -1, at
+// once, without holding the file, and a regular file stays as it was.
+TEST_F(Profile, AnIniThatIsNoFileOrTooLargeIsNeitherWaitedForNorHeld) {
+    namespace fs = std::filesystem;
+    const auto untouchable = [&] {
+        return rt::ProfileString(ini, "cfg", "run", "DEF") == "DEF" &&
+               rt::SetProfileString(ini, "cfg", "run", "x") == -1;
+    };
+    fs::remove(dir.native() / ini);
+    ASSERT_EQ(::mkfifo((dir.native() / ini).c_str(), 0644), 0);
+    EXPECT_EQ(testing_support::run_in_child(10, untouchable), 0);
+    fs::remove(dir.native() / ini);
+    fs::create_symlink("/dev/zero", dir.native() / ini);
+    EXPECT_EQ(testing_support::run_in_child(10, untouchable), 0);
+    fs::remove(dir.native() / ini);
+
+    // Just past the bound, a real section first; and 2 GiB that take no disk.
+    std::string past = "[cfg]\r\nrun=velotra\r\n";
+    past += std::string(rt::max_profile_bytes + 1 - past.size(), ';');
+    dir.write(ini, past);
+    EXPECT_TRUE(untouchable());
+    EXPECT_EQ(fs::file_size(dir.native() / ini), rt::max_profile_bytes + 1);
+    fs::resize_file(dir.native() / ini, std::uint64_t{2} << 30);
+    EXPECT_EQ(testing_support::run_within_memory(32u << 20, untouchable), 0);
+    EXPECT_EQ(fs::file_size(dir.native() / ini), std::uint64_t{2} << 30);
+    dir.write(ini, past.substr(0, rt::max_profile_bytes));
+    EXPECT_EQ(get("cfg", "run"), "velotra"); // one of the bound is read
+}
+
+// The lock file a FIFO that another user left (mode 0644, so that this
+// user opens it for reading only, which waits for a writer): the write
+// fails at once, for that user and for its owner alike.
+TEST_F(Profile, ALockFileThatIsNoFileFailsTheWriteAtOnce) {
+    const std::string lock_name = (dir.native() / ".velotra.ini.lock").string();
+    ASSERT_EQ(::mkfifo(lock_name.c_str(), 0644), 0);
+    const auto refused = [&] { return rt::SetProfileString(ini, "cfg", "run", "x") == -1; };
+    EXPECT_EQ(testing_support::run_in_child(10, refused), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(chmod(dir.native().c_str(), 0777), 0);
+        ASSERT_EQ(chmod((dir.native() / ini).c_str(), 0666), 0);
+        const int other =
+            testing_support::run_in_child(10, refused, testing_support::other_user, testing_support::other_group);
+        EXPECT_EQ(other, 0);
+    }
+    EXPECT_EQ(dir.read(ini), kIni);
 }
 
 // A writable INI file in a folder that takes no new file beside it (here:
@@ -293,14 +368,19 @@ TEST_F(Profile, AChangedFileIsReadAgain) {
     }
 }
 
-// A downloaded descriptor of a few keys and then millions of empty lines is
-// read key by key in the memory of its text, not of an entry per line.
+// A descriptor of a few keys and then millions of empty lines is read key
+// by key in the memory of its text, not of an entry per line: a file of
+// half a million within the bound on INI files, a text of eight million.
 TEST_F(Profile, MillionsOfEmptyLinesCostNoMemoryPerLine) {
-    std::string text = "[update]\r\nFile=a.zip\r\n";
-    text.reserve(text.size() + (16u << 20) + 32);
-    for (std::size_t i = 0; i < (8u << 20); ++i) text += "\r\n";
-    text += "Execute=b.bin\r\n";
-    dir.write(ini, text);
+    const auto descriptor = [](std::size_t bytes) {
+        std::string text = "[update]\r\nFile=a.zip\r\n";
+        const std::string last = "Execute=b.bin\r\n";
+        text.reserve(bytes);
+        while (text.size() + 2 + last.size() <= bytes) text += "\r\n";
+        return text + last;
+    };
+    const std::string file = descriptor(rt::max_profile_bytes), text = descriptor(std::size_t{16} << 20);
+    dir.write(ini, file);
     const int outcome = testing_support::run_within_memory(256u << 20, [&] {
         const bool file_ok = rt::ProfileString(ini, "update", "File", "x") == "a.zip" &&
                              rt::ProfileString(ini, "update", "Execute", "x") == "b.bin" &&
@@ -313,7 +393,7 @@ TEST_F(Profile, MillionsOfEmptyLinesCostNoMemoryPerLine) {
     // The key after the empty lines is found, and written in place.
     EXPECT_EQ(rt::SetProfileString(ini, "update", "Execute", "c.bin"), 1);
     EXPECT_EQ(get("update", "Execute"), "c.bin");
-    EXPECT_EQ(dir.read(ini).size(), text.size());
+    EXPECT_EQ(dir.read(ini).size(), file.size());
 }
 
 namespace {

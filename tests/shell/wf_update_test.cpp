@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,6 +122,24 @@ TEST_F(Update, FromTheToolToTheNewClientStartedByTheLauncher) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(wait_for(marker)) << "the new client did not start";
+}
+
+// In a program folder a group shares (2775), what the update makes takes
+// the group's write, whatever the clerk's umask: update/, the descriptor
+// and the archive there, and the new client, which stays executable.
+TEST_F(Update, WhatAnUpdateMakesInAFolderAGroupSharesTheGroupMayReplace) {
+    ASSERT_EQ(::chmod(dir.native().c_str(), 02775), 0);
+    serve_update("[update]\r\nExecute=velotra\r\n", FakeGateway::zip_archive("velotra", "#!/bin/sh\n"));
+    random.next(5);
+    const mode_t before = ::umask(022);
+    frame->wf_update();
+    ::umask(before);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"程序更新完成,请重新运行程序!"});
+    const auto mode = [&](const std::string& name) { return fs::status(dir.native() / name).permissions(); };
+    EXPECT_EQ(mode("update"), fs::perms(0775) | fs::perms::set_gid);
+    EXPECT_EQ(mode("update/update.txt"), fs::perms(0664));
+    EXPECT_EQ(mode("update/velotra_5.zip"), fs::perms(0664));
+    EXPECT_EQ(mode("velotra_5"), fs::perms(0775));
 }
 
 TEST_F(Update, TwoUpdatesInOneRun) {

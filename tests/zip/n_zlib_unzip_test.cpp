@@ -1,6 +1,7 @@
 // Listing and extraction, on archives made by Info-ZIP's zip.
 #include "runtime/path.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/in_child.h"
 #include "tests/support/tree_files.h"
 #include "tests/zip/zip_fixture.h"
 
@@ -104,6 +105,9 @@ TEST_F(UnzipTest, ArchivesThatGiveNoListing) {
         EXPECT_EQ(zlib.of_unzopen(name), nullptr);
         EXPECT_EQ(boxes.shown().back().icon, rt::Icon::StopSign);
     }
+    // A FIFO with no writer is no archive either, and is never waited for.
+    ASSERT_EQ(mkfifo(at("pipe.zip").c_str(), 0644), 0);
+    EXPECT_EQ(testing_support::run_in_child(10, [&] { return zlib.of_unzopen("pipe.zip") == nullptr; }), 0);
 }
 
 TEST_F(UnzipTest, MovesWithoutAnArchiveReportTheParameterError) {

@@ -8,6 +8,7 @@
 #include "runtime/sheet/xlsx_reader.h"
 #include "tests/runtime/sheet/encrypted_fixtures.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
+#include "tests/support/in_child.h"
 #include "tests/support/scripted.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <iterator>
 #include <map>
 #include <utility>
+
+#include <sys/stat.h>
 
 using rt::sheet::Workbook;
 
@@ -226,6 +229,27 @@ TEST_F(Spreadsheet, FormatIsTakenFromTheContentNotTheName) {
         EXPECT_EQ(nullptr, Workbook::open(file(name).string(), error)) << name;
         EXPECT_FALSE(error.empty()) << name;
     }
+}
+
+// A FIFO with no writer, chosen as a workbook by name or through a link to
+// it, and a device: each is answered at once as a file that cannot be
+// opened, never waited for.
+TEST_F(Spreadsheet, AFifoOrADeviceIsAnsweredAtOnceAsAFileThatCannotBeOpened) {
+    ASSERT_EQ(::mkfifo(file("list.xlsx").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(file(".hidden").c_str(), 0644), 0);
+    std::filesystem::create_symlink(".hidden", file("linked.xls"));
+    std::filesystem::create_symlink("/dev/zero", file("zero.xlsx"));
+    const int outcome = testing_support::run_in_child(10, [&] {
+        bool right = true;
+        for (const char* name : {"list.xlsx", "linked.xls", "zero.xlsx"}) {
+            std::string error;
+            right = right && Workbook::open(file(name).string(), error) == nullptr &&
+                    error == rt::sheet::reason(rt::sheet::Reason::cannot_open) &&
+                    rt::sheet::sniff(file(name).string()) == rt::sheet::Format::unknown;
+        }
+        return right;
+    });
+    EXPECT_EQ(outcome, 0);
 }
 
 TEST_F(Spreadsheet, DamagedSheetXmlIsAnErrorNotAPartialSuccess) {
