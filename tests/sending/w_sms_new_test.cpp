@@ -36,34 +36,6 @@
 
 namespace {
 
-class ScriptedClipboard final : public rt::Clipboard {
-public:
-    rt::nstring held;
-    rt::nstring text() override { return held; }
-    void set_text(const std::string& t) override { held = t; }
-    void clear() override { held = rt::null; }
-};
-
-class ScriptedDialog final : public rt::FileDialog {
-public:
-    struct Call {
-        std::string title, extension, filter, initdir;
-    };
-    int result = 1;
-    std::string chosen; // program path handed back on OK
-    std::vector<Call> calls;
-    int get_file_open_name(const std::string& title, std::string& pathname, std::string& filename,
-                           const std::string& extension, const std::string& filter,
-                           const std::string& initdir) override {
-        calls.push_back({title, extension, filter, initdir});
-        if (result == 1) {
-            pathname = chosen;
-            filename = chosen.substr(chosen.rfind('\\') + 1);
-        }
-        return result;
-    }
-};
-
 // Numbers 13800000000 + first .. + first + count - 1, one to a line.
 std::vector<std::string> numbers(int first, int count) {
     std::vector<std::string> out;
@@ -98,25 +70,12 @@ void select(rt::DropDownListBox& ddlb, const std::string& entry) {
 }
 
 struct SmsNew : AccountWindow {
-    ScriptedClipboard* clip = nullptr;
-    ScriptedDialog* dialog = nullptr;
-    std::unique_ptr<rt::Clipboard> old_clip;
-    std::unique_ptr<rt::FileDialog> old_dialog;
+    testing_support::ScriptedClipboard clip;
+    testing_support::ScriptedFileDialog dialog;
 
     void SetUp() override {
         AccountWindow::SetUp();
         sign_in("1000000", "乙;甲", "乙");
-        auto c = std::make_unique<ScriptedClipboard>();
-        clip = c.get();
-        old_clip = rt::set_clipboard(std::move(c));
-        auto d = std::make_unique<ScriptedDialog>();
-        dialog = d.get();
-        old_dialog = rt::set_file_dialog(std::move(d));
-    }
-    void TearDown() override {
-        rt::set_clipboard(std::move(old_clip));
-        rt::set_file_dialog(std::move(old_dialog));
-        AccountWindow::TearDown();
     }
 
     void with_window(const std::function<void(w_sms_new&)>& body) {
@@ -287,7 +246,7 @@ TEST_F(SmsNew, ModeSwitchShowsTheTypedNumbersAndKeepsBoth) {
         EXPECT_TRUE(w.mle_num.visible() && w.st_14.visible());
         EXPECT_FALSE(w.dw_list.visible());
         // The imports still fill the hidden list.
-        clip->held = "7\r\n8\r\n9";
+        clip.held = "7\r\n8\r\n9";
         w.cb_import_clipboard.button()->click();
         EXPECT_EQ(w.st_total.text(), "合计:3");
         for (int i = 0; i < 3; ++i) w.cbx_1.box()->click();
@@ -303,40 +262,40 @@ TEST_F(SmsNew, FileImportAppendsAndClipboardImportReplaces) {
     dir.write("ten.txt", lines(numbers(0, 10)));
     dir.write("five.txt", lines(numbers(10, 4)) + "13900000000\t张三");
     with_window([&](w_sms_new& w) {
-        dialog->chosen = dir.program() + "\\ten.txt";
+        dialog.chosen = dir.program() + "\\ten.txt";
         w.cb_import_file.button()->click();
         EXPECT_EQ(w.st_total.text(), "合计:10");
-        dialog->chosen = dir.program() + "\\five.txt";
+        dialog.chosen = dir.program() + "\\five.txt";
         w.cb_import_file.button()->click();
         EXPECT_EQ(w.st_total.text(), "合计:5");
         EXPECT_EQ(w.dw_list.RowCount(), 15);
         EXPECT_EQ(w.dw_list.GetItemString(15, "mobile"), "13900000000");
         // Without a stored folder the dialog starts in the program folder.
-        ASSERT_EQ(dialog->calls.size(), 2u);
-        EXPECT_EQ(dialog->calls[0].title, "文件选择");
-        EXPECT_EQ(dialog->calls[0].extension, "txt");
-        EXPECT_EQ(dialog->calls[0].filter, "txt Files (*.txt;),*.txt,All Files (*.*), *.*");
-        EXPECT_EQ(dialog->calls[0].initdir, gnv_app->appdir);
+        ASSERT_EQ(dialog.calls.size(), 2u);
+        EXPECT_EQ(dialog.calls[0].title, "文件选择");
+        EXPECT_EQ(dialog.calls[0].extension, "txt");
+        EXPECT_EQ(dialog.calls[0].filter, "txt Files (*.txt;),*.txt,All Files (*.*), *.*");
+        EXPECT_EQ(dialog.calls[0].initdir, gnv_app->appdir);
 
         // A cancelled dialog and a stored folder, taken untrimmed.
         gnv_app->pub_f_set_sysvar("local_var", "FilePos", " D:\\号码 ");
-        dialog->result = 0;
+        dialog.chosen = rt::null;
         w.cb_import_file.button()->click();
-        EXPECT_EQ(dialog->calls.back().initdir, " D:\\号码 ");
+        EXPECT_EQ(dialog.calls.back().initdir, " D:\\号码 ");
         EXPECT_EQ(w.st_total.text(), "合计:5");
         EXPECT_EQ(w.dw_list.RowCount(), 15);
 
-        clip->held = "1\r\n2\r\n3";
+        clip.held = "1\r\n2\r\n3";
         w.cb_import_clipboard.button()->click();
         EXPECT_EQ(w.st_total.text(), "合计:3");
         EXPECT_EQ(w.dw_list.RowCount(), 3);
         // A failed import shows its code and leaves the list empty.
-        clip->held = rt::null;
+        clip.held = rt::null;
         w.cb_import_clipboard.button()->click();
         EXPECT_EQ(rt::Left(w.st_total.text(), 6), "合计:-");
         EXPECT_EQ(w.dw_list.RowCount(), 0);
         // A paste of one line longer than a number file may hold is no number.
-        clip->held = std::string(rt::import::max_line_bytes + 1, '7');
+        clip.held = std::string(rt::import::max_line_bytes + 1, '7');
         w.cb_import_clipboard.button()->click();
         EXPECT_EQ(w.st_total.text(), "合计:-15");
         EXPECT_EQ(w.dw_list.RowCount(), 0);
@@ -360,13 +319,13 @@ TEST_F(SmsNew, ImportsAreOneChangeOfTheGridWhateverTheirLength) {
         for (int rows : {10, 20000}) {
             SCOPED_TRACE(rows);
             changes = 0;
-            clip->held = lines(numbers(0, rows));
+            clip.held = lines(numbers(0, rows));
             w.cb_import_clipboard.button()->click();
             EXPECT_EQ(w.dw_list.RowCount(), rows);
             EXPECT_LE(changes, 2) << "the list emptied, then filled";
         }
         changes = 0;
-        dialog->chosen = dir.program() + "\\many.txt";
+        dialog.chosen = dir.program() + "\\many.txt";
         w.cb_import_file.button()->click();
         EXPECT_EQ(w.dw_list.RowCount(), 40000);
         EXPECT_EQ(changes, 1);
@@ -841,8 +800,8 @@ TEST_F(SmsNew, ManualModeReplacesTheListEvenWhenTheSendStops) {
 TEST_F(SmsNew, MeddlingWhileBatchesGoOutChangesNothingSent) {
     // What the user could press between two batches, were it not locked.
     dir.write("more.txt", "1\r\n2\r\n");
-    dialog->chosen = dir.program() + "\\more.txt";
-    clip->held = "3";
+    dialog.chosen = dir.program() + "\\more.txt";
+    clip.held = "3";
     const std::vector<std::string> list = numbers(0, 12001);
     int runs = 0;
     with_window([&](w_sms_new& w) {
@@ -892,7 +851,7 @@ TEST_F(SmsNew, MeddlingWhileBatchesGoOutChangesNothingSent) {
         EXPECT_EQ(rt::Close(w), 1);
     });
     EXPECT_EQ(runs, 3);
-    EXPECT_TRUE(dialog->calls.empty());
+    EXPECT_TRUE(dialog.calls.empty());
     const auto requests = gateway.requests();
     ASSERT_EQ(requests.size(), 4u);
     for (std::size_t k = 0; k < 4; ++k)
@@ -906,7 +865,7 @@ TEST_F(SmsNew, LinesOfManyNumbersAreTakenWhole) {
     const std::vector<std::string> list = numbers(0, 400);
     const std::string line = joined(list, 0, list.size()); // 4799 bytes
     dir.write("one_line.txt", line + "\r\n13900000000\r\n");
-    dialog->chosen = dir.program() + "\\one_line.txt";
+    dialog.chosen = dir.program() + "\\one_line.txt";
     with_window([&](w_sms_new& w) {
         w.cb_import_file.button()->click();
         EXPECT_EQ(w.st_total.text(), "合计:2");
@@ -924,7 +883,7 @@ TEST_F(SmsNew, Screenshot) {
     store_signatures("澄渊达;岚舟汇", "澄渊达");
     with_window([&](w_sms_new& w) {
         type(w.mle_msg, "尊敬的客户，您好！本周六上午十点门店开业，凭短信到店领取礼品一份。");
-        clip->held = lines(numbers(0, 23));
+        clip.held = lines(numbers(0, 23));
         w.cb_import_clipboard.button()->click();
         EXPECT_TRUE(testing_support::save_png(w, testing_support::screenshot_path("w_sms_new")));
         w.cbx_1.box()->click();
