@@ -31,7 +31,8 @@ ScaledRun run_on_scaled_desktop(const std::string& scale, const std::string& fil
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
     env.insert("QT_SCALE_FACTOR", QString::fromStdString(scale));
-    for (const auto& [name, value] : environment) env.insert(QString::fromStdString(name), QString::fromStdString(value));
+    for (const auto& [name, value] : environment)
+        env.insert(QString::fromStdString(name), QString::fromStdString(value));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
