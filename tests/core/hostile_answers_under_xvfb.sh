@@ -140,8 +140,8 @@ session() {
       focus "$send" || true
       paste_and_send 1 hello || true
       local box
-      for _ in $(seq 100); do grep -aq "action=send" "$work/gateway.out" && break; sleep 0.1; done
-      grep -aq "action=send" "$work/gateway.out" || fail "large_balance: nothing was sent"
+      for _ in $(seq 100); do [ "$(sends)" -gt 0 ] && break; sleep 0.1; done
+      [ "$(sends)" -gt 0 ] || fail "large_balance: nothing was sent"
       # The send's own box, 短信发送成功!
       if box=$(new_box 20); then
         sleep 0.5

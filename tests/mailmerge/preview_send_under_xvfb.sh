@@ -52,7 +52,7 @@ session() {
     local t=""
     for _ in 1 2 3; do
       printf nothing | xclip -selection primary -i
-      xdotool mousemove --window "$1" 80 22 click --repeat 3 --delay 80 1
+      click_in "$1" 80 22 3
       sleep 0.5
       t=$(timeout 3 xclip -o -selection primary 2>/dev/null || true)
       [ -n "$t" ] && [ "$t" != nothing ] && break

@@ -7,10 +7,10 @@
 
 #include <map>
 
-using rt::sheet::Workbook;
 using fixtures::Kind;
 using rt::sheet::CellText;
 using rt::sheet::Reason;
+using rt::sheet::Workbook;
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <map>
 
-using rt::sheet::Workbook;
 using rt::sheet::Reason;
+using rt::sheet::Workbook;
 
 // A damaged .xlsx is refused with the clerk's reason, never read in part:
 // bytes changed under an intact zip (only the checksum notices; a stored

@@ -8,10 +8,10 @@
 
 #include <map>
 
-using rt::sheet::Workbook;
 using fixtures::Kind;
 using rt::sheet::CellText;
 using rt::sheet::Reason;
+using rt::sheet::Workbook;
 
 // A formula cell gives its last result, whatever its kind: a number (with
 // the cell's format), a text from the record after the formula, a boolean,
