@@ -32,11 +32,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-#include <functional>
 
 // Numbers 13800000000 + first .. + first + count - 1, one to a line.
 inline std::vector<std::string> numbers(int first, int count) {
