@@ -217,7 +217,7 @@ int n_cst_manager::of_http_post_sms(const std::string& as_url, const std::string
     // of 50 batches seldom asks for.
     const bool keep_files = ib_dev || profile_read(of_getappinifile(), "App_Env", "debug", "0") == "1";
     const std::string files = keep_files ? appdir + "\\log\\" + rt::String(rt::Now(), "yyyymmddhhmmss") : std::string();
-    rt::Inet inet;
+    rt::Inet inet(inet_timeouts);
     nuo_ir ir;
 
     // The body is made once at its size (an escaped byte or two may grow
@@ -504,7 +504,7 @@ constexpr std::size_t descriptor_max_bytes = std::size_t{1} << 20;
 // An answer past descriptor_max_bytes fails as the service fails one past
 // its own bound.
 bool n_cst_manager::wf_update_ini() {
-    rt::Inet inet;
+    rt::Inet inet(inet_timeouts);
     nuo_ir ir;
     inet.set_answer_limit(descriptor_max_bytes);
     int result = inet.GetURL(weburl + "sms/update/update.txt", ir);

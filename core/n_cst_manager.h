@@ -4,6 +4,7 @@
 // its close event.
 #pragma once
 
+#include "runtime/inet.h"
 #include "runtime/services.h"
 #include "runtime/value.h"
 
@@ -29,8 +30,9 @@ public:
     std::string userid;  // credentials, plain text in memory
     std::string account;
     std::string password;
-    std::string weburl; // web base URL, ends with "/"
-    std::string appdir; // program folder, "\" form, no trailing "\"
+    std::string weburl;             // web base URL, ends with "/"
+    rt::InetTimeouts inet_timeouts; // of every request to the gateway and the web server
+    std::string appdir;             // program folder, "\" form, no trailing "\"
     std::string appname;
     std::string apptitle = "Default";
     std::string signature;      // signature list, joined with ";"

@@ -4,7 +4,6 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,9 +11,6 @@
 namespace rt {
 
 namespace {
-
-std::atomic<std::int64_t> g_connect_ms{InetTimeouts{}.connect.count()};
-std::atomic<std::int64_t> g_total_ms{InetTimeouts{}.total.count()};
 
 void init_curl_once() {
     static std::once_flag once;
@@ -121,7 +117,8 @@ int result_of(CURLcode code) {
 
 // One exchange on a prepared handle; the receiver hears of it only when an
 // answer arrived.
-int perform(CURL* h, CURLU* url, std::size_t limit, InternetResult& data, int& status_out) {
+int perform(CURL* h, CURLU* url, const InetTimeouts& timeouts, std::size_t limit, InternetResult& data,
+            int& status_out) {
     Answer answer;
     answer.limit = limit < inet_max_answer_bytes ? limit : 0;
     curl_easy_setopt(h, CURLOPT_CURLU, url);
@@ -129,8 +126,8 @@ int perform(CURL* h, CURLU* url, std::size_t limit, InternetResult& data, int& s
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connect_ms.load()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(g_total_ms.load()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
     const CURLcode code = curl_easy_perform(h);
@@ -145,17 +142,6 @@ int perform(CURL* h, CURLU* url, std::size_t limit, InternetResult& data, int& s
 
 } // namespace
 
-InetTimeouts inet_timeouts() {
-    return {std::chrono::milliseconds(g_connect_ms.load()), std::chrono::milliseconds(g_total_ms.load())};
-}
-
-InetTimeouts set_inet_timeouts(InetTimeouts t) {
-    InetTimeouts previous = inet_timeouts();
-    g_connect_ms = t.connect.count();
-    g_total_ms = t.total.count();
-    return previous;
-}
-
 int Inet::GetURL(const std::string& url, InternetResult& data) {
     init_curl_once();
     data.http_status_ = 0;
@@ -166,7 +152,7 @@ int Inet::GetURL(const std::string& url, InternetResult& data) {
     curl_easy_setopt(h.get(), CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h.get(), CURLOPT_MAXREDIRS, 5L);
-    return perform(h.get(), u.get(), answer_limit_, data, data.http_status_);
+    return perform(h.get(), u.get(), timeouts_, answer_limit_, data, data.http_status_);
 }
 
 int Inet::PostURL(const std::string& url, const blob& body, const std::string& header, long port,
@@ -182,7 +168,7 @@ int Inet::PostURL(const std::string& url, const blob& body, const std::string& h
     curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
-    return perform(h.get(), u.get(), answer_limit_, data, data.http_status_);
+    return perform(h.get(), u.get(), timeouts_, answer_limit_, data, data.http_status_);
 }
 
 } // namespace rt

@@ -1,6 +1,6 @@
 // The internet service: HTTP GET and POST over libcurl, synchronous on the
-// calling thread. Every call is bounded by the time-outs below, so a dead
-// gateway cannot freeze the (single) GUI thread for ever.
+// calling thread. Every call is bounded by the time-outs its object was
+// given, so a dead gateway cannot freeze the (single) GUI thread for ever.
 #pragma once
 
 #include "runtime/value.h"
@@ -37,8 +37,19 @@ private:
     int http_status_ = 0;
 };
 
+// How long one call may take. The client keeps one value for all its calls
+// (the manager's inet_timeouts); tests hand shorter ones in, so that a
+// time-out test does not take a minute.
+struct InetTimeouts {
+    std::chrono::milliseconds connect{10'000}; // to set up the connection
+    std::chrono::milliseconds total{60'000};   // for the whole exchange
+};
+
 class Inet {
 public:
+    explicit Inet(InetTimeouts timeouts = {}) : timeouts_(timeouts) {}
+    const InetTimeouts& timeouts() const { return timeouts_; }
+
     // A caller whose reader refuses answers beyond some size stops the
     // transfer once an answer holds more than `bytes` bytes: the receiver
     // gets its first bytes + 1 bytes, enough for that reader to refuse it,
@@ -58,17 +69,8 @@ public:
     int PostURL(const std::string& url, const blob& body, const std::string& header, long port, InternetResult& data);
 
 private:
+    InetTimeouts timeouts_;
     std::size_t answer_limit_ = 0; // 0: none below inet_max_answer_bytes
 };
-
-struct InetTimeouts {
-    std::chrono::milliseconds connect{10'000}; // to set up the connection
-    std::chrono::milliseconds total{60'000};   // for the whole exchange
-};
-
-InetTimeouts inet_timeouts();
-// Replaces the time-outs of every later call and answers the previous ones
-// (tests shorten them, so that a time-out test does not take a minute).
-InetTimeouts set_inet_timeouts(InetTimeouts t);
 
 } // namespace rt

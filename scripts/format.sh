@@ -9,7 +9,8 @@
 # versions lay out some lines otherwise, so the tree passes with one version
 # only. VELOTRA_CLANG_FORMAT names the program (default clang-format-14);
 # when it is missing or of another major version, the script says so in
-# one line and fails with exit code 2, checking and changing nothing.
+# one line on standard error and fails with exit code 2, checking and
+# changing nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 check=0
@@ -20,7 +21,7 @@ formatter=${VELOTRA_CLANG_FORMAT:-clang-format-$wanted}
 # "Debian clang-format version 14.0.6", "clang-format version 19.1.7 (...)"
 found=$("$formatter" --version 2>/dev/null | sed -n 's/.*clang-format version \([0-9][0-9]*\)\..*/\1/p' | head -n 1) || true
 if [ "$found" != "$wanted" ]; then
-  echo "format: expected clang-format $wanted, found ${found:-nothing} (scripts/setup.sh installs clang-format-$wanted)"
+  echo "format: expected clang-format $wanted, found ${found:-nothing} (scripts/setup.sh installs clang-format-$wanted)" >&2
   exit 2
 fi
 

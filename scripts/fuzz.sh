@@ -10,6 +10,7 @@
 # -t: time per target (default 15 s); -r: stop a target after this many
 # executions as well (whichever comes first); -j: targets run at once
 # (default 2). Without targets, every fuzz/*_fuzz.cpp is run.
+# VELOTRA_FUZZ_CXX: the clang++ to build with (default: clang++-14).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=15
@@ -26,7 +27,28 @@ done
 shift $((OPTIND - 1))
 
 build=${VELOTRA_FUZZ_BUILD_DIR:-build-fuzz}
-cmake -S . -B "$build" -G Ninja -DVELOTRA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+# The compiler by its full path: VELOTRA_FUZZ_CXX, else the one the folder
+# was made with, else clang 14 (scripts/setup.sh's), else any clang++. A
+# compiler other than the folder's makes CMake empty its cache and configure
+# once more without the switches given here (the fuzz switch first), so the
+# folder is started anew with them instead.
+cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [ -n "${VELOTRA_FUZZ_CXX:-}" ]; then
+  cxx=$(command -v "$VELOTRA_FUZZ_CXX" || true)
+elif [ -n "$cached" ] && [ -x "$cached" ]; then
+  cxx=$cached
+else
+  cxx=$(command -v clang++-14 || command -v clang++ || true)
+fi
+if [ -z "$cxx" ]; then
+  echo "fuzz: no clang++ found (scripts/setup.sh installs clang)" >&2
+  exit 2
+fi
+if [ -n "$cached" ] && [ "$cached" != "$cxx" ]; then
+  echo "fuzz: $build was made with $cached; starting it anew with $cxx"
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+cmake -S . -B "$build" -G Ninja -DVELOTRA_FUZZ=ON -DCMAKE_CXX_COMPILER="$cxx" \
   ${VELOTRA_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${VELOTRA_JOBS:-$(nproc)}"
 

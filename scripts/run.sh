@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the local demo gateway on a free
-# loopback port and starts the client against it. Without a display the
-# client runs on a virtual one (Xvfb).
+# Installs what is missing, builds the client and the demo gateway, starts
+# the gateway on a free loopback port and the client against it. Without a
+# display the client runs on a virtual one (Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-./scripts/build.sh
+# What it starts, and no more: the client with the pictures and the layout
+# beside it, and the demo gateway. The tests and benches, two thirds of a
+# full build, come with scripts/build.sh or scripts/test.sh.
+./scripts/build.sh velotra res_files fake_gateway
 build=${VELOTRA_BUILD_DIR:-build}
 bin="$PWD/$build/bin"
 

@@ -89,7 +89,7 @@ void w_background::close() {
 }
 
 void w_background::wf_poster() {
-    rt::Inet inet;
+    rt::Inet inet(gnv_app->inet_timeouts);
     nuo_ir ir;
     const int result = inet.GetURL(gnv_app->weburl + "sms/poster/poster.jpg", ir);
     if (result != 1) {

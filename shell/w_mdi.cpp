@@ -416,7 +416,7 @@ int w_mdi::wf_update() {
     rt::ProfileString(descriptor, "update", "SHA1", "");
     rt::ProfileString(descriptor, "update", "CRC32", "");
 
-    rt::Inet iinet_base;
+    rt::Inet iinet_base(gnv_app->inet_timeouts);
     nuo_ir lnv_ir;
     const int result = iinet_base.GetURL(gnv_app->weburl + "sms/update/" + ls_file, lnv_ir);
     if (result != 1) {

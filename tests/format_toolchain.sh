@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/format.sh lays the tree out with clang-format 14 only: another
 # version, or none, is named in one line and fails with exit code 2 before
-# any file is looked at, so a wrong formatter never rewrites the tree.
+# any file is looked at, so a wrong formatter never rewrites the tree. The
+# line goes to standard error, where a caller that keeps the output (a
+# hook, a CI log filter) still shows it.
 #   format_toolchain.sh <source folder>
 set -u
 format=${1:?source folder}/scripts/format.sh
@@ -23,7 +25,8 @@ stub "$stubs/path/clang-format-14" "Ubuntu clang-format version 19.1.1 (1ubuntu1
 wrong19="format: expected clang-format 14, found 19 (scripts/setup.sh installs clang-format-14)"
 missing="format: expected clang-format 14, found nothing (scripts/setup.sh installs clang-format-14)"
 bad=0
-# case: formatter, PATH, argument, expected exit code, expected output ("" for any).
+# case: formatter, PATH, argument, expected exit code, expected refusal on
+# standard error ("" for any output).
 cases=(
   "$stubs/clang-format-19|$PATH|--check|2|$wrong19"
   "$stubs/clang-format-19|$PATH||2|$wrong19"
@@ -37,11 +40,14 @@ for c in "${cases[@]}"; do
   rm -f "$stubs/calls"
   settings=(-u VELOTRA_CLANG_FORMAT)
   [ -z "$formatter" ] || settings=(VELOTRA_CLANG_FORMAT="$formatter")
-  out=$(env "${settings[@]}" PATH="$path" "$format" $arg 2>&1)
+  out=$(env "${settings[@]}" PATH="$path" "$format" $arg 2>"$stubs/err")
   rc=$?
-  if [ "$rc" != "$want_rc" ] || { [ -n "$want_out" ] && [ "$out" != "$want_out" ]; }; then
-    echo "FAIL (${formatter:-default} $arg): exit $rc, said:"
+  err=$(cat "$stubs/err")
+  if [ "$rc" != "$want_rc" ] || { [ -n "$want_out" ] && { [ "$err" != "$want_out" ] || [ -n "$out" ]; }; }; then
+    echo "FAIL (${formatter:-default} $arg): exit $rc, said on standard output:"
     echo "$out"
+    echo "and on standard error:"
+    echo "$err"
     bad=1
   fi
   # A refused formatter is asked its version only; the pinned one does the work.

@@ -26,6 +26,8 @@ Workbook::~Workbook() = default;
 
 namespace {
 
+enum class Format { unknown, xlsx, xls, encrypted_package };
+
 // The one place a file's format is decided: by its first bytes, and for a
 // compound document by the streams it holds, as an office package encrypted
 // in one is an .xlsx. The compound document is parsed here (its header,
@@ -70,10 +72,6 @@ std::unique_ptr<Workbook> open_compound(const std::string& native_path, const Co
 }
 
 } // namespace
-
-Format sniff(const std::string& native_path) {
-    return IsRegularFile(native_path) ? decide(native_path, nullptr) : Format::unknown;
-}
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::string& error, CellText text,
                                          const ReadLimits& limits) {

@@ -26,17 +26,10 @@
 
 namespace rt::sheet {
 
-enum class Format { unknown, xlsx, xls, encrypted_package };
-
 // What a number cell reads as: its value, as a data provider hands it over
 // (the copied text described above), or the text its number format shows in
 // the sheet (runtime/sheet/numfmt.h).
 enum class CellText { value, shown };
-
-// The format by the file's first bytes and, for a compound document, the
-// streams it holds (one that cannot be parsed is an .xls to its reader, which
-// calls it damaged); unknown also for a file that cannot be read.
-Format sniff(const std::string& native_path);
 
 struct Cell {
     std::int32_t column = 0; // from 1 (A)

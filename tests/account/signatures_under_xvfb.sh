@@ -20,14 +20,6 @@ session() {
   fail() { echo "FAIL: $*"; failed=1; }
   # The stored list, as UTF-8.
   stored() { grep -a '^signature=' "$work/velotra.ini" | tr -d '\r' | iconv -f GBK -t UTF-8 | sed 's/^signature=//'; }
-  # A click at x y of the window WIN's client area.
-  click_in() {
-    local x y
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    x=$((X + $2)); y=$((Y + $3))
-    xdotool mousemove "$x" "$y"; sleep 0.2
-    xdotool click --repeat "${4:-1}" --delay 80 1
-  }
 
   type_login "$login"
   gone "^系统登录\$" 20 || true
@@ -46,7 +38,7 @@ session() {
 
   # A paste with a line break into the signature dialog.
   printf '岚舟汇\n第二行' | xclip -selection clipboard -i
-  click_in "$set" 68 295
+  click_in "$set" 69 315
   local dialog
   dialog=$(window "^签名\$")
   if [ -z "$dialog" ]; then
@@ -63,9 +55,9 @@ session() {
 
   # The first signature chosen, then a double click on 删除签名.
   focus "$set" || true
-  click_in "$set" 48 80
+  click_in "$set" 49 100
   sleep 0.3
-  click_in "$set" 191 295 2
+  click_in "$set" 192 315 2
   sleep 1
   [ "$(stored)" = "岚舟汇" ] || fail "after a double click on 删除签名 the stored list reads \"$(stored)\", not \"岚舟汇\""
 

@@ -31,14 +31,6 @@ session() {
     step "window \"$2\" of $1: ${id:-none}"
     echo "$id"
   }
-  # A click at x y of the window WIN's client area.
-  click_in() {
-    local x y
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    x=$((X + $2)); y=$((Y + $3))
-    xdotool mousemove "$x" "$y"; sleep 0.2
-    xdotool click 1
-  }
   # Logs in the client just started and opens its settings window on the
   # signature page; echoes the settings window's id.
   log_in_and_open_settings() {
@@ -63,7 +55,7 @@ session() {
     local win=$1 pid=$2 dialog
     focus "$win" || true
     printf '%s' "$3" | xclip -selection clipboard -i
-    click_in "$win" 68 295
+    click_in "$win" 69 315
     dialog=$(window_of "$pid" "^签名\$")
     [ -n "$dialog" ] || { fail "the signature dialog of $pid did not open"; return 0; }
     focus "$dialog" || true
@@ -91,9 +83,9 @@ session() {
 
   # The first window still shows 澄渊达;甲签名: its first entry chosen and removed.
   focus "$set_a" || true
-  click_in "$set_a" 48 80
+  click_in "$set_a" 49 100
   sleep 0.3
-  click_in "$set_a" 191 295
+  click_in "$set_a" 192 315
   sleep 1
   [ "$(stored)" = "甲签名;乙签名" ] ||
     fail "after 删除签名 in the first client the stored list reads \"$(stored)\", not \"甲签名;乙签名\""

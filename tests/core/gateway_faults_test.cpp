@@ -168,7 +168,7 @@ struct GatewayFaults : ::testing::Test {
     testing_support::FixedClock clock{{2024, 3, 9, 7, 5, 4, 42}};
     FakeGateway gateway;
     velotra app;
-    rt::InetTimeouts previous{};
+    rt::InetTimeouts own{}; // the client's own time-outs
     // The time-out that the faults which outlast it meet; every other case
     // keeps the client's own, so that how fast the machine is never decides
     // how a case ends.
@@ -188,10 +188,9 @@ struct GatewayFaults : ::testing::Test {
         app.open("");
         ASSERT_FALSE(velotra::halted());
         ASSERT_NE(w_background::current(), nullptr);
-        previous = rt::inet_timeouts();
+        own = gnv_app->inet_timeouts;
     }
     void TearDown() override {
-        rt::set_inet_timeouts(previous);
         gateway.fail(Failure::none);
         if (w_mdi* frame = w_mdi::current()) rt::Close(*frame);
         app.close();
@@ -372,8 +371,8 @@ TEST_F(GatewayFaults, EveryPathEndsInItsMessageWithinTheTimeOuts) {
             boxes.clear();
             const auto before = kept_files();
             gateway.fail(fault.failure);
-            rt::set_inet_timeouts(
-                fault.code == rt::inet_timeout ? rt::InetTimeouts{std::chrono::milliseconds(1000), timeout} : previous);
+            gnv_app->inet_timeouts =
+                fault.code == rt::inet_timeout ? rt::InetTimeouts{std::chrono::milliseconds(1000), timeout} : own;
 
             Outcome outcome = path.run(*this);
 

@@ -191,7 +191,7 @@ TEST_F(Gateway, AnOversizedAnswerIsCutJustPastWhatTheXmlCheckTakes) {
 
 TEST_F(Gateway, FailedPostShowsCodeAndEmptiesTheText) {
     m.ib_dev = true;
-    auto previous = rt::set_inet_timeouts({std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
+    m.inet_timeouts = {std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
     struct {
         const char* name;
         FakeGateway::Failure failure;
@@ -218,7 +218,6 @@ TEST_F(Gateway, FailedPostShowsCodeAndEmptiesTheText) {
         EXPECT_EQ(dir.read("log/20240309070504Rs.log"), "");
         gateway.fail(FakeGateway::Failure::none);
     }
-    rt::set_inet_timeouts(previous);
 }
 
 // ---- the answer rule ----------------------------------------------------------

@@ -138,18 +138,10 @@ session() {
     done
     if [ -n "$send" ]; then
       focus "$send" || true
-      echo 13800000000 | xclip -selection clipboard -i
-      xdotool mousemove --window "$send" 135 24 click 1; sleep 0.3
-      xdotool mousemove --window "$send" 216 131 click 1; sleep 0.3
-      xdotool type --delay 20 hello
-      xdotool key alt+s
+      paste_and_send 1 hello || true
       local box
-      if box=$(new_box 20); then
-        focus "$box" || true
-        xdotool key Return
-      fi
-      for _ in $(seq 100); do grep -aq "action=send" "$work/gateway.out" && break; sleep 0.1; done
-      grep -aq "action=send" "$work/gateway.out" || fail "large_balance: nothing was sent"
+      for _ in $(seq 100); do [ "$(sends)" -gt 0 ] && break; sleep 0.1; done
+      [ "$(sends)" -gt 0 ] || fail "large_balance: nothing was sent"
       # The send's own box, 短信发送成功!
       if box=$(new_box 20); then
         sleep 0.5

@@ -23,45 +23,17 @@
 #include <string>
 #include <vector>
 
-// Answers the next file dialog with a path (program form), or cancels.
-class ScriptedFileDialog : public rt::FileDialog {
-public:
-    std::deque<rt::nstring> answers;
-    std::string last_initdir, last_title, last_filter;
-    int get_file_open_name(const std::string& title, std::string& pathname, std::string& filename, const std::string&,
-                           const std::string& filter, const std::string& initdir) override {
-        last_title = title;
-        last_filter = filter;
-        last_initdir = initdir;
-        if (answers.empty() || !answers.front()) {
-            if (!answers.empty()) answers.pop_front();
-            return 0;
-        }
-        pathname = *answers.front();
-        answers.pop_front();
-        filename = pathname.substr(pathname.rfind('\\') + 1);
-        return 1;
-    }
-};
-
 struct MailMerge : ::testing::Test {
     testing_support::TempProgramFolder dir;
     testing_support::RecordedBoxes boxes;
     FakeGateway gateway;
-    ScriptedFileDialog* dialog = nullptr;
-    std::unique_ptr<rt::FileDialog> previous_dialog;
+    testing_support::ScriptedFileDialog dialog;
     w_mdi* frame = nullptr;
 
-    void SetUp() override {
-        testing_support::open_manager(dir, gateway);
-        auto d = std::make_unique<ScriptedFileDialog>();
-        dialog = d.get();
-        previous_dialog = rt::set_file_dialog(std::move(d));
-    }
+    void SetUp() override { testing_support::open_manager(dir, gateway); }
     void TearDown() override {
         if (frame && frame->is_open()) rt::Close(*frame);
         delete frame;
-        rt::set_file_dialog(std::move(previous_dialog));
         rt::set_ole_server_available("excel.application", true);
         testing_support::close_manager();
     }
@@ -98,7 +70,7 @@ struct MailMerge : ::testing::Test {
 
     // Chooses the file in the dialog and presses "导入Excel".
     void load(w_message_excel& sheet, const std::string& name) {
-        dialog->answers.push_back(program_path(name));
+        dialog.answers.push_back(program_path(name));
         sheet.pb_excel.TriggerEvent(rt::Event::clicked);
     }
 

@@ -45,24 +45,10 @@ session() {
     kill "$gateway_pid" 2>/dev/null || true
     wait "$gateway_pid" 2>/dev/null || true
   }
-  sends() { grep -ac "action=send" "$work/gateway.out" || true; }
-  posters() { find "$work" -maxdepth 1 -name '*.jpg' | wc -l; }
   logged() { cat "$work"/log/*.txt 2>/dev/null | iconv -f GBK -t UTF-8 | tr -d '\r' | grep -a "^发送短信" || true; }
   up() { case $(ps -o stat= -p "$client" 2>/dev/null | tr -d " ") in "" | Z*) return 1 ;; esac; }
   shot() { import -window root "$shots/preview_send_$1.png" 2>/dev/null || true; }
 
-  # A box (a window with the program's title, not the frame) other than
-  # OLD, within 20 s.
-  box() {
-    local old=${1:-none} id
-    for _ in $(seq 200); do
-      id=$(timeout 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null |
-        grep -vx -e "$frame" -e "$old" | head -1 || true)
-      [ -n "$id" ] && { step "box $id"; echo "$id"; return 0; }
-      sleep 0.1
-    done
-    return 1
-  }
   showing() { timeout 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -qx "$1"; }
   # The text of box WIN as its label holds it: a triple click on the
   # label's first line selects its paragraph, which is the whole text.
@@ -70,7 +56,7 @@ session() {
     local t=""
     for _ in 1 2 3; do
       printf nothing | xclip -selection primary -i
-      xdotool mousemove --window "$1" 80 22 click --repeat 3 --delay 80 1
+      click_in "$1" 80 22 3
       sleep 0.5
       t=$(timeout 3 xclip -o -selection primary 2>/dev/null || true)
       [ -n "$t" ] && [ "$t" != nothing ] && break
@@ -176,7 +162,7 @@ session() {
     gateway --field "$field" "$kind" || return 1
     open_preview || { fail "$name: the preview was not reached"; drop_client; stop_gateway; return 0; }
     confirm=$(send_rows) || fail "$name: nothing to confirm"
-    if b=$(box "$confirm"); then
+    if b=$(box 20 "$confirm"); then
       text=$(box_text "$b")
       shot "$name"
       [[ $text =~ $expected ]] || fail "$name: the last box says \"${text:0:300}\""
@@ -200,12 +186,12 @@ session() {
       touch "$work/down"
       sleep 0.5
       first=$(send_rows) || fail "refused: nothing to confirm"
-      if first=$(box "$first"); then
+      if first=$(box 20 "$first"); then
         [ "$(box_text "$first")" = "与服务器数据交互失败,错误代码[-2]" ] || fail "refused: no failure box for the first row"
         rm -f "$work/down"
         sleep 1
         answer "$first"
-        if second=$(box "$first"); then answer "$second"; else fail "refused: no box for the answer that never came"; fi
+        if second=$(box 20 "$first"); then answer "$second"; else fail "refused: no box for the answer that never came"; fi
       else
         fail "refused: no box for the first row"
       fi
@@ -249,21 +235,21 @@ session() {
     step "the gateway killed holding the second answer"
     kill -KILL "$gateway_pid"
     wait "$gateway_pid" 2>/dev/null || true
-    if b=$(box "$confirm"); then
+    if b=$(box 20 "$confirm"); then
       text=$(box_text "$b")
       shot signal_failed_request
       [ "$text" = "与服务器数据交互失败,错误代码[-4]" ] || fail "signal: the box says \"$text\""
       signal_leaves HUP "$b" signal
       answer "$b"
       # The answer that never came is no XML either.
-      if b=$(box "$b"); then
+      if b=$(box 20 "$b"); then
         text=$(box_text "$b")
         [[ $text == 无效返回数据,错误代码* ]] || fail "signal: the box after the dropped request says \"$text\""
         answer "$b"
       else
         fail "signal: no box for the answer that never came"
       fi
-      if [ -n "$b" ] && b=$(box "$b"); then
+      if [ -n "$b" ] && b=$(box 20 "$b"); then
         text=$(box_text "$b")
         shot signal_outcome
         [ "$text" = "存在发送失败的消息,请核实!!" ] || fail "signal: the outcome box says \"$text\""

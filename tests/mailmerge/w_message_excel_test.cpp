@@ -275,13 +275,14 @@ TEST_F(MailMerge, LoadFailures) {
     sheet.dw_list.ImportString("old row");
 
     // Cancelling the dialog changes nothing.
-    dialog->answers.push_back(rt::null);
+    dialog.answers.push_back(rt::null);
     sheet.pb_excel.TriggerEvent(rt::Event::clicked);
     EXPECT_EQ(1, sheet.dw_list.RowCount());
     EXPECT_EQ("", sheet.sle_fl.text());
     EXPECT_EQ("<none>", ini("local_var", "FirstRow"));
-    EXPECT_EQ(dir.program(), dialog->last_initdir);
-    EXPECT_EQ("文件选择", dialog->last_title);
+    ASSERT_FALSE(dialog.calls.empty());
+    EXPECT_EQ(dir.program(), dialog.calls.back().initdir);
+    EXPECT_EQ("文件选择", dialog.calls.back().title);
 
     // Automation road, a file that is no workbook: the call's failure, no folder remembered.
     load(sheet, "list.xlsx");

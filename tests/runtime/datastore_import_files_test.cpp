@@ -55,17 +55,6 @@ std::string utf16be(const std::string& gbk) { return "\xFE\xFF" + utf16(gbk, fal
 
 const std::string emoji = "\xF0\x9F\x98\x80"; // UTF-8; GBK has no such character
 
-class HeldClipboard final : public rt::Clipboard {
-public:
-    explicit HeldClipboard(std::string text) : text_(std::move(text)) {}
-    rt::nstring text() override { return text_; }
-    void set_text(const std::string& t) override { text_ = t; }
-    void clear() override { text_ = rt::null; }
-
-private:
-    rt::nstring text_;
-};
-
 } // namespace
 
 TEST(DataStoreImportFile, KindsMarksAndEndings) {
@@ -472,12 +461,11 @@ TEST(DataStoreImportFile, AListIsTakenOnlyWithinWhatTheImportMayCost) {
         EXPECT_EQ(c.result, from_file.ImportFile(std::string(c.file), budget));
         EXPECT_EQ(1 + std::max(c.result, 0), from_file.RowCount());
         if (rt::Right(c.file, 4) == ".csv") continue; // a paste is tab-separated
-        auto previous = rt::set_clipboard(std::make_unique<HeldClipboard>(c.bytes));
+        testing_support::ScriptedClipboard clip(c.bytes);
         rt::DataStore pasted(one_column);
         ASSERT_EQ(1, pasted.InsertRow(0));
         EXPECT_EQ(c.result, pasted.ImportClipboard(budget));
         EXPECT_EQ(1 + std::max(c.result, 0), pasted.RowCount());
-        rt::set_clipboard(std::move(previous));
     }
 }
 

@@ -45,17 +45,6 @@ std::vector<std::string> texts(const DataStore& ds, const std::string& column) {
     return out;
 }
 
-class ScriptedClipboard final : public rt::Clipboard {
-public:
-    explicit ScriptedClipboard(rt::nstring t) : text_(std::move(t)) {}
-    rt::nstring text() override { return text_; }
-    void set_text(const std::string& t) override { text_ = t; }
-    void clear() override { text_ = rt::null; }
-
-private:
-    rt::nstring text_;
-};
-
 } // namespace
 
 // ---- typed cells ---------------------------------------------------------------
@@ -228,11 +217,10 @@ TEST(DataStoreImport, FilesAppendAndBadFilesAnswerTheirCode) {
 
 TEST(DataStoreImport, Clipboard) {
     DataStore ds(list_object());
-    auto previous = rt::set_clipboard(std::make_unique<ScriptedClipboard>("1\r\n2\r\n"));
+    testing_support::ScriptedClipboard clip("1\r\n2\r\n");
     EXPECT_EQ(2, ds.ImportClipboard());
-    rt::set_clipboard(std::make_unique<ScriptedClipboard>(rt::null));
+    clip.held = rt::null;
     EXPECT_EQ(rt::import::empty_source, ds.ImportClipboard());
-    rt::set_clipboard(std::move(previous));
     EXPECT_EQ(2, ds.RowCount());
 }
 
@@ -256,9 +244,8 @@ TEST(DataStoreImport, APastedLineHasTheFileBound) {
         SCOPED_TRACE(c.name);
         DataStore ds(list_object(0));
         ASSERT_EQ(1, ds.InsertRow(0));
-        auto previous = rt::set_clipboard(std::make_unique<ScriptedClipboard>(c.text));
+        testing_support::ScriptedClipboard clip(c.text);
         EXPECT_EQ(c.result, ds.ImportClipboard());
-        rt::set_clipboard(std::move(previous));
         EXPECT_EQ(1 + std::max(c.result, 0), ds.RowCount());
     }
 }

@@ -35,12 +35,8 @@ std::string header_for(const rt::blob& body) {
     return h;
 }
 
-// Short time-outs for the test's lifetime.
-struct QuickTimeouts {
-    rt::InetTimeouts previous =
-        rt::set_inet_timeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
-    ~QuickTimeouts() { rt::set_inet_timeouts(previous); }
-};
+// Short time-outs, for a call that is to time out.
+const rt::InetTimeouts quick{std::chrono::milliseconds(1000), std::chrono::milliseconds(300)};
 
 // A proxy on 127.0.0.1 that hears one request, keeps its first line and
 // refuses it: through it a test sees where curl wanted to go.
@@ -155,9 +151,9 @@ TEST(Inet, PortArgumentLeavesAnHttpsUrlOnItsOwnPort) {
     const std::string via = "http://127.0.0.1:" + std::to_string(proxy.port());
     ScopedEnv https_proxy("https_proxy", via.c_str()), upper("HTTPS_PROXY", via.c_str());
     ScopedEnv no_proxy("no_proxy", nullptr), no_proxy_upper("NO_PROXY", nullptr);
-    QuickTimeouts quick;
     Received r;
-    EXPECT_NE(rt::inet_success, rt::Inet().PostURL("https://gateway.example/sms.aspx", "action=overage", "", 80, r));
+    EXPECT_NE(rt::inet_success,
+              rt::Inet(quick).PostURL("https://gateway.example/sms.aspx", "action=overage", "", 80, r));
     EXPECT_EQ(proxy.first_line(), "CONNECT gateway.example:443 HTTP/1.1");
 }
 
@@ -253,24 +249,19 @@ TEST(Inet, FailuresGiveTheirCodeAndNeverReachTheReceiver) {
         gateway.fail(c.failure);
         // Only the hang waits for the time-out; an answer may take as long
         // as a busy machine needs.
-        std::optional<QuickTimeouts> quick;
-        if (c.failure == FakeGateway::Failure::hang) quick.emplace();
+        const rt::InetTimeouts timeouts = c.failure == FakeGateway::Failure::hang ? quick : rt::InetTimeouts{};
         Received post, get;
-        EXPECT_EQ(c.code, rt::Inet().PostURL(c.url, "action=overage", "", 80, post)) << c.url;
-        EXPECT_EQ(c.code, rt::Inet().GetURL(c.url, get)) << c.url;
+        EXPECT_EQ(c.code, rt::Inet(timeouts).PostURL(c.url, "action=overage", "", 80, post)) << c.url;
+        EXPECT_EQ(c.code, rt::Inet(timeouts).GetURL(c.url, get)) << c.url;
         const int calls = c.code == rt::inet_success ? 1 : 0;
         EXPECT_EQ(calls, post.calls) << c.url;
         EXPECT_EQ(calls, get.calls) << c.url;
     }
 }
 
-TEST(Inet, TimeoutsAreSettableAndDefaultToTenAndSixtySeconds) {
-    const rt::InetTimeouts defaults = rt::inet_timeouts();
+TEST(Inet, TimeoutsDefaultToTenAndSixtySeconds) {
+    const rt::InetTimeouts defaults = rt::Inet().timeouts();
     EXPECT_EQ(std::chrono::seconds(10), defaults.connect);
     EXPECT_EQ(std::chrono::seconds(60), defaults.total);
-    const rt::InetTimeouts previous =
-        rt::set_inet_timeouts({std::chrono::milliseconds(5), std::chrono::milliseconds(7)});
-    EXPECT_EQ(defaults.total, previous.total);
-    EXPECT_EQ(std::chrono::milliseconds(7), rt::inet_timeouts().total);
-    rt::set_inet_timeouts(previous);
+    EXPECT_EQ(std::chrono::milliseconds(300), rt::Inet(quick).timeouts().total);
 }

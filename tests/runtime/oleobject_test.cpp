@@ -11,24 +11,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// A clipboard that holds what the user copied last.
-class UserClipboard : public rt::Clipboard {
-public:
-    rt::nstring held = std::string("the user's own text");
-    rt::nstring text() override { return held; }
-    void set_text(const std::string& gbk) override { held = gbk; }
-    void clear() override { held = rt::null; }
-};
-
-} // namespace
-
 TEST(ExcelStandIn, CopiesRowsWithoutTouchingTheClipboard) {
     testing_support::TempProgramFolder dir;
-    auto clip = std::make_unique<UserClipboard>();
-    UserClipboard* user = clip.get();
-    auto previous = rt::set_clipboard(std::move(clip));
+    // What the user copied last.
+    testing_support::ScriptedClipboard user(std::string("the user's own text"));
     fixtures::write_generated_xlsx(dir.native() / "cells.xlsx",
                                    "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>a\tb\nc</t></is></c></row>"
                                    "<row r=\"5\"><c r=\"A5\"><v>7</v></c></row>");
@@ -51,7 +37,7 @@ TEST(ExcelStandIn, CopiesRowsWithoutTouchingTheClipboard) {
     app.workbooks().close();
     app.quit();
     EXPECT_THROW(app.workbooks().open(dir.program() + "\\cells.xlsx"), rt::OleError);
-    EXPECT_EQ("the user's own text", user->held.value_or(""));
+    EXPECT_EQ("the user's own text", user.held.value_or(""));
 
     rt::set_ole_server_available("excel.application", false);
     rt::OleObject probe;
@@ -59,7 +45,6 @@ TEST(ExcelStandIn, CopiesRowsWithoutTouchingTheClipboard) {
     EXPECT_THROW(probe.application(), rt::OleError);
     rt::set_ole_server_available("excel.application", true);
     EXPECT_EQ(-2, probe.ConnectToNewObject("word.application"));
-    rt::set_clipboard(std::move(previous));
 }
 
 // A damaged file names rows out of order, and one twice: no row is

@@ -47,18 +47,19 @@ public:
 struct Abort : AccountWindow {
     std::vector<Gw> plan;
     Moment moment;
-    rt::InetTimeouts timeouts = rt::inet_timeouts();
+    rt::InetTimeouts timeouts; // the manager's own, put back after each request
     BoxWatch* watch = nullptr;
 
     void SetUp() override {
         AccountWindow::SetUp();
+        timeouts = gnv_app->inet_timeouts;
         sign_in("1000000", "乙;甲", "乙");
         auto w = std::make_unique<BoxWatch>();
         watch = w.get();
         watch->inner = rt::set_message_boxes(std::move(w));
     }
     void TearDown() override {
-        rt::set_inet_timeouts(timeouts);
+        gnv_app->inet_timeouts = timeouts;
         gateway.fail(FakeGateway::Failure::none);
         rt::set_message_boxes(std::move(watch->inner));
         AccountWindow::TearDown();
@@ -66,7 +67,7 @@ struct Abort : AccountWindow {
 
     // Readies the gateway for request k (1-based) of the plan.
     void ready(std::size_t k) {
-        rt::set_inet_timeouts(timeouts);
+        gnv_app->inet_timeouts = timeouts;
         gateway.fail(FakeGateway::Failure::none);
         if (k > plan.size()) return;
         const Gw g = plan[k - 1];
@@ -78,7 +79,7 @@ struct Abort : AccountWindow {
             // Read and never answered: only this request has the short
             // time-out, and it always runs out.
             gateway.fail(FakeGateway::Failure::hang);
-            rt::set_inet_timeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(200)});
+            gnv_app->inet_timeouts = {std::chrono::milliseconds(2000), std::chrono::milliseconds(200)};
         }
     }
 

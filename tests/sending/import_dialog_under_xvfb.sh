@@ -34,7 +34,7 @@ session() {
 
   open_send_window "$login" || { kill "$client"; return 1; }
   # 导入号码, the first button of the window's top row.
-  xdotool mousemove --window "$send" 50 24 click 1
+  click_in "$send" 50 24
   dialog=$(window "^文件选择\$" 20)
   [ -n "$dialog" ] || { echo "the file dialog did not open"; kill "$client"; return 1; }
   # The dialog is modal and takes the keys as it opens.

@@ -35,42 +35,22 @@ send_and_lose_display() {
   start_client || return 1
   local failed=0 title="澄渊达通讯平台" frame send="" b _ rc
   fail() { echo "FAIL: $*"; failed=1; }
-  click_in() {
-    xdotool mousemove --window "$1" "$2" "$3"; sleep 0.2
-    xdotool click 1
-  }
-  sends() { grep -ac "action=send" "$work/gateway.out" || true; }
-  box() {
-    local _ id
-    for _ in $(seq "${1:-200}"); do
-      id=$(timeout 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -vx "$frame" | head -1 || true)
-      [ -n "$id" ] && { echo "$id"; return 0; }
-      sleep 0.1
-    done
-    return 1
-  }
 
   open_send_window "$login" || { kill "$client"; return 1; }
   local before
   before=$(sends)
-  seq -f %.0f 13800000000 $((13800000000 + NUMBERS - 1)) | xclip -selection clipboard -i
-  click_in "$send" 135 24
-  click_in "$send" 216 131
-  xdotool type --delay 20 hello
-  xdotool key alt+s
-  b=$(box) || fail "no confirmation box"
-  focus "$b" || true
-  if [ "$WHEN" = refused ]; then touch "$work/down"; sleep 0.5; fi
-  xdotool key Return
+  local before_confirm=""
+  [ "$WHEN" = refused ] && before_confirm='touch "$work/down"; sleep 0.5'
+  paste_and_send "$NUMBERS" hello "$before_confirm" || fail "no confirmation box"
   case $WHEN in
     held) # the first batch at the gateway, its answer held back
       for _ in $(seq 300); do [ "$(sends)" -gt "$before" ] && break; sleep 0.1; done
       [ "$(sends)" -gt "$before" ] || fail "the first batch never went out" ;;
     box) # the send's status box up
-      b=$(box 300) || fail "no box after the send" ;;
+      b=$(box 30) || fail "no box after the send" ;;
     refused) # the first batch refused, the second's answer held back
       sleep 0.5
-      b=$(box 300) || fail "no failure box for the first batch"
+      b=$(box 30) || fail "no failure box for the first batch"
       rm -f "$work/down"
       sleep 1
       focus "$b" || true

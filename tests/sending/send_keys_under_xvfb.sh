@@ -25,12 +25,6 @@ session() {
   start_client || return 1
   local failed=0 title="澄渊达通讯平台" frame send="" _
   fail() { echo "FAIL: $*"; failed=1; }
-  # A click at X Y of the window WIN's client area.
-  click_in() {
-    xdotool mousemove --window "$1" "$2" "$3"; sleep 0.2
-    xdotool click 1
-  }
-  sends() { grep -ac "action=send" "$work/gateway.out" || true; }
   wait_sends() {
     local _
     for _ in $(seq 300); do
@@ -38,16 +32,6 @@ session() {
       sleep 0.1
     done
     step "$(sends) send requests, not $1"
-    return 1
-  }
-  # The message box; it carries the program's title, as the frame does.
-  box() {
-    local _ id
-    for _ in $(seq 200); do
-      id=$(timeout 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -vx "$frame" | head -1 || true)
-      [ -n "$id" ] && { echo "$id"; return 0; }
-      sleep 0.1
-    done
     return 1
   }
   # Return in the box ($1 names it), which must come; true once it has gone.
@@ -81,12 +65,7 @@ session() {
 
   # 12001 numbers through 引入复制 (four batches), then the message typed
   # and sent with Alt+S.
-  seq -f %.0f 13800000000 13800012000 | xclip -selection clipboard -i
-  click_in "$send" 135 24
-  click_in "$send" 216 131
-  xdotool type --delay 20 hello
-  xdotool key alt+s
-  answer_box "确定要执行发送操作吗？" || true
+  paste_and_send 12001 hello || fail "no confirmation box"
   wait_sends 2 || fail "the second batch never went out"
 
   # The client waits for the second answer: what is pressed now is handled

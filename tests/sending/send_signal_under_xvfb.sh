@@ -23,21 +23,6 @@ session() {
   start_client || return 1
   local failed=0 title="澄渊达通讯平台" frame send="" b _ rc
   fail() { echo "FAIL: $*"; failed=1; }
-  click_in() {
-    xdotool mousemove --window "$1" "$2" "$3"; sleep 0.2
-    xdotool click 1
-  }
-  sends() { grep -ac "action=send" "$work/gateway.out" || true; }
-  posters() { find "$work" -maxdepth 1 -name '*.jpg' | wc -l; }
-  box() {
-    local _ id
-    for _ in $(seq "${1:-200}"); do
-      id=$(timeout 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -vx "$frame" | head -1 || true)
-      [ -n "$id" ] && { echo "$id"; return 0; }
-      sleep 0.1
-    done
-    return 1
-  }
   up() { case $(ps -o stat= -p "$client" 2>/dev/null | tr -d " ") in "" | Z*) return 1 ;; esac; }
 
   open_send_window "$login" || { kill "$client"; return 1; }
@@ -45,14 +30,7 @@ session() {
   [ "$(posters)" -gt 0 ] || fail "no poster was saved to check by"
 
   # 8000 numbers through 引入复制: two batches.
-  seq -f %.0f 13800000000 13800007999 | xclip -selection clipboard -i
-  click_in "$send" 135 24
-  click_in "$send" 216 131
-  xdotool type --delay 20 hello
-  xdotool key alt+s
-  b=$(box) || fail "no confirmation box"
-  focus "$b" || true
-  xdotool key Return
+  paste_and_send 8000 hello || fail "no confirmation box"
   for _ in $(seq 300); do [ "$(sends)" -ge 2 ] && break; sleep 0.1; done
   [ "$(sends)" -ge 2 ] || fail "the second batch never went out"
 
@@ -61,7 +39,7 @@ session() {
   sleep 1
   up || fail "the client ended during the send"
   touch "$work/release"
-  if b=$(box 300); then
+  if b=$(box 30); then
     step "box after the send: $b"
     import -window root "$shots/send_signal_box.png" 2>/dev/null || true
     step "SIGHUP with the box up"

@@ -15,17 +15,6 @@
 
 namespace {
 
-class ChosenFile final : public rt::FileDialog {
-public:
-    std::string chosen; // program path
-    int get_file_open_name(const std::string&, std::string& pathname, std::string& filename, const std::string&,
-                           const std::string&, const std::string&) override {
-        pathname = chosen;
-        filename = chosen.substr(chosen.rfind('\\') + 1);
-        return 1;
-    }
-};
-
 std::string utf16le_with_mark(const std::string& gbk) {
     const std::string u = rt::gbk_to_utf8(gbk);
     std::string out = "\xFF\xFE";
@@ -37,19 +26,11 @@ std::string utf16le_with_mark(const std::string& gbk) {
 }
 
 struct SmsNewImportFiles : AccountWindow {
-    ChosenFile* dialog = nullptr;
-    std::unique_ptr<rt::FileDialog> old_dialog;
+    testing_support::ScriptedFileDialog dialog;
 
     void SetUp() override {
         AccountWindow::SetUp();
         sign_in("1000", "甲", "甲");
-        auto d = std::make_unique<ChosenFile>();
-        dialog = d.get();
-        old_dialog = rt::set_file_dialog(std::move(d));
-    }
-    void TearDown() override {
-        rt::set_file_dialog(std::move(old_dialog));
-        AccountWindow::TearDown();
     }
 };
 
@@ -68,7 +49,7 @@ TEST_F(SmsNewImportFiles, EachFileSendsTheBareNumbers) {
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
         dir.write(f.file, f.bytes);
-        dialog->chosen = dir.program() + "\\" + f.file;
+        dialog.chosen = dir.program() + "\\" + f.file;
         gateway.clear_requests();
         w_sms_new w;
         drive<w_sms_new>(w, [&](w_sms_new& w) {

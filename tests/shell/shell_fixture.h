@@ -24,30 +24,10 @@
 // The application icon stored with the client (the literal is GBK, the tree's names UTF-8).
 inline std::string app_icon() { return source_file(rt::gbk_to_utf8("res/澄渊达.ico")); }
 
-// Records the pages handed to the browser.
-class RecordedBrowser {
-public:
-    RecordedBrowser() { previous_ = rt::set_browser(std::make_unique<Presenter>(urls_)); }
-    ~RecordedBrowser() { rt::set_browser(std::move(previous_)); }
-    const std::vector<std::string>& urls() const { return urls_; }
-
-private:
-    struct Presenter final : rt::Browser {
-        explicit Presenter(std::vector<std::string>& u) : urls(u) {}
-        bool open_url(const std::string& gbk_url) override {
-            urls.push_back(gbk_url);
-            return true;
-        }
-        std::vector<std::string>& urls;
-    };
-    std::vector<std::string> urls_;
-    std::unique_ptr<rt::Browser> previous_;
-};
-
 struct ShellTest : ::testing::Test {
     testing_support::TempProgramFolder dir;
     testing_support::RecordedBoxes boxes;
-    RecordedBrowser browser;
+    testing_support::RecordedBrowser browser;
     testing_support::RecordedTray tray;
     FakeGateway gateway;
 

@@ -16,7 +16,6 @@ session() {
   start_wm || return 1
   local failed=0 sig rc
   fail() { echo "FAIL: $*"; failed=1; }
-  posters() { find "$work" -maxdepth 1 -name '*.jpg' | wc -l; }
   for sig in TERM INT HUP; do
     step "SIG$sig"
     if [ "$sig" = INT ]; then
@@ -68,8 +67,8 @@ lost() {
   start_display || return 1
   QT_QPA_PLATFORM=xcb "$work/velotra" >"$work/client.out" 2>&1 &
   client=$!
-  for _ in $(seq 100); do [ "$(find "$work" -maxdepth 1 -name '*.jpg' | wc -l)" -gt 0 ] && break; sleep 0.1; done
-  [ "$(find "$work" -maxdepth 1 -name '*.jpg' | wc -l)" -gt 0 ] || { echo "FAIL: lost display: no poster was saved to check by"; rc=1; }
+  for _ in $(seq 100); do [ "$(posters)" -gt 0 ] && break; sleep 0.1; done
+  [ "$(posters)" -gt 0 ] || { echo "FAIL: lost display: no poster was saved to check by"; rc=1; }
   step "the display goes"
   stop_display
   if ended "$client" 20; then
@@ -79,7 +78,7 @@ lost() {
     kill -9 "$client"
     rc=1
   fi
-  [ "$(find "$work" -maxdepth 1 -name '*.jpg' | wc -l)" = 0 ] || { echo "FAIL: lost display: a poster was left behind"; rc=1; }
+  [ "$(posters)" = 0 ] || { echo "FAIL: lost display: a poster was left behind"; rc=1; }
   [ "$rc" = 0 ] || report
   return $rc
 }

@@ -13,12 +13,10 @@
 #include "sending/w_message_preview.h"
 #include "sending/w_sms_new.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/scaled_desktop.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -181,26 +179,10 @@ TEST_F(TabChain, ShiftTabWalksBackTheControlsTabWalks) {
 class TabChainScaled : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TabChainScaled, SameStopsBothWays) {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString config = tmp.filePath("screen.json");
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768,
-                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
-    env.insert("QT_SCALE_FACTOR", GetParam());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TabChain.*", "--gtest_brief=1"});
-    ASSERT_TRUE(child.waitForFinished(100000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests.")) << out.toStdString();
+    const auto run = testing_support::run_on_scaled_desktop(GetParam(), "TabChain.*");
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 2 tests."), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TabChainScaled, ::testing::Values("2"), [](const auto&) { return std::string("x2"); });

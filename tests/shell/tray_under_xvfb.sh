@@ -186,4 +186,4 @@ session() {
 export work shots
 in_display 100 session
 # The poster went with the frame.
-if ls "$work"/*.jpg >/dev/null 2>&1; then echo "a poster file was left behind"; ls "$work"; exit 1; fi
+if [ "$(posters)" != 0 ]; then echo "a poster file was left behind"; ls "$work"; exit 1; fi

@@ -26,6 +26,7 @@
 #include "sending/w_sms_new.h"
 #include "shell/w_background.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/scaled_desktop.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
@@ -33,11 +34,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -269,28 +268,11 @@ void EveryWindowFitsAndNoControlHidesAnother::TestBody() {
 class WindowLayout : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WindowLayout, At1024x768) {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString config = tmp.filePath("screen.json");
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768,
-                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
-    env.insert("QT_SCALE_FACTOR", GetParam());
-    env.insert(child_marker, GetParam());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LayoutOnThisScreen.*", "--gtest_brief=1"});
-    ASSERT_TRUE(child.waitForFinished(100000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.toStdString();
+    const auto run =
+        testing_support::run_on_scaled_desktop(GetParam(), "LayoutOnThisScreen.*", {{child_marker, GetParam()}});
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowLayout, ::testing::Values("1", "1.25", "1.5", "2"),

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace testing_support {
 
@@ -82,6 +83,61 @@ private:
 
 RecordedTray::RecordedTray(bool avail) : available(avail), previous_(rt::set_tray(std::make_unique<Impl>(*this))) {}
 RecordedTray::~RecordedTray() { rt::set_tray(std::move(previous_)); }
+
+class ScriptedClipboard::Impl final : public rt::Clipboard {
+public:
+    explicit Impl(ScriptedClipboard& owner) : owner_(owner) {}
+    rt::nstring text() override { return owner_.held; }
+    void set_text(const std::string& gbk) override { owner_.held = gbk; }
+    void clear() override { owner_.held = rt::null; }
+
+private:
+    ScriptedClipboard& owner_;
+};
+
+ScriptedClipboard::ScriptedClipboard(rt::nstring text)
+    : held(std::move(text)), previous_(rt::set_clipboard(std::make_unique<Impl>(*this))) {}
+ScriptedClipboard::~ScriptedClipboard() { rt::set_clipboard(std::move(previous_)); }
+
+class ScriptedFileDialog::Impl final : public rt::FileDialog {
+public:
+    explicit Impl(ScriptedFileDialog& owner) : owner_(owner) {}
+    int get_file_open_name(const std::string& title, std::string& pathname, std::string& filename,
+                           const std::string& extension, const std::string& filter,
+                           const std::string& initdir) override {
+        owner_.calls.push_back({title, extension, filter, initdir});
+        rt::nstring answer = owner_.chosen;
+        if (!owner_.answers.empty()) {
+            answer = owner_.answers.front();
+            owner_.answers.pop_front();
+        }
+        if (!answer) return 0;
+        pathname = *answer;
+        filename = pathname.substr(pathname.rfind('\\') + 1);
+        return 1;
+    }
+
+private:
+    ScriptedFileDialog& owner_;
+};
+
+ScriptedFileDialog::ScriptedFileDialog() : previous_(rt::set_file_dialog(std::make_unique<Impl>(*this))) {}
+ScriptedFileDialog::~ScriptedFileDialog() { rt::set_file_dialog(std::move(previous_)); }
+
+class RecordedBrowser::Impl final : public rt::Browser {
+public:
+    explicit Impl(RecordedBrowser& owner) : owner_(owner) {}
+    bool open_url(const std::string& gbk_url) override {
+        owner_.urls_.push_back(gbk_url);
+        return true;
+    }
+
+private:
+    RecordedBrowser& owner_;
+};
+
+RecordedBrowser::RecordedBrowser() : previous_(rt::set_browser(std::make_unique<Impl>(*this))) {}
+RecordedBrowser::~RecordedBrowser() { rt::set_browser(std::move(previous_)); }
 
 TempProgramFolder::TempProgramFolder() : previous_folder_(rt::program_folder()) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velotra-test-XXXXXX").string();

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,60 @@ private:
     std::vector<Call> calls_;
     bool shown_ = false;
     std::unique_ptr<rt::Tray> previous_;
+};
+
+// A clipboard of the test's own in place of the desktop's: `held` is what it
+// holds (null: no text), and what the program copies lands there.
+class ScriptedClipboard {
+public:
+    explicit ScriptedClipboard(rt::nstring text = rt::null);
+    ~ScriptedClipboard();
+    ScriptedClipboard(const ScriptedClipboard&) = delete;
+    ScriptedClipboard& operator=(const ScriptedClipboard&) = delete;
+
+    rt::nstring held;
+
+private:
+    class Impl;
+    std::unique_ptr<rt::Clipboard> previous_;
+};
+
+// Answers the file dialogs from a script and records what each was asked.
+// A dialog takes the next of `answers` (a file's program path, or null for
+// Cancel); once they are used up, `chosen` (null: Cancel).
+class ScriptedFileDialog {
+public:
+    ScriptedFileDialog();
+    ~ScriptedFileDialog();
+    ScriptedFileDialog(const ScriptedFileDialog&) = delete;
+    ScriptedFileDialog& operator=(const ScriptedFileDialog&) = delete;
+
+    struct Call {
+        std::string title, extension, filter, initdir;
+    };
+    std::deque<rt::nstring> answers;
+    rt::nstring chosen;
+    std::vector<Call> calls;
+
+private:
+    class Impl;
+    std::unique_ptr<rt::FileDialog> previous_;
+};
+
+// Records the pages handed to the browser, and opens none.
+class RecordedBrowser {
+public:
+    RecordedBrowser();
+    ~RecordedBrowser();
+    RecordedBrowser(const RecordedBrowser&) = delete;
+    RecordedBrowser& operator=(const RecordedBrowser&) = delete;
+
+    const std::vector<std::string>& urls() const { return urls_; }
+
+private:
+    class Impl;
+    std::vector<std::string> urls_;
+    std::unique_ptr<rt::Browser> previous_;
 };
 
 // A fresh folder that serves as the program folder while the object lives.

@@ -39,6 +39,18 @@
 #   click_tool NAME               clicks the frame's command-bar tool whose
 #                                 picture is res/NAME.png (needs ImageMagick);
 #                                 false when no tool shows it
+#   click_in WIN X Y [COUNT]      COUNT clicks (default 1) at X Y of the
+#                                 window WIN's client area
+#   box [SECONDS [OLD...]]        id of a message box: a window titled $title
+#                                 other than $frame and the windows OLD,
+#                                 within SECONDS (default 20); false when none
+#   paste_and_send COUNT TEXT [CMD]  in the send window $send: COUNT numbers
+#                                 pasted by 引入复制, TEXT typed as the message,
+#                                 Alt+S and the confirmation answered (CMD run
+#                                 just before, while the box is up); false
+#                                 when no confirmation box comes
+#   sends                         how many send requests the demo gateway had
+#   posters                       how many posters lie in the program folder
 #   report                        what the programs and the gateway printed
 
 xsession_lib=${BASH_SOURCE[0]}
@@ -284,6 +296,53 @@ click_tool() {
   read -r size at <<<"$best"
   xdotool mousemove $((${at%,*} + size / 2)) $((${at#*,} + size / 2)) click 1
 }
+
+# X Y count from the client area's corner, as Qt lays the controls out;
+# xdotool getwindowgeometry would give a corner shifted by the window
+# manager's border and title bar. A double click (COUNT 2) has its presses
+# 80 ms apart, well within a double-click's time.
+click_in() {
+  xdotool mousemove --window "$1" "$2" "$3"
+  sleep 0.2
+  xdotool click --repeat "${4:-1}" --delay 80 1
+}
+
+# A message box carries the program's title ($title), as the frame does; a
+# box already answered may still be listed a moment, so the caller names it
+# among OLD.
+box() {
+  local tries=$((${1:-20} * 10)) id _
+  [ "$#" -gt 0 ] && shift
+  for _ in $(seq "$tries"); do
+    id=$(timeout 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null |
+      grep -vxF -f <(printf '%s\n' "${frame:-}" "$@") | head -1 || true)
+    [ -n "$id" ] && { step "box $id"; echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# The numbers are 13800000000 on, one a line, as a clerk copies them from a
+# spreadsheet column; the clicks are on 引入复制 and the message.
+paste_and_send() {
+  local b
+  seq -f %.0f 13800000000 $((13800000000 + $1 - 1)) | xclip -selection clipboard -i
+  click_in "$send" 135 24
+  click_in "$send" 216 131
+  xdotool type --delay 20 "$2"
+  xdotool key alt+s
+  b=$(box) || { step "no confirmation box"; return 1; }
+  focus "$b" || true
+  [ -z "${3:-}" ] || eval "$3"
+  xdotool key Return
+}
+
+# The gateway logs each request it had in $work/gateway.out.
+sends() { grep -ac "action=send" "$work/gateway.out" || true; }
+
+# The background sheet saves its poster in the program folder while the
+# frame is up; a client that ended as it should has deleted it.
+posters() { find "$work" -maxdepth 1 -name '*.jpg' | wc -l; }
 
 report() {
   local f

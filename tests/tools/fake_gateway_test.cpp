@@ -125,13 +125,12 @@ TEST(FakeGateway, BadBodiesOnEveryPath) {
 
 TEST(FakeGateway, ADripOutlastsTheTimeOutAndEndsWhenLifted) {
     FakeGateway gateway;
-    auto previous = rt::set_inet_timeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(1500)});
     gateway.fail(FakeGateway::Failure::slow_drip);
     Answer a;
-    EXPECT_EQ(rt::inet_timeout, rt::Inet().GetURL(gateway.url() + "sms/update/update.txt", a));
+    const rt::InetTimeouts quick{std::chrono::milliseconds(1000), std::chrono::milliseconds(1500)};
+    EXPECT_EQ(rt::inet_timeout, rt::Inet(quick).GetURL(gateway.url() + "sms/update/update.txt", a));
     // Lifted while a client is still reading: the rest goes at once. The
     // client's own time-out leaves the lift all the time a busy machine takes.
-    rt::set_inet_timeouts(previous);
     std::thread lift([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         gateway.fail(FakeGateway::Failure::none);

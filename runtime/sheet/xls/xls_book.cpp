@@ -14,7 +14,7 @@ namespace {
 
 // Sheets are named by 16-bit indexes (the active tab, a formula's sheet
 // reference): more marks a damaged workbook.
-constexpr std::size_t max_sheets = 0x10000;
+constexpr std::size_t max_boundsheet_records = 0x10000;
 
 // The code page of a BIFF5 workbook that names none (no CODEPAGE record),
 // as its fonts' character sets name it: writers that leave out CODEPAGE
@@ -84,7 +84,7 @@ bool XlsBook::read(const WorkbookStream& stream, const ReadDeadline& deadline, s
         case rec_boundsheet:
             // One without its offset would shift the tabs after it, and
             // WINDOW1 names the active one by its place.
-            if (r.size < 6 || raw_sheets.size() == max_sheets) {
+            if (r.size < 6 || raw_sheets.size() == max_boundsheet_records) {
                 error = reason(Reason::damaged);
                 return false;
             }

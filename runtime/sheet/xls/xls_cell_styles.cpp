@@ -12,12 +12,12 @@ namespace {
 // A cell names its XF by a 16-bit index, so no cell can use a style past
 // the 65,536th; office programs write a few thousand at most. More marks a
 // damaged (or made-up) workbook, whose styles would only cost memory.
-constexpr std::size_t max_styles = 0x10000;
+constexpr std::size_t max_xf_records = 0x10000;
 
 } // namespace
 
 bool CellStyles::add_xf(unsigned format_id) {
-    if (xf_formats_.size() == max_styles) return false;
+    if (xf_formats_.size() == max_xf_records) return false;
     xf_formats_.push_back(format_id);
     return true;
 }

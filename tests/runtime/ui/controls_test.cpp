@@ -94,18 +94,8 @@ TEST(UiControls, SelectTextCountsBytesAndTakesSplitCharactersWhole) {
     }
 }
 
-// The clipboard service a test installs: what the edits copy and paste.
-struct ScriptedClipboard final : rt::Clipboard {
-    rt::nstring held;
-    rt::nstring text() override { return held; }
-    void set_text(const std::string& t) override { held = t; }
-    void clear() override { held = rt::null; }
-};
-
 TEST(UiControls, EditClipboardGoesThroughTheServiceAndClearTakesOnlyTheSelection) {
-    auto owned = std::make_unique<ScriptedClipboard>();
-    ScriptedClipboard& cb = *owned;
-    auto previous = rt::set_clipboard(std::move(owned));
+    testing_support::ScriptedClipboard cb;
     rt::Window w;
     rt::SingleLineEdit sle{&w, "企业ab"};
     sle.edit()->deselect();
@@ -125,16 +115,13 @@ TEST(UiControls, EditClipboardGoesThroughTheServiceAndClearTakesOnlyTheSelection
     sle.SelectText(1, 5);
     EXPECT_EQ(sle.Copy(), 0); // a password is never copied
     EXPECT_EQ(cb.held, rt::nstring("短信"));
-    rt::set_clipboard(std::move(previous));
 }
 
 // Of a paste with line breaks a single-line edit keeps the first line,
 // whether the program pastes (Paste, through the service) or the user does
 // (the edit's own paste key, from the desktop's clipboard).
 TEST(UiControls, SingleLineEditKeepsTheFirstLineOfAPaste) {
-    auto owned = std::make_unique<ScriptedClipboard>();
-    ScriptedClipboard& cb = *owned;
-    auto previous = rt::set_clipboard(std::move(owned));
+    testing_support::ScriptedClipboard cb;
     const struct {
         std::string pasted, text;
     } cases[] = {
@@ -157,7 +144,6 @@ TEST(UiControls, SingleLineEditKeepsTheFirstLineOfAPaste) {
             EXPECT_EQ(sle.text(), c.text) << (by_key ? "by key" : "Paste");
         }
     }
-    rt::set_clipboard(std::move(previous));
 }
 
 TEST(UiControls, MultiLineEditUsesCrLfAndRaisesChangedOnlyForTheUser) {
