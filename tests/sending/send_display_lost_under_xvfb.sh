@@ -76,35 +76,29 @@ send_and_lose_display() {
 
 logged() { cat "$work"/log/*.txt 2>/dev/null | iconv -f GBK -t UTF-8 | tr -d '\r' | grep -a "^发送短信" || true; }
 failed=0
+# The day's log against the entries CASE should have left (printf's format).
+log_holds() {
+  local expected
+  expected=$(printf "$2")
+  [ "$(logged)" = "$expected" ] && return 0
+  echo "FAIL: $1: the log holds"
+  logged
+  failed=1
+}
 
 export NUMBERS=12000 WHEN=held
 in_display 120 send_and_lose_display || failed=1
-expected=$(printf '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 自第[4001]行起\t合计[12000]')
-if [ "$(logged)" != "$expected" ]; then
-  echo "FAIL: batches: the log holds"
-  logged
-  failed=1
-fi
+log_holds "batches" '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 自第[4001]行起\t合计[12000]'
 
 rm -f "$work"/log/*.txt
 export NUMBERS=4000 WHEN=box
 in_display 120 send_and_lose_display || failed=1
-expected=$(printf '发送短信\tstaus[Success] message[提交成功]\t合计[4000]')
-if [ "$(logged)" != "$expected" ]; then
-  echo "FAIL: one request: the log holds"
-  logged
-  failed=1
-fi
+log_holds "one request" '发送短信\tstaus[Success] message[提交成功]\t合计[4000]'
 
 # The gateway's second hold (its third send request seen) waits for the file anew.
 rm -f "$work"/log/*.txt "$work/release"
 export NUMBERS=12000 WHEN=refused
 in_display 120 send_and_lose_display || failed=1
-expected=$(printf '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 第[1]-[4000]行 第[8001]-[12000]行\t合计[12000]')
-if [ "$(logged)" != "$expected" ]; then
-  echo "FAIL: a refused first batch: the log holds"
-  logged
-  failed=1
-fi
+log_holds "a refused first batch" '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 第[1]-[4000]行 第[8001]-[12000]行\t合计[12000]'
 [ "$failed" = 0 ] || { report; exit 1; }
 echo "a send cut short by a lost display leaves its answers and what it did not send in the log"
