@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QIdentityProxyModel>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QTranslator>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
@@ -357,6 +359,24 @@ public:
     }
 };
 
+// The detail list's columns wide enough for what the Chinese texts hold (a
+// size, a kind such as "Excel 电子表格", a date with its time), the name
+// taking the rest; Qt sizes them for English, and cut them to "纯…档".
+// The clerk may still widen any of them.
+void size_detail_columns(QFileDialog& dlg) {
+    auto* list = dlg.findChild<QTreeView*>("treeView");
+    if (!list) return;
+    QHeaderView* header = list->header();
+    const QFontMetrics metrics = list->fontMetrics();
+    const QString widest[] = {chinese().formattedDataSize(1023 * 1024 * 1024), qstr("Excel 电子表格"),
+                              chinese().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)), QLocale::ShortFormat)};
+    const int padding = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin) + metrics.horizontalAdvance(u'0') * 2;
+    for (int column = 1; column <= 3; ++column)
+        header->resizeSection(column, metrics.horizontalAdvance(widest[column - 1]) + padding);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 } // namespace
 
 int QtFileDialog::get_file_open_name(const std::string& title, std::string& pathname, std::string& filename,
@@ -409,6 +429,7 @@ int QtFileDialog::get_file_open_name(const std::string& title, std::string& path
     if (!initdir.empty()) dlg.setDirectory(QString::fromStdString(native_path(initdir)));
     // Qt sizes it for a large desktop (about 1200x830 at scale 2).
     FitDialogToScreen(dlg);
+    size_detail_columns(dlg);
     const PlainLabelsWhileOpen plain;
     if (dlg.exec() != QDialog::Accepted) return 0;
     const QStringList files = dlg.selectedFiles();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -33,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -278,7 +282,13 @@ TEST(UiServices, FileDialogListIsChineseWhateverTheLocale) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const QString plain_in_english = plain.comment();
 
+    // Qt keeps the list's column widths of the last dialog in the user's
+    // settings and lays the next one out by them: none here.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
     std::map<QString, QStringList> rows;
+    std::vector<int> cut; // columns too narrow for what they show
     std::string path, file;
     open_dialog_on(
         tmp.path(),
@@ -297,8 +307,20 @@ TEST(UiServices, FileDialogListIsChineseWhateverTheLocale) {
                 return rows.size() == 2 && !rows["a.txt"][2].isEmpty() && !rows["sub"][2].isEmpty();
             };
             EXPECT_TRUE(QTest::qWaitFor(listed, 10000));
+            // Shown whole, not cut to "纯…档" as the widths Qt chooses for
+            // English texts cut them.
+            for (int c = 1; c < 4; ++c) {
+                for (const auto& [name, cells] : rows) {
+                    // The view keeps a margin on each side of a cell's text.
+                    const int margins =
+                        2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+                    const int width = view->fontMetrics().horizontalAdvance(cells[c]) + margins;
+                    if (width > view->header()->sectionSize(c)) cut.push_back(c);
+                }
+            }
         },
         path, file);
+    EXPECT_TRUE(cut.empty()) << "column " << cut.front() << " cuts its text";
     EXPECT_EQ(QLocale(), QLocale(QLocale::English, QLocale::UnitedKingdom));
     QLocale::setDefault(before);
     ASSERT_EQ(rows.size(), 2u);
