@@ -48,14 +48,17 @@ inline constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 // it reads together (the package's and the workbook's relationships, the
 // workbook part, the styles, the shared strings). Past either the workbook
 // is too large: a few kilobytes of zip inflate to a gigabyte, which would
-// hold the reader for many seconds only to give nothing a clerk could use. Bytes the parser walks without reporting
-// them cost it up to some 5 ns each (a tab in an attribute's value, an instruction's data, Chinese text 3 ns), so the
-// two caps together keep that walk within four seconds here. An office program's sheet of a million rows of ten short
-// cells, about 450 MB of XML, fits the one; a workbook's other parts are a few megabytes, and the other holds some five
-// million shared strings of 40 bytes or three million Chinese names. A part is UTF-8 or UTF-16, which the parser reads
-// without a converter (rt::XmlGuard refuses any other).
+// hold the reader for many seconds only to give nothing a clerk could use.
+// An office program's sheet of a million rows of ten short cells, about
+// 450 MB of XML, fits the one. The other is the shared strings in all but
+// name, and sized as the sheet: LibreOffice writes each text that mixes
+// Chinese with digits or Latin letters as runs with a format each, so its
+// customer list of 300,000 rows and 8 columns holds 282 MB of shared
+// strings (0.94 KB a row), and one with phonetic runs on names and
+// addresses more. A part is UTF-8 or UTF-16, which the parser reads without
+// a converter (rt::XmlGuard refuses any other).
 inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
-inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t max_open_bytes = std::uint64_t{512} << 20;
 
 // What the parser may walk of a part: one event for every
 // walk_bytes_per_event bytes it has been fed, and walk_floor_events besides,
@@ -77,10 +80,12 @@ inline constexpr std::uint64_t max_open_bytes = std::uint64_t{256} << 20;
 // density is some 107 million events, which is what a real sheet of its size
 // and density costs too: 3.5 s here, 6 s on a busy machine
 // (bench/hostile_workbooks_bench a_sheet_at_the_walk_density_to_the_byte_cap),
-// and 4.9 s, 8.7 s busy, with every part of the open at its cap as well
-// (every_kind_at_its_cap_and_a_sheet_at_the_read_cap), so that a busy machine
-// passes the 5 s the other bounds keep a walk within. A lower density would
-// refuse real lists, which is the worse fault. The instruction counts and
+// and 6.2 s (7.6 s through the automation stand-in, which copies every
+// line) with every part of the open at its cap as well
+// (every_kind_at_its_cap_and_a_sheet_at_the_read_cap): past the 5 s the
+// other bounds keep a walk within, short of the 10 s a window may be held.
+// A lower density, or smaller byte caps, would refuse real lists, which is
+// the worse fault. The instruction counts and
 // densities are those of callgrind over libxml2 alone.
 inline constexpr std::uint64_t walk_bytes_per_event = 5;
 inline constexpr std::uint64_t walk_floor_events = std::uint64_t{1} << 16;

@@ -710,7 +710,7 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
 // one of as many character references in text, of elements of 7 empty
 // attributes, or of comments or processing instructions with text between
 // them is too large. So is the bulk an open inflates over all its parts
-// together: four parts of 60 MiB of blanks each read, five are too large,
+// together: four parts of 120 MiB of blanks each read, five are too large,
 // though none is near the cap of one part.
 TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
     struct Case {
@@ -737,8 +737,8 @@ TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
         {"2^22 comments with text between", styles, "<!---->x", std::size_t{1} << 22, true},
         {"2^22 processing instructions with text between", styles, "<?a?>x", std::size_t{1} << 22, true},
         {"2^20 comments in each of the open's parts", all, "<!---->", std::size_t{1} << 20, false},
-        {"60 MiB of blanks in each of four parts", {all.begin(), all.begin() + 4}, blanks, 60, false},
-        {"60 MiB of blanks in each of five parts", all, blanks, 60, true},
+        {"120 MiB of blanks in each of four parts", {all.begin(), all.begin() + 4}, blanks, 120, false},
+        {"120 MiB of blanks in each of five parts", all, blanks, 120, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
