@@ -171,10 +171,6 @@ int n_cst_manager::pub_msg(const std::string& as_text, rt::Icon ai_icon, rt::But
 
 // ---- gateway request --------------------------------------------------------
 
-int n_cst_manager::of_http_post_sms(const std::string& as_action, const std::string& as_mobile, std::string& as_data) {
-    return of_http_post_sms("", as_action, as_mobile, as_data);
-}
-
 int n_cst_manager::of_http_post_sms(const std::string& as_action, const std::string& as_mobile, std::string& as_data,
                                     const std::function<void(int)>& heard) {
     return of_http_post_sms("", as_action, as_mobile, as_data, heard);
@@ -355,10 +351,9 @@ void n_cst_manager::uf_file_log(const std::string& as_msg, bool ab_add) {
     // close per entry made BM_manager_post_and_log_10000 of
     // w_message_preview_bench 1.20 times the bare posts instead of 1.05.
     static rt::AppendLog& day_file = *new rt::AppendLog;
-    errno = 0;
     const bool written = ab_add ? day_file.append(path, log_entry(as_msg, "\r\n", now)) == 1
                                 : write_line(path, as_msg, rt::WriteMode::Replace);
-    if (!written && errno != ENOENT) tell_log_lost(apptitle, path);
+    if (!written && rt::DirectoryExists(appdir + "\\log")) tell_log_lost(apptitle, path);
 }
 
 std::int32_t n_cst_manager::of_fileread(const std::string& as_filename, std::vector<std::string>& as_text) {

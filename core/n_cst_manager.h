@@ -69,14 +69,13 @@ public:
 
     // ---- gateway request: 1, or the internet service's negative code ------
     // On success as_data holds the answer, otherwise "".
-    int of_http_post_sms(const std::string& as_action, const std::string& as_mobile, std::string& as_data);
-    int of_http_post_sms(const std::string& as_url, const std::string& as_action, const std::string& as_mobile,
-                         std::string& as_data, const std::function<void(int)>& heard = {});
-    // The same, telling `heard` the post's result first, before the box
+    // `heard`, where given, is told the post's result first, before the box
     // about a failure: a send window closed from inside that box (the
     // display gone) knows by then what became of the request.
     int of_http_post_sms(const std::string& as_action, const std::string& as_mobile, std::string& as_data,
-                         const std::function<void(int)>& heard);
+                         const std::function<void(int)>& heard = {});
+    int of_http_post_sms(const std::string& as_url, const std::string& as_action, const std::string& as_mobile,
+                         std::string& as_data, const std::function<void(int)>& heard = {});
     // The header of every gateway request, for a form body of body_bytes.
     static std::string of_http_header(std::size_t body_bytes);
 

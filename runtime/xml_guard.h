@@ -138,7 +138,6 @@ public:
     }
     // Counts an element the parser has met, as met() does.
     bool element_met() { return met(1); }
-    std::uint64_t walked() const { return walked_; }
     // Whether the parse was failed by a bound (the attributes of a start
     // tag, the declaration's length, the namespaces in scope, or what may be
     // walked) rather than by what its text says or its encoding.

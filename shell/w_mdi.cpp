@@ -33,9 +33,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 w_mdi* g_current = nullptr;
 } // namespace
@@ -469,15 +466,11 @@ int w_mdi::wf_update() {
     if (!extracted) return -1;
 
     // An extracted file has no execute bit; the launcher could not start it.
+    // Its read and write bits stay as the extraction made them (group
+    // writable in a program folder a group shares).
     std::error_code ec;
-    const std::string native_target = rt::native_path(ls_target);
-    std::filesystem::permissions(native_target, std::filesystem::perms(0755), std::filesystem::perm_options::replace,
-                                 ec);
-    // In a program folder a group shares, the next clerk may replace it too.
-    if (const int fd = ::open(native_target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
-        rt::ShareWithFolderGroup(fd, native_target);
-        ::close(fd);
-    }
+    std::filesystem::permissions(rt::native_path(ls_target), std::filesystem::perms(0111),
+                                 std::filesystem::perm_options::add, ec);
     for (int i = 0; i < 3; ++i) QApplication::beep();
     if (ec || gnv_app->pub_f_set_sysvar("cfg", "run", ls_exe) != 1) {
         // Nothing would ever start it: the program folder stays as it was.
