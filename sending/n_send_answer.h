@@ -4,9 +4,11 @@
 // each keeps its own five variables for as long as it is open.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class pbdom_element;
+class send_tally;
 
 class n_send_answer {
 public:
@@ -28,4 +30,14 @@ public:
     // reading, so that an answer without one never repeats the verdict of
     // the answer before; the other four keep what earlier answers gave.
     int of_read_answer(const std::string& as_answer);
+
+    // One "send" request for the rows after those the tally has been told
+    // of, up to al_last: the numbers as_mobile, the message as_data, which
+    // then holds the answer read into the five variables. The one rule that
+    // settles the rows, whichever window sends: unknown once posted; a post
+    // that failed settles them as its result says, before the manager's box
+    // about it; an answer that came settles them by its status, or leaves
+    // them unknown when it cannot be read or tells no verdict. The reading's
+    // code (rt::xml_well_formed when read).
+    int of_send(send_tally& tally, std::int32_t al_last, const std::string& as_mobile, std::string& as_data);
 };

@@ -7,14 +7,29 @@
 
 namespace {
 
+using range = std::pair<std::int32_t, std::int32_t>;
+
 std::string bracket(std::int32_t n) { return "[" + rt::String(n) + "]"; }
 
-// " 第[a]-[b]行 第[c]行 ..." for the runs of one fate, at most max_listed of them.
-std::string ranges(const std::vector<std::pair<std::int32_t, std::int32_t>>& list, std::size_t max_listed) {
+// " (N)" or " (N1-N2)": the numbers of the first and, when `to_last`, the
+// last row of the range that have one; nothing when none has.
+std::string bounds(range r, const send_tally::numbers& number, bool to_last) {
+    std::string first, last;
+    std::int32_t at = r.first;
+    for (; at <= r.second && rt::IsBlank(first); ++at) first = number(at);
+    if (rt::IsBlank(first)) return "";
+    for (std::int32_t back = r.second; to_last && back >= at && rt::IsBlank(last); --back) last = number(back);
+    return " (" + first + (rt::IsBlank(last) ? "" : "-" + last) + ")";
+}
+
+// " 第[a]-[b]行 (N1-N2) 第[c]行 (N) ..." for the runs of one fate, at most
+// max_listed of them.
+std::string ranges(const std::vector<range>& list, std::size_t max_listed, const send_tally::numbers& number) {
     std::string out;
     for (std::size_t i = 0; i < list.size() && i < max_listed; ++i) {
         const auto [first, last] = list[i];
-        out += " 第" + bracket(first) + (first == last ? "" : "-" + bracket(last)) + "行";
+        out +=
+            " 第" + bracket(first) + (first == last ? "" : "-" + bracket(last)) + "行" + bounds(list[i], number, true);
     }
     if (list.size() > max_listed) out += " 等共" + bracket(static_cast<std::int32_t>(list.size())) + "段";
     return out;
@@ -81,9 +96,9 @@ bool send_tally::all_sent() const {
     return std::all_of(runs.begin(), runs.end(), [](const run& r) { return r.what == fate::sent; });
 }
 
-std::string send_tally::text() const {
+std::string send_tally::text(const numbers& number) const {
     std::int32_t counts[3] = {0, 0, 0};
-    std::vector<std::pair<std::int32_t, std::int32_t>> unsent, unknown;
+    std::vector<range> unsent, unknown;
     for (const run& r : all_runs()) {
         counts[static_cast<int>(r.what)] += r.last - r.first + 1;
         if (r.what == fate::not_sent) unsent.emplace_back(r.first, r.last);
@@ -91,11 +106,14 @@ std::string send_tally::text() const {
     }
     std::string out = "已发送" + bracket(counts[static_cast<int>(fate::sent)]) + " 未发送" +
                       bracket(counts[static_cast<int>(fate::not_sent)]);
-    // The tail alone keeps the line a reader already knows: send again from row K.
-    if (unsent.size() == 1 && unsent.front().second == rows_) out += " 自第" + bracket(unsent.front().first) + "行起";
-    else out += ranges(unsent, max_listed);
+    // The tail alone keeps the line a reader already knows, send again from
+    // row K, as long as it means that every row before K went: with unknown
+    // rows before it, a reader who stops there would pass over them.
+    if (unsent.size() == 1 && unsent.front().second == rows_ && unknown.empty())
+        out += " 自第" + bracket(unsent.front().first) + "行起" + bounds(unsent.front(), number, false);
+    else out += ranges(unsent, max_listed, number);
     if (!unknown.empty())
-        out +=
-            " 未知" + bracket(counts[static_cast<int>(fate::unknown)]) + ranges(unknown, max_listed) + " 重发可能重复";
+        out += " 未知" + bracket(counts[static_cast<int>(fate::unknown)]) + ranges(unknown, max_listed, number) +
+               " 重发可能重复";
     return out;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,22 @@ public:
     std::int32_t rows() const { return rows_; }
     // True when every row was sent (a send of no rows too).
     bool all_sent() const;
+    // The number of row r (1-based) of the send's list as the clerk's file
+    // holds it; empty or blank for a row without one.
+    using numbers = std::function<std::string(std::int32_t r)>;
+
     // The counts and the rows to send again, in the log's bracket style:
     // "已发送[S] 未发送[N] 自第[K]行起" when the rows not sent are the tail
-    // alone; otherwise their ranges ("第[a]-[b]行", "第[a]行"); then, when
-    // there are any, "未知[U]", their ranges and "重发可能重复". At most
-    // max_listed ranges of each kind are listed, then "等共[R]段".
-    std::string text() const;
+    // alone and every row before it was sent; otherwise their ranges
+    // ("第[a]-[b]行", "第[a]行"); then, when there are any, "未知[U]", their
+    // ranges and "重发可能重复". At most max_listed ranges of each kind are
+    // listed, then "等共[R]段". The row numbers are the send list's, which
+    // need not be the clerk's file's (headings, blank lines and rows without
+    // a number are not in the list), so each is followed by what she can
+    // find there: "自第[K]行起 (N)" by the first number from row K on, a
+    // range by the numbers of its first and last rows that have one,
+    // "第[a]-[b]行 (N1-N2)", "第[a]行 (N)".
+    std::string text(const numbers& number) const;
 
     static constexpr std::size_t max_listed = 100;
 

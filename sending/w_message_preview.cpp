@@ -50,7 +50,9 @@ void w_message_preview::open() {
 }
 
 void w_message_preview::close() {
-    if (ib_sending) f_log_unsent("发送短信\t接收号码", inv_tally);
+    if (ib_sending)
+        f_log_unsent("发送短信\t接收号码", inv_tally,
+                     [this](std::int32_t r) { return dw_list.GetItemString(r, "mobile").value_or(""); });
     // The rows and their marks stay with the opener.
     dw_list.ShareDataOff();
 }
@@ -147,10 +149,7 @@ bool w_message_preview::wf_send_row(std::int32_t i, const std::string& mobile, s
                                     std::int32_t& num_success, std::int32_t& num_failure) {
     // A failed request has shown the manager's box and left msg empty,
     // which the reading refuses. The tally has the row's fate before any box.
-    inv_tally.post(i);
-    gnv_app->of_http_post_sms("send", mobile, msg, [this](int result) { inv_tally.heard(result); });
-    const int ll_ret = of_read_answer(msg);
-    inv_tally.settle(ll_ret == rt::xml_well_formed ? send_tally::of_status(returnstatus) : send_tally::fate::unknown);
+    const int ll_ret = of_send(inv_tally, i, mobile, msg);
     if (ll_ret != rt::xml_well_formed) {
         gnv_app->pub_msg("无效返回数据,错误代码[" + std::to_string(ll_ret) + "]");
         return false;

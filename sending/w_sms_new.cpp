@@ -115,7 +115,15 @@ void w_sms_new::open() {
 int w_sms_new::closequery() { return ib_sending ? 1 : 0; }
 
 void w_sms_new::close() {
-    if (ib_sending) f_log_unsent("发送短信", inv_tally);
+    if (!ib_sending) return;
+    // The list is the one sent, its blank rows gone.
+    const std::span<const rt::Any> mobile = dw_list.column_cells("mobile");
+    f_log_unsent("发送短信", inv_tally, [mobile](std::int32_t r) {
+        std::string scratch;
+        if (r < 1 || static_cast<std::size_t>(r) > mobile.size()) return scratch;
+        const std::string* s = cell_text(mobile[static_cast<std::size_t>(r - 1)], scratch);
+        return s ? *s : std::string();
+    });
 }
 
 void w_sms_new::mle_msg_ue_enchange() {
@@ -245,7 +253,7 @@ void w_sms_new::wf_remove_blank_rows() {
 void w_sms_new::wf_send_once(const std::string& as_content) {
     std::string msg = as_content;
     inv_tally.begin(dw_list.RowCount());
-    const int ll_ret = wf_request(dw_list.RowCount(), wf_message(-1, -1), msg);
+    const int ll_ret = of_send(inv_tally, dw_list.RowCount(), wf_message(-1, -1), msg);
     if (ll_ret != rt::xml_well_formed) {
         gnv_app->pub_msg("无效返回数据,错误代码[" + rt::String(ll_ret) + "]", rt::Icon::Information);
         return;
@@ -268,20 +276,10 @@ void w_sms_new::wf_send_batches(const std::string& as_content) {
         std::string msg = as_content;
         // A batch whose answer cannot be read is passed over quietly; the
         // final box asks the user to check the outcome.
-        if (wf_request(end, wf_message(start, end), msg) == rt::xml_well_formed) wf_log_answer(end - start + 1);
+        if (of_send(inv_tally, end, wf_message(start, end), msg) == rt::xml_well_formed) wf_log_answer(end - start + 1);
         rt::Yield();
     }
     gnv_app->pub_msg("短信发送完成,请核实!", rt::Icon::Information);
-}
-
-int w_sms_new::wf_request(std::int32_t al_last, const std::string& as_mobile, std::string& as_msg) {
-    inv_tally.post(al_last);
-    gnv_app->of_http_post_sms("send", as_mobile, as_msg, [this](int result) { inv_tally.heard(result); });
-    const int ll_ret = of_read_answer(as_msg);
-    // A failed post was settled before its box; an answer that came but
-    // tells no verdict leaves its rows unknown.
-    inv_tally.settle(ll_ret == rt::xml_well_formed ? send_tally::of_status(returnstatus) : send_tally::fate::unknown);
-    return ll_ret;
 }
 
 void w_sms_new::wf_log_answer(std::int32_t al_rows) {

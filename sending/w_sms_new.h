@@ -88,9 +88,5 @@ private:
     void wf_remove_blank_rows();
     void wf_send_once(const std::string& as_content);
     void wf_send_batches(const std::string& as_content);
-    // Posts one request carrying the list's rows up to al_last, after those
-    // of the requests before, and reads its answer into the five variables:
-    // the reading's code. The tally has the request's fate before any box.
-    int wf_request(std::int32_t al_last, const std::string& as_mobile, std::string& as_msg);
     void wf_log_answer(std::int32_t al_rows);
 };

@@ -3,6 +3,7 @@
 // be reached for, or read without answering, with the display lost at every
 // moment a send passes through (a failure box up, between two requests, the
 // outcome box up). A row counts as sent only when the gateway said so.
+#include "sending/f_log_unsent.h"
 #include "sending/send_tally.h"
 #include "sending/w_message_preview.h"
 #include "sending/w_sms_new.h"
@@ -13,6 +14,7 @@
 #include "tests/account/account_fixture.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,10 +131,12 @@ struct Abort : AccountWindow {
         }
         return found;
     }
-    // The abort entry of a send of `rows` rows, as a list of none or one.
-    static std::vector<std::string> entry(const std::string& head, const std::string& counts, int rows) {
+    // The abort entry of a send of `rows` rows by the clerk `who`, as a
+    // list of none or one.
+    static std::vector<std::string> entry(const std::string& head, const std::string& counts, int rows,
+                                          const std::string& who) {
         if (counts.empty()) return {};
-        return {head + "\t发送中止[显示已断开]\t" + counts + "\t合计[" + std::to_string(rows) + "]"};
+        return {head + "\t发送中止[显示已断开]\t" + counts + "\t合计[" + std::to_string(rows) + "]\t" + who};
     }
 };
 
@@ -146,31 +150,55 @@ struct Case {
 
 } // namespace
 
-// Six rows in batches of two, or two rows in one request.
+// Six rows in batches of two, or two rows in one request, from a number
+// file with a blank line after its second number: from the third on, the
+// list's rows are not the file's lines, and the entry names the numbers.
 TEST_F(Abort, TheSendWindowCountsOnlyWhatTheGatewayTook) {
-    const std::string second_unknown = "已发送[2] 未发送[2] 自第[5]行起 未知[2] 第[3]-[4]行 重发可能重复";
+    const std::string second_unknown = "已发送[2] 未发送[2] 第[5]-[6]行 (15000000005-15000000006) 未知[2] 第[3]-[4]行 "
+                                       "(15000000003-15000000004) 重发可能重复";
     const Case cases[] = {
-        {"refused first, its box up", 6, {Gw::down, Gw::ok, Gw::ok}, {failure_box}, "已发送[0] 未发送[6] 自第[1]行起"},
+        {"refused first, its box up",
+         6,
+         {Gw::down, Gw::ok, Gw::ok},
+         {failure_box},
+         "已发送[0] 未发送[6] 自第[1]行起 (15000000001)"},
         {"refused first, lost after the second",
          6,
          {Gw::down, Gw::ok, Gw::ok},
          {"", 2},
-         "已发送[2] 未发送[4] 第[1]-[2]行 第[5]-[6]行"},
+         "已发送[2] 未发送[4] 第[1]-[2]行 (15000000001-15000000002) 第[5]-[6]行 (15000000005-15000000006)"},
         {"refused first, outcome box up",
          6,
          {Gw::down, Gw::ok, Gw::ok},
          {"短信发送完成"},
-         "已发送[4] 未发送[2] 第[1]-[2]行"},
+         "已发送[4] 未发送[2] 第[1]-[2]行 (15000000001-15000000002)"},
+        {"refused second, lost after it",
+         6,
+         {Gw::ok, Gw::down, Gw::ok},
+         {"", 2},
+         "已发送[2] 未发送[4] 自第[3]行起 (15000000003)"},
         {"unanswered second, its box up", 6, {Gw::ok, Gw::hang, Gw::ok}, {failure_box}, second_unknown},
         {"unanswered second, lost after it", 6, {Gw::ok, Gw::hang, Gw::ok}, {"", 2}, second_unknown},
         {"unreadable second, refused third", 6, {Gw::ok, Gw::garbage, Gw::faild}, {"短信发送完成"}, second_unknown},
+        // The rows not sent are the tail, but rows before it may never have
+        // arrived: "自第[3]行起" would let a reader pass over them.
+        {"unanswered first, lost after it",
+         6,
+         {Gw::hang, Gw::ok, Gw::ok},
+         {"", 1},
+         "已发送[0] 未发送[4] 第[3]-[6]行 (15000000003-15000000006) 未知[2] 第[1]-[2]行 (15000000001-15000000002) "
+         "重发可能重复"},
         {"all taken, outcome box up", 6, {Gw::ok, Gw::ok, Gw::ok}, {"短信发送完成"}, ""},
-        {"one request refused by the gateway", 2, {Gw::faild}, {"短信发送失败"}, "已发送[0] 未发送[2] 自第[1]行起"},
+        {"one request refused by the gateway",
+         2,
+         {Gw::faild},
+         {"短信发送失败"},
+         "已发送[0] 未发送[2] 自第[1]行起 (15000000001)"},
         {"one request unanswered",
          2,
          {Gw::hang},
          {failure_box},
-         "已发送[0] 未发送[0] 未知[2] 第[1]-[2]行 重发可能重复"},
+         "已发送[0] 未发送[0] 未知[2] 第[1]-[2]行 (15000000001-15000000002) 重发可能重复"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +209,8 @@ TEST_F(Abort, TheSendWindowCountsOnlyWhatTheGatewayTook) {
         drive<w_sms_new>(w, [&](w_sms_new& win) {
             win.rcv_limit = 2;
             std::string numbers;
-            for (int i = 1; i <= c.rows; ++i) numbers += std::to_string(i) + "\r\n";
+            for (int i = 1; i <= c.rows; ++i)
+                numbers += std::to_string(15000000000 + i) + (i == 2 ? "\r\n\r\n" : "\r\n");
             win.dw_list.ImportString(numbers);
             logged = run(win, [&] {
                 win.mle_msg.set_text("hi");
@@ -189,14 +218,17 @@ TEST_F(Abort, TheSendWindowCountsOnlyWhatTheGatewayTook) {
                 win.cb_snd.TriggerEvent(rt::Event::clicked);
             });
         });
-        EXPECT_EQ(logged, entry("发送短信", c.logged, c.rows));
+        EXPECT_EQ(logged, entry("发送短信", c.logged, c.rows, "企业ID[1001] 帐号[acc]"));
         box_texts();
     }
 }
 
 // Five rows, the second without a number: one request for each of the
-// others. The first row may have been taken by an earlier send.
+// others. The first row may have been taken by an earlier send. Another
+// clerk than the send window's sends.
 TEST_F(Abort, ThePreviewCountsOnlyWhatTheGatewayTook) {
+    gnv_app->userid = "2002";
+    gnv_app->account = "乙";
     const struct {
         const char* name;
         bool first_taken;
@@ -208,17 +240,22 @@ TEST_F(Abort, ThePreviewCountsOnlyWhatTheGatewayTook) {
          false,
          {Gw::ok, Gw::down, Gw::ok, Gw::ok},
          {"", 3},
-         "已发送[2] 未发送[3] 第[2]-[3]行 第[5]行"},
+         "已发送[2] 未发送[3] 第[2]-[3]行 (13800000003) 第[5]行 (13800000005)"},
         {"unanswered second, refused last, outcome box up",
          false,
          {Gw::ok, Gw::hang, Gw::ok, Gw::faild},
          {"存在发送失败的消息"},
-         "已发送[2] 未发送[2] 第[2]行 第[5]行 未知[1] 第[3]行 重发可能重复"},
+         "已发送[2] 未发送[2] 第[2]行 第[5]行 (13800000005) 未知[1] 第[3]行 (13800000003) 重发可能重复"},
+        {"unreadable second, outcome box up",
+         false,
+         {Gw::ok, Gw::garbage, Gw::ok, Gw::ok},
+         {"存在发送失败的消息"},
+         "已发送[3] 未发送[1] 第[2]行 未知[1] 第[3]行 (13800000003) 重发可能重复"},
         {"taken before, refused first request, its box up",
          true,
          {Gw::down},
          {failure_box},
-         "已发送[1] 未发送[4] 自第[2]行起"},
+         "已发送[1] 未发送[4] 自第[2]行起 (13800000003)"},
         // Nothing went for the blank row, and the line says so.
         {"all taken, outcome box up",
          false,
@@ -245,7 +282,7 @@ TEST_F(Abort, ThePreviewCountsOnlyWhatTheGatewayTook) {
             if (w.is_open()) rt::Close(w);
         });
         rt::OpenWithParm(w, &opener);
-        EXPECT_EQ(logged, entry("发送短信\t接收号码", c.logged, 5));
+        EXPECT_EQ(logged, entry("发送短信\t接收号码", c.logged, 5, "企业ID[2002] 帐号[乙]"));
         box_texts();
     }
 }
@@ -260,8 +297,49 @@ TEST(SendTally, ListsSingleRowsAndBoundsTheRanges) {
         t.post(i);
         t.settle(i % 2 ? send_tally::fate::sent : send_tally::fate::not_sent);
     }
-    const std::string text = t.text();
-    EXPECT_EQ(text.rfind("已发送[105] 未发送[105] 第[2]行 第[4]行 ", 0), 0u) << text;
-    EXPECT_NE(text.find(" 第[200]行 等共[105]段"), std::string::npos) << text;
+    const std::string text = t.text([](std::int32_t r) { return "n" + std::to_string(r); });
+    EXPECT_EQ(text.rfind("已发送[105] 未发送[105] 第[2]行 (n2) 第[4]行 (n4) ", 0), 0u) << text;
+    EXPECT_NE(text.find(" 第[200]行 (n200) 等共[105]段"), std::string::npos) << text;
     EXPECT_EQ(text.find("第[202]行"), std::string::npos) << text;
+}
+
+// A range is bounded by the numbers of its first and last rows that have
+// one; the tail by the first number from its row on.
+TEST(SendTally, NamesTheNumbersThatBoundEachRange) {
+    const struct {
+        const char* name;
+        std::vector<std::string> numbers; // of rows 1..
+        const char* fates;                // of rows 1..: S sent, N not sent
+        std::string text;
+    } cases[] = {
+        {"tail", {"1", "2", "3"}, "SNN", "已发送[1] 未发送[2] 自第[2]行起 (2)"},
+        {"tail after blank rows", {"1", "", " ", "4", "5"}, "SNNNN", "已发送[1] 未发送[4] 自第[2]行起 (4)"},
+        {"tail of blank rows", {"1", "", " "}, "SNN", "已发送[1] 未发送[2] 自第[2]行起"},
+        {"blank at both ends", {"1", "", "3", "4", " ", "6"}, "SNNNNS", "已发送[2] 未发送[4] 第[2]-[5]行 (3-4)"},
+        {"one number among blanks", {"1", "", "3", " ", "5"}, "SNNNS", "已发送[2] 未发送[3] 第[2]-[4]行 (3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        send_tally t;
+        const auto rows = static_cast<std::int32_t>(c.numbers.size());
+        t.begin(rows);
+        for (std::int32_t r = 1; r <= rows; ++r)
+            t.pass(r, c.fates[r - 1] == 'S' ? send_tally::fate::sent : send_tally::fate::not_sent);
+        EXPECT_EQ(t.text([&](std::int32_t r) { return c.numbers[static_cast<std::size_t>(r - 1)]; }), c.text);
+    }
+}
+
+// Two clerks who share a program folder share its day logs: each entry
+// says whose send it was, and what came from outside stays on its line.
+TEST_F(Abort, TheEntryNamesWhoseSendItWasOnOneLine) {
+    gnv_app->userid = "3003";
+    gnv_app->account = "丙\t2";
+    // The gateway's request makes the log folder; the entry follows one.
+    std::filesystem::create_directory(dir.native() / "log");
+    send_tally t;
+    t.begin(2);
+    t.pass(1, send_tally::fate::sent);
+    f_log_unsent("发送短信", t, [](std::int32_t r) { return r == 2 ? "1390000\r\n0002" : "13900000001"; });
+    EXPECT_EQ(aborts(),
+              entry("发送短信", "已发送[1] 未发送[1] 自第[2]行起 (1390000  0002)", 2, "企业ID[3003] 帐号[丙 2]"));
 }

@@ -234,9 +234,11 @@ TEST_F(SmsNew, AClosedDisplayDuringBatchesLogsTheRowsNotSent) {
         w.close(); // once the send is over there is nothing to record
     });
     const std::string answer = "发送短信\tstaus[Success] message[提交成功]\t合计[";
-    EXPECT_EQ(today_log(), log_entry(answer + "2]") +
-                               log_entry("发送短信\t发送中止[显示已断开]\t已发送[2] 未发送[3] 自第[3]行起\t合计[5]") +
-                               log_entry(answer + "2]") + log_entry(answer + "1]"));
+    EXPECT_EQ(today_log(),
+              log_entry(answer + "2]") +
+                  log_entry("发送短信\t发送中止[显示已断开]\t已发送[2] 未发送[3] 自第[3]行起 (3)\t合计[5]\t"
+                            "企业ID[1001] 帐号[acc]") +
+                  log_entry(answer + "2]") + log_entry(answer + "1]"));
 }
 
 TEST_F(SmsNew, ManualModeReplacesTheListEvenWhenTheSendStops) {
