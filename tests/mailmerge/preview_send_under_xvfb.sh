@@ -16,11 +16,12 @@
 #     answered, no poster left.
 #   - The X server ends while the first answer is held back: the client ends
 #     with 0 after that row, its answer and a record of the row not sent in
-#     the log.
+#     the log. That row is the list's second and the sheet's third, under
+#     its headings: the record names its number, 13900139000.
 #   - In a session of its own: the gateway down for the first row (its boxes
 #     answered once the gateway is back), the X server ended while the second
 #     row's answer is held back. The log counts the second row alone as sent
-#     and names the first as not sent.
+#     and names the first as not sent, and its number.
 # Screenshots go to <build>/screenshots.
 #   preview_send_under_xvfb.sh <bin folder>
 set -euo pipefail
@@ -203,7 +204,7 @@ session() {
       ends_cleanly "refused"
       [ "$(sends)" = 1 ] || fail "refused: $(sends) send requests, not 1"
       [ "$(logged | grep -c 'staus\[Success\]')" = 1 ] || fail "refused: the log holds \"$(logged)\""
-      [ "$(logged | grep -a 发送中止)" = "$(printf '发送短信\t接收号码\t发送中止[显示已断开]\t已发送[1] 未发送[1] 第[1]行\t合计[2]')" ] ||
+      [ "$(logged | grep -a 发送中止)" = "$(printf '发送短信\t接收号码\t发送中止[显示已断开]\t已发送[1] 未发送[1] 第[1]行 (13800138000)\t合计[2]\t企业ID[1001] 帐号[demo]')" ] ||
         fail "refused: the log holds \"$(logged)\""
     else
       fail "refused: the preview was not reached"
@@ -284,7 +285,7 @@ session() {
     touch "$work/release_lost"
     ends_cleanly "display lost"
     [ "$(sends)" = 1 ] || fail "display lost: $(sends) send requests, not 1"
-    [ "$(logged)" = "$(printf '发送短信\t接收号码\t[13800138000]staus[Success] message[提交成功]\n发送短信\t接收号码\t发送中止[显示已断开]\t已发送[1] 未发送[1] 自第[2]行起\t合计[2]')" ] ||
+    [ "$(logged)" = "$(printf '发送短信\t接收号码\t[13800138000]staus[Success] message[提交成功]\n发送短信\t接收号码\t发送中止[显示已断开]\t已发送[1] 未发送[1] 自第[2]行起 (13900139000)\t合计[2]\t企业ID[1001] 帐号[demo]')" ] ||
       fail "display lost: the log holds \"$(logged)\""
   else
     fail "display lost: the preview was not reached"

@@ -5,14 +5,15 @@
 #   - 12000 numbers, three batches: the gateway holds the first batch's
 #     answer while the X server ends. The client ends with exit code 0 after
 #     that one batch, and the day's log holds its answer and a record of the
-#     8000 numbers not sent, from row 4001 on.
+#     8000 numbers not sent, from row 4001 on (13800004000), by the clerk
+#     who logged in.
 #   - 4000 numbers, one request: the X server ends while "短信发送成功!" is up,
 #     unanswered. The log holds the send's answer all the same.
 #   - 12000 numbers again, the gateway down for the first batch (its failure
 #     box answered once the gateway is back), the X server gone while the
 #     gateway holds the second batch's answer: the log counts as sent only
 #     the second batch's 4000 rows, and names rows 1-4000 and 8001-12000 as
-#     not sent.
+#     not sent, with the numbers that bound them.
 #   send_display_lost_under_xvfb.sh <bin folder>
 set -euo pipefail
 . "$(dirname "$0")/../support/xsession.sh"
@@ -88,7 +89,7 @@ log_holds() {
 
 export NUMBERS=12000 WHEN=held
 in_display 120 send_and_lose_display || failed=1
-log_holds "batches" '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 自第[4001]行起\t合计[12000]'
+log_holds "batches" '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 自第[4001]行起 (13800004000)\t合计[12000]\t企业ID[1001] 帐号[demo]'
 
 rm -f "$work"/log/*.txt
 export NUMBERS=4000 WHEN=box
@@ -99,6 +100,6 @@ log_holds "one request" '发送短信\tstaus[Success] message[提交成功]\t合
 rm -f "$work"/log/*.txt "$work/release"
 export NUMBERS=12000 WHEN=refused
 in_display 120 send_and_lose_display || failed=1
-log_holds "a refused first batch" '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 第[1]-[4000]行 第[8001]-[12000]行\t合计[12000]'
+log_holds "a refused first batch" '发送短信\tstaus[Success] message[提交成功]\t合计[4000]\n发送短信\t发送中止[显示已断开]\t已发送[4000] 未发送[8000] 第[1]-[4000]行 (13800000000-13800003999) 第[8001]-[12000]行 (13800008000-13800011999)\t合计[12000]\t企业ID[1001] 帐号[demo]'
 [ "$failed" = 0 ] || { report; exit 1; }
 echo "a send cut short by a lost display leaves its answers and what it did not send in the log"
