@@ -236,6 +236,14 @@ void ShareWithFolderGroup(int fd, const std::string& native) {
     struct stat parent {};
     struct stat made {};
     if (::stat(folder.c_str(), &parent) != 0 || !(parent.st_mode & S_IWGRP) || ::fstat(fd, &made) != 0) return;
+    // A folder without the set-group-ID bit (an administrator's chmod 775)
+    // leaves what is made in the maker's own group, which the folder's other
+    // users may not write: it is given the folder's group, as the bit would
+    // have. The system refuses a group the maker is no member of, and the
+    // file then stays her group's.
+    if (made.st_gid != parent.st_gid && ::fchown(fd, static_cast<uid_t>(-1), parent.st_gid) == 0 &&
+        ::fstat(fd, &made) != 0)
+        return;
     mode_t mode = made.st_mode & 07777;
     if (S_ISDIR(made.st_mode)) mode |= S_IRWXG | (parent.st_mode & S_ISGID);
     else mode |= S_IRGRP | S_IWGRP | (made.st_mode & S_IXUSR ? S_IXGRP : 0);

@@ -94,11 +94,12 @@ ReadWhole ReadRegular(const std::string& native, std::size_t max_bytes, std::str
 
 // A file or folder the client makes in a folder a group shares (one whose
 // group may write it, as an administrator sets up a program folder for
-// several users) is shared with that group whatever the maker's umask: a
-// file takes the group's read and write, a folder also its search and the
-// set-group-ID bit, so that what is made in it keeps the group too. In any
-// other folder it keeps the mode it was made with. `fd` is the made file or
-// folder, open.
+// several users) is shared with that group whatever the maker's umask: it
+// takes the folder's group where the maker belongs to it (a folder without
+// the set-group-ID bit gives the maker's own), a file the group's read and
+// write, a folder also its search and the set-group-ID bit, so that what is
+// made in it keeps the group too. In any other folder it keeps the mode it
+// was made with. `fd` is the made file or folder, open.
 void ShareWithFolderGroup(int fd, const std::string& native);
 
 // A number from 1 to `range` for names the caller is about to create:

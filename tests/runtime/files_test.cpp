@@ -228,36 +228,41 @@ TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
     }
 }
 
-// Two clerks of one group share a program folder (2775, of the group): what
-// the first makes under the umask 022 - velotra.ini, log/ and the day's log
-// - the second, another user of the group, writes too.
+// Two clerks of one group share a program folder (of the group, 2775, or
+// 775 without the set-group-ID bit): what the first makes under the umask
+// 022 - velotra.ini, log/ and the day's log - the second, another user of
+// the group, writes too.
 TEST_F(Files, ASecondClerkOfTheGroupWritesWhatTheFirstMade) {
     namespace fs = std::filesystem;
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
     ASSERT_EQ(::chmod(dir.native().c_str(), 0755), 0);
-    fs::create_directory(dir.native() / "shared");
-    const std::string shared = (dir.native() / "shared").string();
-    ASSERT_EQ(::chown(shared.c_str(), 0, testing_support::other_group), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
-    const mode_t before = ::umask(022);
-    EXPECT_EQ(rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "first"), 1);
-    EXPECT_EQ(rt::CreateDirectory("shared\\log"), 1);
-    rt::AppendLog first;
-    EXPECT_EQ(first.append("shared\\log\\day.txt", "first"), 1);
-    first.close();
-    const int second = testing_support::run_in_child(
-        20,
-        [] {
-            ::umask(022);
-            rt::AppendLog log;
-            return rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "second") == 1 &&
-                   log.append("shared\\log\\day.txt", "second") == 1;
-        },
-        testing_support::other_user, testing_support::other_group);
-    ::umask(before);
-    EXPECT_EQ(second, 0);
-    EXPECT_EQ(rt::ProfileString("shared\\velotra.ini", "cfg", "userid", ""), "second");
-    EXPECT_EQ(dir.read("shared/log/day.txt"), "first\r\nsecond\r\n");
+    for (const mode_t folder_mode : {02775, 0775}) {
+        SCOPED_TRACE(folder_mode);
+        fs::remove_all(dir.native() / "shared");
+        fs::create_directory(dir.native() / "shared");
+        const std::string shared = (dir.native() / "shared").string();
+        ASSERT_EQ(::chown(shared.c_str(), 0, testing_support::other_group), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), folder_mode), 0);
+        const mode_t before = ::umask(022);
+        EXPECT_EQ(rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "first"), 1);
+        EXPECT_EQ(rt::CreateDirectory("shared\\log"), 1);
+        rt::AppendLog first;
+        EXPECT_EQ(first.append("shared\\log\\day.txt", "first"), 1);
+        first.close();
+        const int second = testing_support::run_in_child(
+            20,
+            [] {
+                ::umask(022);
+                rt::AppendLog log;
+                return rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "second") == 1 &&
+                       log.append("shared\\log\\day.txt", "second") == 1;
+            },
+            testing_support::other_user, testing_support::other_group);
+        ::umask(before);
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(rt::ProfileString("shared\\velotra.ini", "cfg", "userid", ""), "second");
+        EXPECT_EQ(dir.read("shared/log/day.txt"), "first\r\nsecond\r\n");
+    }
 }
 
 TEST_F(Files, LocksHoldBetweenFileNumbers) {
