@@ -418,9 +418,10 @@ bool put_all(int fd, const char* p, std::size_t n) {
 }
 
 // A regular file written in place is emptied first and synced after.
-Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular) {
+Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular,
+                        int flags = 0) {
     // Non-blocking: a FIFO that no program reads is refused, not waited for.
-    const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (regular ? O_TRUNC : 0));
+    const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (regular ? O_TRUNC : 0) | flags);
     if (fd < 0) return Replaced::not_opened;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool written = fill([fd](const char* p, std::size_t n) { return put_all(fd, p, n); });
@@ -435,6 +436,18 @@ bool may_write(const std::string& native, const struct stat& st) {
     return ::access(native.c_str(), W_OK) == 0 && (st.st_mode & 0222) != 0;
 }
 
+// Whether no new file can be renamed over the name: in a folder with the
+// sticky bit (a program folder several clerks share) only the name's owner,
+// the folder's and root may replace it. `named` is the name's own lstat.
+bool sticky_for_us(const std::string& native, const struct stat& named) {
+    const uid_t us = ::geteuid();
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    struct stat parent {};
+    return us != 0 && named.st_uid != us && ::stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) &&
+           parent.st_uid != us;
+}
+
 } // namespace
 
 Replaced ReplaceFile(const std::string& native, const std::function<bool(const FileSink& put)>& fill) {
@@ -443,6 +456,11 @@ Replaced ReplaceFile(const std::string& native, const std::function<bool(const F
     const bool existed = ::stat(native.c_str(), &st) == 0;
     if (existed && !may_write(native, st)) return Replaced::not_opened;
     if (existed && !S_ISREG(st.st_mode)) return write_in_place(native, fill, false);
+    // Another clerk's file in a folder with the sticky bit is written in
+    // place; never through a link of theirs.
+    struct stat named {};
+    if (existed && ::lstat(native.c_str(), &named) == 0 && sticky_for_us(native, named))
+        return S_ISREG(named.st_mode) ? write_in_place(native, fill, true, O_NOFOLLOW) : Replaced::not_opened;
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {

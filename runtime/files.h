@@ -136,8 +136,11 @@ using FileSink = std::function<bool(const char* data, std::size_t size)>;
 // regular file (a device, a pipe) is written in place, as no rename can
 // stand in for it (a pipe no program reads is refused as not_opened, never
 // waited for); so is a file whose folder takes no new file (a
-// read-only folder, a name too long for the new file's): emptied, filled
-// and synced, so that there a failure leaves it cut short. A symbolic link
+// read-only folder, a name too long for the new file's) or lets no new file
+// take its name (another user's file in a folder with the sticky bit, as a
+// program folder clerks share is set up; another user's link there is
+// refused as not_opened): emptied, filled and synced, so that there a
+// failure leaves it cut short. A symbolic link
 // is itself replaced by the new file, which takes the mode of the file the
 // link named: a caller that means the link's target passes the target.
 // Hard links: the rename gives this name a new file, so the other names of
