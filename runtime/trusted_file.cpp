@@ -147,4 +147,9 @@ TrustedFile OpenTrusted(const std::string& native, bool for_reading) {
     return r;
 }
 
+bool IsOwnFolder(const std::string& native) {
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && !others_may_write(st);
+}
+
 } // namespace rt

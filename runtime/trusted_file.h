@@ -53,6 +53,11 @@ struct TrustedFile {
 // caller closes fd.
 TrustedFile OpenTrusted(const std::string& native, bool for_reading);
 
+// True when the folder at `native` is the running user's alone: hers, and
+// no other user may write it (her private group aside, as above). What she
+// puts there for herself to run, no one else can choose.
+bool IsOwnFolder(const std::string& native);
+
 // True for a refusal that says another user could choose the file.
 inline bool others_could_choose(Trust t) { return t == Trust::others_file || t == Trust::others_write; }
 
