@@ -6,6 +6,7 @@
 #include "runtime/path.h"
 #include "runtime/profile.h"
 #include "runtime/strings.h"
+#include "runtime/ui/own_picture.h"
 #include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/style.h"
@@ -553,7 +554,7 @@ int CommandBar::load_text(const std::string& bandname, const std::string& text) 
         t->caption_ = pt.caption;
         if (!pt.picture.empty()) {
             t->pictures_[0].file = pt.picture;
-            t->pictures_[0].icon = QIcon(QString::fromStdString(native_path(pt.picture)));
+            t->pictures_[0].icon = OwnIcon(pt.picture);
         }
     }
     for (const CommandBarLayout::Band& pb : parsed.bands) {
