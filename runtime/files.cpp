@@ -245,7 +245,7 @@ void ShareWithFolderGroup(int fd, const std::string& native) {
         ::fstat(fd, &made) != 0)
         return;
     mode_t mode = made.st_mode & 07777;
-    if (S_ISDIR(made.st_mode)) mode |= S_IRWXG | (parent.st_mode & S_ISGID);
+    if (S_ISDIR(made.st_mode)) mode |= S_IRWXG | (parent.st_mode & (S_ISGID | S_ISVTX));
     else mode |= S_IRGRP | S_IWGRP | (made.st_mode & S_IXUSR ? S_IXGRP : 0);
     if (mode != (made.st_mode & 07777)) ::fchmod(fd, mode);
 }

@@ -97,8 +97,9 @@ ReadWhole ReadRegular(const std::string& native, std::size_t max_bytes, std::str
 // several users) is shared with that group whatever the maker's umask: it
 // takes the folder's group where the maker belongs to it (a folder without
 // the set-group-ID bit gives the maker's own), a file the group's read and
-// write, a folder also its search and the set-group-ID bit, so that what is
-// made in it keeps the group too. In any other folder it keeps the mode it
+// write, a folder also its search and the folder's set-group-ID and sticky
+// bits, so that what is made in it keeps the group, and its names their
+// owners, too. In any other folder it keeps the mode it
 // was made with. `fd` is the made file or folder, open.
 void ShareWithFolderGroup(int fd, const std::string& native);
 

@@ -184,8 +184,8 @@ TEST_F(Files, ReadRegularHoldsNoMoreThanItsBound) {
 }
 
 // What the client makes in a folder a group may write (an administrator's
-// 2775) takes the group's write permission whatever the umask, and folders
-// also the set-group-ID bit; in a folder of its own it keeps the umask's
+// 2775 or 3775) takes the group's write permission whatever the umask, and
+// folders also the set-group-ID and sticky bits; in a folder of its own it keeps the umask's
 // mode. Files that were there keep theirs.
 TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
     namespace fs = std::filesystem;
@@ -197,7 +197,7 @@ TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
         mode_t umask, folder, file, subfolder;
     } cases[] = {
         {022, 02775, 0664, 02775}, {077, 02775, 0660, 02770}, {002, 02775, 0664, 02775},
-        {022, 0755, 0644, 0755},   {077, 0700, 0600, 0700},
+        {022, 03775, 0664, 03775}, {022, 0755, 0644, 0755},   {077, 0700, 0600, 0700},
     };
     int n = 0;
     for (const auto& c : cases) {
