@@ -14,7 +14,7 @@ void uo_icon::of_loadicon(const std::string& asiconname) {
     // The icon is read at the size of the first image in the file and scaled
     // to `size` when drawn.
     static long next_handle = 0;
-    QByteArray bytes = rt::OwnPictureBytes(asiconname);
+    QByteArray bytes = rt::OwnFileBytes(asiconname);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

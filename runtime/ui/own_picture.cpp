@@ -35,7 +35,7 @@ void tell_refused(const std::string& real) {
 
 } // namespace
 
-QByteArray OwnPictureBytes(const std::string& program_path) {
+QByteArray OwnFileBytes(const std::string& program_path) {
     if (program_path.empty()) return {};
     const TrustedFile file = OpenTrusted(native_path(program_path), true);
     if (others_could_choose(file.as)) tell_refused(file.real);
@@ -59,13 +59,13 @@ QByteArray OwnPictureBytes(const std::string& program_path) {
 
 QPixmap OwnPixmap(const std::string& program_path) {
     QPixmap p;
-    const QByteArray bytes = OwnPictureBytes(program_path);
+    const QByteArray bytes = OwnFileBytes(program_path);
     if (!bytes.isEmpty()) p.loadFromData(bytes);
     return p;
 }
 
 QIcon OwnIcon(const std::string& program_path) {
-    QByteArray bytes = OwnPictureBytes(program_path);
+    QByteArray bytes = OwnFileBytes(program_path);
     QIcon icon;
     if (bytes.isEmpty()) return icon;
     QBuffer buffer(&bytes);

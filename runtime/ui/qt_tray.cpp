@@ -42,7 +42,7 @@ QSystemTrayIcon::MessageIcon balloon_icon(std::uint32_t infoflags) {
 QIcon tray_picture(IconHandle handle) {
     const auto source = icon_source(handle);
     if (!source || source->own) return own_icon();
-    QByteArray bytes = OwnPictureBytes(source->path);
+    QByteArray bytes = OwnFileBytes(source->path);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

@@ -1,7 +1,9 @@
 #include "runtime/ui/own_picture.h"
 
 #include "runtime/gbk.h"
+#include "runtime/ui/commandbar.h"
 #include "runtime/ui/ui_services.h"
+#include "runtime/ui/window.h"
 #include "tests/support/in_child.h"
 #include "tests/support/scripted.h"
 
@@ -33,10 +35,10 @@ std::string picture_bytes(const char* format) {
     return bytes.toStdString();
 }
 
-// A picture or icon of the client's folder shows only when no other user
-// could have chosen it: theirs, one they may write, or one in a folder on
-// its way where they may replace it. The first refused names its file in a
-// box, once; the others show nothing without another box.
+// A picture, an icon or the command-bar layout of the client's folder loads
+// only when no other user could have chosen it: theirs, one they may write,
+// or one in a folder on its way where they may replace it. The first refused
+// names its file in a box, once; the others load nothing without another box.
 TEST(OwnPicture, APictureAnotherUserCouldChooseIsNotShown) {
     const bool root = ::geteuid() == 0;
     const struct {
@@ -65,7 +67,10 @@ TEST(OwnPicture, APictureAnotherUserCouldChooseIsNotShown) {
         const fs::path png = app.native() / folder / "tool.png", ico = app.native() / folder / "app.ico";
         app.write(folder + "/tool.png", picture_bytes("PNG"));
         app.write(folder + "/app.ico", picture_bytes("ICO"));
-        for (const fs::path& p : {png, ico}) {
+        const fs::path layout = app.native() / folder / "bars.tb3";
+        app.write(folder + "/bars.tb3", "[Layout]\r\nBands=Main\r\n[Band:Main]\r\nDock=top\r\nTools=a\r\n"
+                                        "[Tool:a]\r\nCaption=甲\r\n");
+        for (const fs::path& p : {png, ico, layout}) {
             ASSERT_EQ(::chown(p.c_str(), c.owner, c.group), 0);
             ASSERT_EQ(::chmod(p.c_str(), c.file_mode), 0);
         }
@@ -74,6 +79,11 @@ TEST(OwnPicture, APictureAnotherUserCouldChooseIsNotShown) {
         EXPECT_EQ(!rt::OwnPixmap(folder + "\\tool.png").isNull(), c.shown);
         EXPECT_EQ(!rt::OwnIcon(folder + "\\tool.png").isNull(), c.shown);
         EXPECT_EQ(rt::set_application_icon(folder + "\\app.ico"), c.shown);
+        rt::Window w;
+        rt::CommandBar bar{&w, {0, 0, 3600, 2400}};
+        EXPECT_EQ(bar.load("", folder + "\\bars.tb3", 1), c.shown ? 1 : -1);
+        rt::PictureLoader loader{&w};
+        EXPECT_EQ(!loader.getpict(folder + "\\app.ico").icon.isNull(), c.shown);
     }
     QApplication::processEvents();
     ASSERT_EQ(boxes.shown().size(), 1u);
