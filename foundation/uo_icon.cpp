@@ -1,8 +1,8 @@
 #include "foundation/uo_icon.h"
 
-#include "runtime/path.h"
+#include "runtime/ui/own_picture.h"
 
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 
@@ -14,10 +14,12 @@ void uo_icon::of_loadicon(const std::string& asiconname) {
     // The icon is read at the size of the first image in the file and scaled
     // to `size` when drawn.
     static long next_handle = 0;
-    const QString path = QString::fromStdString(rt::native_path(asiconname));
-    QImageReader reader(path);
+    QByteArray bytes = rt::OwnFileBytes(asiconname);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     // Only an icon file loads as an icon, whatever picture its name hides.
-    const bool icon_file = QFileInfo(path).isFile() && reader.canRead() && reader.format() == "ico";
+    const bool icon_file = !bytes.isEmpty() && reader.canRead() && reader.format() == "ico";
     const QImage first = icon_file ? reader.read() : QImage();
     if (first.isNull()) {
         icon_ = QIcon();

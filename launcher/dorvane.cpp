@@ -4,6 +4,7 @@
 #include "runtime/path.h"
 #include "runtime/profile.h"
 #include "runtime/services.h"
+#include "runtime/trusted_file.h"
 
 #include <QCoreApplication>
 
@@ -45,14 +46,14 @@ std::string locate(const std::string& exe, const std::string& appdir) {
     return is_file(beside) ? beside : "";
 }
 
-// Whether the file is the running launcher itself, by whatever name or
-// link it is reached: started, it would read the same [cfg] run and start
-// itself again, without end.
-bool is_this_launcher(const std::string& native) {
+// Whether the open file is the running launcher itself, by whatever name
+// or link it was reached: started, it would read the same [cfg] run and
+// start itself again, without end.
+bool is_this_launcher(int fd) {
     struct stat target {
     }, self{};
-    return ::stat(native.c_str(), &target) == 0 && ::stat("/proc/self/exe", &self) == 0 &&
-           target.st_dev == self.st_dev && target.st_ino == self.st_ino;
+    return ::fstat(fd, &target) == 0 && ::stat("/proc/self/exe", &self) == 0 && target.st_dev == self.st_dev &&
+           target.st_ino == self.st_ino;
 }
 
 // Started in a session of its own, so the client outlives the launcher and
@@ -95,10 +96,20 @@ void dorvane::open(const std::string& /*commandline*/) {
     if (*exe == client_name) exe = appdir + "\\" + client_name;
 
     // A file that exists but cannot be started (no execute permission, not
-    // a program) is as unusable to the user as a missing one.
+    // a program) is as unusable to the user as a missing one. A program
+    // another user could have chosen (theirs, or one they may change or
+    // replace) is never started: it would run as this user. It is started
+    // by its real path, which only root and this user can change.
     std::string native = locate(*exe, appdir);
-    if (native.empty() || is_this_launcher(native) || !start(native))
-        rt::MessageBox("提示", "无效文件,请确保程序文件完整性!");
+    const rt::TrustedFile program = rt::OpenTrusted(native, false);
+    if (rt::others_could_choose(program.as)) {
+        rt::MessageBox("提示", "程序未启动,其他用户可以更改此文件:\r\n" + rt::utf8_to_gb18030(program.real) +
+                                   "\r\n请让管理员检查该文件及其文件夹的所有者和写入权限。");
+        return;
+    }
+    const bool started = program.as == rt::Trust::trusted && !is_this_launcher(program.fd) && start(program.real);
+    if (program.fd >= 0) ::close(program.fd);
+    if (!started) rt::MessageBox("提示", "无效文件,请确保程序文件完整性!");
 }
 
 // The running executable in program form. Its folder is the program folder,

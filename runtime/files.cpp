@@ -236,8 +236,16 @@ void ShareWithFolderGroup(int fd, const std::string& native) {
     struct stat parent {};
     struct stat made {};
     if (::stat(folder.c_str(), &parent) != 0 || !(parent.st_mode & S_IWGRP) || ::fstat(fd, &made) != 0) return;
+    // A folder without the set-group-ID bit (an administrator's chmod 775)
+    // leaves what is made in the maker's own group, which the folder's other
+    // users may not write: it is given the folder's group, as the bit would
+    // have. The system refuses a group the maker is no member of, and the
+    // file then stays her group's.
+    if (made.st_gid != parent.st_gid && ::fchown(fd, static_cast<uid_t>(-1), parent.st_gid) == 0 &&
+        ::fstat(fd, &made) != 0)
+        return;
     mode_t mode = made.st_mode & 07777;
-    if (S_ISDIR(made.st_mode)) mode |= S_IRWXG | (parent.st_mode & S_ISGID);
+    if (S_ISDIR(made.st_mode)) mode |= S_IRWXG | (parent.st_mode & (S_ISGID | S_ISVTX));
     else mode |= S_IRGRP | S_IWGRP | (made.st_mode & S_IXUSR ? S_IXGRP : 0);
     if (mode != (made.st_mode & 07777)) ::fchmod(fd, mode);
 }
@@ -410,9 +418,10 @@ bool put_all(int fd, const char* p, std::size_t n) {
 }
 
 // A regular file written in place is emptied first and synced after.
-Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular) {
+Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular,
+                        int flags = 0) {
     // Non-blocking: a FIFO that no program reads is refused, not waited for.
-    const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (regular ? O_TRUNC : 0));
+    const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (regular ? O_TRUNC : 0) | flags);
     if (fd < 0) return Replaced::not_opened;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool written = fill([fd](const char* p, std::size_t n) { return put_all(fd, p, n); });
@@ -427,6 +436,18 @@ bool may_write(const std::string& native, const struct stat& st) {
     return ::access(native.c_str(), W_OK) == 0 && (st.st_mode & 0222) != 0;
 }
 
+// Whether no new file can be renamed over the name: in a folder with the
+// sticky bit (a program folder several clerks share) only the name's owner,
+// the folder's and root may replace it. `named` is the name's own lstat.
+bool sticky_for_us(const std::string& native, const struct stat& named) {
+    const uid_t us = ::geteuid();
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    struct stat parent {};
+    return us != 0 && named.st_uid != us && ::stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) &&
+           parent.st_uid != us;
+}
+
 } // namespace
 
 Replaced ReplaceFile(const std::string& native, const std::function<bool(const FileSink& put)>& fill) {
@@ -435,6 +456,11 @@ Replaced ReplaceFile(const std::string& native, const std::function<bool(const F
     const bool existed = ::stat(native.c_str(), &st) == 0;
     if (existed && !may_write(native, st)) return Replaced::not_opened;
     if (existed && !S_ISREG(st.st_mode)) return write_in_place(native, fill, false);
+    // Another clerk's file in a folder with the sticky bit is written in
+    // place; never through a link of theirs.
+    struct stat named {};
+    if (existed && ::lstat(native.c_str(), &named) == 0 && sticky_for_us(native, named))
+        return S_ISREG(named.st_mode) ? write_in_place(native, fill, true, O_NOFOLLOW) : Replaced::not_opened;
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {

@@ -94,11 +94,13 @@ ReadWhole ReadRegular(const std::string& native, std::size_t max_bytes, std::str
 
 // A file or folder the client makes in a folder a group shares (one whose
 // group may write it, as an administrator sets up a program folder for
-// several users) is shared with that group whatever the maker's umask: a
-// file takes the group's read and write, a folder also its search and the
-// set-group-ID bit, so that what is made in it keeps the group too. In any
-// other folder it keeps the mode it was made with. `fd` is the made file or
-// folder, open.
+// several users) is shared with that group whatever the maker's umask: it
+// takes the folder's group where the maker belongs to it (a folder without
+// the set-group-ID bit gives the maker's own), a file the group's read and
+// write, a folder also its search and the folder's set-group-ID and sticky
+// bits, so that what is made in it keeps the group, and its names their
+// owners, too. In any other folder it keeps the mode it
+// was made with. `fd` is the made file or folder, open.
 void ShareWithFolderGroup(int fd, const std::string& native);
 
 // A number from 1 to `range` for names the caller is about to create:
@@ -135,8 +137,11 @@ using FileSink = std::function<bool(const char* data, std::size_t size)>;
 // regular file (a device, a pipe) is written in place, as no rename can
 // stand in for it (a pipe no program reads is refused as not_opened, never
 // waited for); so is a file whose folder takes no new file (a
-// read-only folder, a name too long for the new file's): emptied, filled
-// and synced, so that there a failure leaves it cut short. A symbolic link
+// read-only folder, a name too long for the new file's) or lets no new file
+// take its name (another user's file in a folder with the sticky bit, as a
+// program folder clerks share is set up; another user's link there is
+// refused as not_opened): emptied, filled and synced, so that there a
+// failure leaves it cut short. A symbolic link
 // is itself replaced by the new file, which takes the mode of the file the
 // link named: a caller that means the link's target passes the target.
 // Hard links: the rename gives this name a new file, so the other names of

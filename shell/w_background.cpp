@@ -6,12 +6,14 @@
 #include "foundation/pfc_n_cst_resize.h"
 #include "runtime/files.h"
 #include "runtime/inet.h"
+#include "runtime/path.h"
 #include "runtime/pbdom_builder.h"
 #include "runtime/services.h"
 #include "runtime/strings.h"
 #include "runtime/xml.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 w_background* g_current = nullptr;
@@ -106,6 +108,12 @@ void w_background::wf_poster() {
         gnv_app->pub_msg("图片保存到本地失败");
         return;
     }
+    // The poster is this clerk's alone: a picture another user may change
+    // is not shown (runtime/ui/own_picture.h).
+    std::error_code ec;
+    std::filesystem::permissions(rt::native_path(ls_file),
+                                 std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove, ec);
     imagefile = ls_file;
     p_poster.set_picturename(imagefile);
     p_poster.Show();

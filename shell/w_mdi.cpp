@@ -13,6 +13,7 @@
 #include "runtime/path.h"
 #include "runtime/profile.h"
 #include "runtime/services.h"
+#include "runtime/trusted_file.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/qt_text.h"
 #include "sending/w_sms_new.h"
@@ -403,6 +404,14 @@ std::string free_name_in(const std::string& folder, const std::string& name) {
 } // namespace
 
 int w_mdi::wf_update() {
+    // The new client is the clerk's own program, which [cfg] run names for
+    // every user of the program folder: in a folder others share, they would
+    // each refuse to start it (or, were it theirs to change, run what another
+    // chose). There the administrator updates the programs.
+    if (!rt::IsOwnFolder(rt::native_path(gnv_app->appdir))) {
+        gnv_app->pub_msg("此程序文件夹由多个用户共用,请由管理员更新程序!");
+        return -1;
+    }
     if (!gnv_app->wf_update_ini()) return -1;
 
     const std::string descriptor = gnv_app->appdir + "\\update\\update.txt";
@@ -466,8 +475,8 @@ int w_mdi::wf_update() {
     if (!extracted) return -1;
 
     // An extracted file has no execute bit; the launcher could not start it.
-    // Its read and write bits stay as the extraction made them (group
-    // writable in a program folder a group shares).
+    // Its read and write bits stay as the extraction made them, in a folder
+    // no other user shares.
     std::error_code ec;
     std::filesystem::permissions(rt::native_path(ls_target), std::filesystem::perms(0111),
                                  std::filesystem::perm_options::add, ec);

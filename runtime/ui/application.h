@@ -20,6 +20,7 @@ public:
     // The title of the box (GBK), asked for when one is shown; empty
     // without it.
     void set_box_title(std::function<std::string()> title);
+    std::string box_title() const;
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -3,9 +3,9 @@
 #include "runtime/commandbar_layout.h"
 
 #include "runtime/files.h"
-#include "runtime/path.h"
 #include "runtime/profile.h"
 #include "runtime/strings.h"
+#include "runtime/ui/own_picture.h"
 #include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/style.h"
@@ -25,8 +25,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -513,16 +511,9 @@ void CommandBar::layout() {
 
 // ---- loading ---------------------------------------------------------------------------------
 int CommandBar::load(const std::string& bandname, const std::string& file, long) {
-    const std::string native = native_path(file);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(native, ec)) return -1;
-    std::ifstream in(native, std::ios::binary);
-    if (!in) return -1;
-    std::string text;
-    char piece[8192];
-    while (in.read(piece, sizeof piece) || in.gcount() > 0) text.append(piece, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return -1;
-    return load_text(bandname, text);
+    const QByteArray text = OwnFileBytes(file);
+    if (text.isEmpty()) return -1;
+    return load_text(bandname, text.toStdString());
 }
 
 int CommandBar::load_text(const std::string& bandname, const std::string& text) {
@@ -553,7 +544,7 @@ int CommandBar::load_text(const std::string& bandname, const std::string& text) 
         t->caption_ = pt.caption;
         if (!pt.picture.empty()) {
             t->pictures_[0].file = pt.picture;
-            t->pictures_[0].icon = QIcon(QString::fromStdString(native_path(pt.picture)));
+            t->pictures_[0].icon = OwnIcon(pt.picture);
         }
     }
     for (const CommandBarLayout::Band& pb : parsed.bands) {
@@ -578,12 +569,8 @@ ToolPicture PictureLoader::getpict(const std::string& file) const {
     ToolPicture p;
     p.file = file;
     if (file.empty()) return p;
-    const std::string native = native_path(file);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(native, ec)) {
-        QIcon icon(QString::fromStdString(native));
-        if (!icon.pixmap(32, 32).isNull()) p.icon = icon;
-    }
+    const QIcon icon = OwnIcon(file);
+    if (!icon.pixmap(32, 32).isNull()) p.icon = icon;
     return p;
 }
 

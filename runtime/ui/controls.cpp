@@ -2,6 +2,7 @@
 
 #include "runtime/path.h"
 #include "runtime/services.h"
+#include "runtime/ui/own_picture.h"
 #include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/window.h"
@@ -25,7 +26,7 @@ namespace {
 
 QPixmap load_picture(const std::string& program_path) {
     if (program_path.empty()) return {};
-    return QPixmap(QString::fromStdString(native_path(program_path)));
+    return OwnPixmap(program_path);
 }
 
 class PictureButtonWidget final : public QPushButton {

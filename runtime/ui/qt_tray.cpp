@@ -1,11 +1,13 @@
 #include "runtime/ui/qt_tray.h"
 
 #include "runtime/path.h"
+#include "runtime/ui/own_picture.h"
 #include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImageReader>
 #include <QPixmap>
 #include <QStyle>
@@ -40,7 +42,10 @@ QSystemTrayIcon::MessageIcon balloon_icon(std::uint32_t infoflags) {
 QIcon tray_picture(IconHandle handle) {
     const auto source = icon_source(handle);
     if (!source || source->own) return own_icon();
-    QImageReader reader(QString::fromStdString(native_path(source->path)));
+    QByteArray bytes = OwnFileBytes(source->path);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     if (source->index > 0) reader.jumpToImage(static_cast<int>(source->index));
     const QImage image = reader.read();
     if (image.isNull()) return own_icon();

@@ -3,6 +3,7 @@
 #include "runtime/path.h"
 #include "runtime/strings.h"
 #include "runtime/ui/modal_guard.h"
+#include "runtime/ui/own_picture.h"
 #include "runtime/ui/plain_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/qt_tray.h"
@@ -62,7 +63,7 @@ void install_ui_services() {
 }
 
 bool set_application_icon(const std::string& icon_file) {
-    const QIcon icon(QString::fromStdString(native_path(icon_file)));
+    const QIcon icon = OwnIcon(icon_file);
     if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
     QApplication::setWindowIcon(icon);
     return true;

@@ -6,6 +6,7 @@
 #include "runtime/ui/freeform_view.h"
 #include "runtime/ui/key_rules.h"
 #include "runtime/ui/modal_guard.h"
+#include "runtime/ui/own_picture.h"
 #include "runtime/ui/qt_text.h"
 
 #include <QApplication>
@@ -193,8 +194,7 @@ void Window::set_backcolor(std::int64_t code) {
 
 void Window::set_icon(const std::string& icon) {
     icon_ = icon;
-    QIcon i = icon == "AppIcon!" || icon.empty() ? QApplication::windowIcon()
-                                                 : QIcon(QString::fromStdString(native_path(icon)));
+    QIcon i = icon == "AppIcon!" || icon.empty() ? QApplication::windowIcon() : OwnIcon(icon);
     widget_->setWindowIcon(i);
     if (sheet_) sheet_->setWindowIcon(i);
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/gbk.h"
 #include "runtime/path.h"
+#include "tests/support/in_child.h"
 #include "tests/support/scripted.h"
 
 #include <QProcess>
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -287,6 +290,100 @@ TEST(DorvaneItself, RefusesToStartItsOwnExecutable) {
     }
     if (previous) ::setenv("GTEST_FILTER", previous->c_str(), 1);
     else ::unsetenv("GTEST_FILTER");
+}
+
+// ---- whose program the launcher starts ----------------------------------------
+
+// The clerk (nobody here) starts the launcher of a program folder whose
+// [cfg] run names a program that root, the clerk or another user owns, in
+// folders of theirs: only a program no other user could have chosen starts.
+// Another user may choose a program that is theirs, that they may write, or
+// that they may replace in a folder on its way; a link is followed to what
+// it names, which is what counts.
+TEST(DorvaneTrust, AProgramAnotherUserCouldChooseNeverStarts) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+    constexpr uid_t root = 0, clerk = testing_support::other_user, other = 4242;
+    constexpr gid_t clerks_group = testing_support::other_group;
+    struct Owned {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    const struct {
+        const char* what;
+        Owned above, folder, program;
+        bool through_link, starts;
+    } cases[] = {
+        {"root's program", {root, 0, 0755}, {root, 0, 0755}, {root, 0, 0755}, false, true},
+        {"the clerk's own program", {root, 0, 0755}, {root, 0, 0755}, {clerk, clerks_group, 0755}, false, true},
+        {"the clerk's own folder",
+         {root, 0, 0755},
+         {clerk, clerks_group, 0755},
+         {clerk, clerks_group, 0700},
+         false,
+         true},
+        {"a sticky folder the group may write", {root, 0, 0755}, {root, other, 01775}, {root, 0, 0755}, false, true},
+        {"a link another user made to root's program", {root, 0, 0755}, {root, 0, 0755}, {root, 0, 0755}, true, true},
+        {"another user's program", {root, 0, 0755}, {root, 0, 0755}, {other, other, 0755}, false, false},
+        {"a program the group may write", {root, 0, 0755}, {root, 0, 0755}, {root, other, 0775}, false, false},
+        {"a program anyone may write", {root, 0, 0755}, {root, 0, 0755}, {clerk, clerks_group, 0757}, false, false},
+        {"another user's folder", {root, 0, 0755}, {other, other, 0755}, {root, 0, 0755}, false, false},
+        {"a folder the group may write", {root, 0, 0755}, {root, other, 02775}, {root, 0, 0755}, false, false},
+        {"a folder above that the group may write",
+         {root, other, 0775},
+         {root, 0, 0755},
+         {root, 0, 0755},
+         false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder app;
+        TempDir base;
+        const fs::path records = base.path() / "records", above = base.path() / "above", folder = above / "folder",
+                       program = folder / "velotra_7";
+        fs::create_directories(folder);
+        fs::create_directory(records);
+        std::ofstream(program, std::ios::binary) << "#!/bin/sh\necho ran > " << (records / "ran").string() << "\n";
+        const auto own = [](const fs::path& p, const Owned& o) {
+            ASSERT_EQ(::chown(p.c_str(), o.uid, o.gid), 0) << p;
+            ASSERT_EQ(::chmod(p.c_str(), o.mode), 0) << p;
+        };
+        own(program, c.program);
+        own(folder, c.folder);
+        own(above, c.above);
+        ASSERT_EQ(::chmod(records.c_str(), 0777), 0);
+        for (const fs::path& p : {app.native(), base.path()}) ASSERT_EQ(::chmod(p.c_str(), 0755), 0);
+        if (c.through_link) {
+            // In a folder of another user, who may point it anywhere.
+            fs::create_directories(base.path() / "theirs");
+            fs::create_symlink(program, base.path() / "theirs" / "link");
+            own(base.path() / "theirs", {other, other, 0755});
+            ASSERT_EQ(::lchown((base.path() / "theirs" / "link").c_str(), other, other), 0);
+        }
+        const fs::path run = c.through_link ? base.path() / "theirs" / "link" : program;
+        app.write("velotra.ini", "[cfg]\r\nrun=" + rt::program_path(run.string()) + "\r\n");
+
+        const std::string refusal = "程序未启动,其他用户可以更改此文件:\r\n" + rt::utf8_to_gbk(program.string()) +
+                                    "\r\n请让管理员检查该文件及其文件夹的所有者和写入权限。";
+        const int as_clerk = testing_support::run_in_child(
+            30,
+            [&] {
+                RecordedBoxes boxes;
+                dorvane launcher;
+                launcher.open("");
+                if (c.starts) return boxes.shown().empty();
+                return boxes.shown().size() == 1 && boxes.shown()[0].text == refusal &&
+                       boxes.shown()[0].title == "提示";
+            },
+            clerk, clerks_group);
+        EXPECT_EQ(as_clerk, 0) << "the box was not as expected";
+        if (c.starts) EXPECT_TRUE(wait_for(records / "ran", 30s)) << "did not start";
+        else {
+            std::this_thread::sleep_for(200ms);
+            EXPECT_FALSE(fs::exists(records / "ran")) << "started";
+        }
+    }
 }
 
 // ---- the built program --------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "runtime/files.h"
 
 #include "runtime/gbk.h"
+#include "runtime/path.h"
 #include "runtime/profile.h"
 #include "tests/support/in_child.h"
 #include "tests/support/memory_bound.h"
@@ -183,8 +184,8 @@ TEST_F(Files, ReadRegularHoldsNoMoreThanItsBound) {
 }
 
 // What the client makes in a folder a group may write (an administrator's
-// 2775) takes the group's write permission whatever the umask, and folders
-// also the set-group-ID bit; in a folder of its own it keeps the umask's
+// 2775 or 3775) takes the group's write permission whatever the umask, and
+// folders also the set-group-ID and sticky bits; in a folder of its own it keeps the umask's
 // mode. Files that were there keep theirs.
 TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
     namespace fs = std::filesystem;
@@ -196,7 +197,7 @@ TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
         mode_t umask, folder, file, subfolder;
     } cases[] = {
         {022, 02775, 0664, 02775}, {077, 02775, 0660, 02770}, {002, 02775, 0664, 02775},
-        {022, 0755, 0644, 0755},   {077, 0700, 0600, 0700},
+        {022, 03775, 0664, 03775}, {022, 0755, 0644, 0755},   {077, 0700, 0600, 0700},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -228,36 +229,49 @@ TEST_F(Files, WhatIsMadeInAFolderAGroupSharesIsSharedWithTheGroup) {
     }
 }
 
-// Two clerks of one group share a program folder (2775, of the group): what
-// the first makes under the umask 022 - velotra.ini, log/ and the day's log
-// - the second, another user of the group, writes too.
+// Two clerks of one group share a program folder (of the group, 2775, 775
+// without the set-group-ID bit, or 3775 with the sticky bit): what the
+// first makes under the umask 022 - velotra.ini, log/ and the day's log -
+// the second, another user of the group, writes too; a link of the first's
+// in a folder with the sticky bit she never writes through.
 TEST_F(Files, ASecondClerkOfTheGroupWritesWhatTheFirstMade) {
     namespace fs = std::filesystem;
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
     ASSERT_EQ(::chmod(dir.native().c_str(), 0755), 0);
-    fs::create_directory(dir.native() / "shared");
-    const std::string shared = (dir.native() / "shared").string();
-    ASSERT_EQ(::chown(shared.c_str(), 0, testing_support::other_group), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
-    const mode_t before = ::umask(022);
-    EXPECT_EQ(rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "first"), 1);
-    EXPECT_EQ(rt::CreateDirectory("shared\\log"), 1);
-    rt::AppendLog first;
-    EXPECT_EQ(first.append("shared\\log\\day.txt", "first"), 1);
-    first.close();
-    const int second = testing_support::run_in_child(
-        20,
-        [] {
-            ::umask(022);
-            rt::AppendLog log;
-            return rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "second") == 1 &&
-                   log.append("shared\\log\\day.txt", "second") == 1;
-        },
-        testing_support::other_user, testing_support::other_group);
-    ::umask(before);
-    EXPECT_EQ(second, 0);
-    EXPECT_EQ(rt::ProfileString("shared\\velotra.ini", "cfg", "userid", ""), "second");
-    EXPECT_EQ(dir.read("shared/log/day.txt"), "first\r\nsecond\r\n");
+    for (const mode_t folder_mode : {02775, 0775, 03775}) {
+        SCOPED_TRACE(folder_mode);
+        fs::remove_all(dir.native() / "shared");
+        fs::create_directory(dir.native() / "shared");
+        const std::string shared = (dir.native() / "shared").string();
+        ASSERT_EQ(::chown(shared.c_str(), 0, testing_support::other_group), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), folder_mode), 0);
+        const mode_t before = ::umask(022);
+        EXPECT_EQ(rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "first"), 1);
+        EXPECT_EQ(rt::CreateDirectory("shared\\log"), 1);
+        dir.write("target.txt", "kept");
+        ASSERT_EQ(::chmod((dir.native() / "target.txt").c_str(), 0666), 0);
+        fs::create_symlink(dir.native() / "target.txt", dir.native() / "shared" / "link.ini");
+        rt::AppendLog first;
+        EXPECT_EQ(first.append("shared\\log\\day.txt", "first"), 1);
+        first.close();
+        const int second = testing_support::run_in_child(
+            20,
+            [folder_mode] {
+                ::umask(022);
+                rt::AppendLog log;
+                const std::string link = rt::native_path("shared\\link.ini");
+                const rt::Replaced through = rt::ReplaceFile(link, [](const rt::FileSink& put) { return put("x", 1); });
+                return rt::SetProfileString("shared\\velotra.ini", "cfg", "userid", "second") == 1 &&
+                       log.append("shared\\log\\day.txt", "second") == 1 &&
+                       (!(folder_mode & S_ISVTX) || through == rt::Replaced::not_opened);
+            },
+            testing_support::other_user, testing_support::other_group);
+        ::umask(before);
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(rt::ProfileString("shared\\velotra.ini", "cfg", "userid", ""), "second");
+        EXPECT_EQ(dir.read("shared/log/day.txt"), "first\r\nsecond\r\n");
+        EXPECT_EQ(dir.read("target.txt"), "kept");
+    }
 }
 
 TEST_F(Files, LocksHoldBetweenFileNumbers) {

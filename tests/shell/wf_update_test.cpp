@@ -5,6 +5,7 @@
 #include "runtime/path.h"
 #include "runtime/profile.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/in_child.h"
 #include "tests/zip/zip_fixture.h"
 
 #include <QProcess>
@@ -124,22 +125,47 @@ TEST_F(Update, FromTheToolToTheNewClientStartedByTheLauncher) {
     EXPECT_TRUE(wait_for(marker)) << "the new client did not start";
 }
 
-// In a program folder a group shares (2775), what the update makes takes
-// the group's write, whatever the clerk's umask: update/, the descriptor
-// and the archive there, and the new client, which stays executable.
-TEST_F(Update, WhatAnUpdateMakesInAFolderAGroupSharesTheGroupMayReplace) {
-    ASSERT_EQ(::chmod(dir.native().c_str(), 02775), 0);
+// In a program folder other users share, the clerk's update would name a
+// program of hers in [cfg] run for all of them: it is refused before anything
+// is asked or written, and the administrator updates the programs. Shared:
+// another user's folder, one the group (not the clerk's own) may write,
+// with or without the set-group-ID and sticky bits, one anyone may write.
+TEST_F(Update, AClerksUpdateOfAFolderOthersShareIsRefused) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        bool needs_root;
+    } cases[] = {
+        {0777, ::geteuid(), ::getegid(), false},
+        {01777, ::geteuid(), ::getegid(), false},
+        {02775, 0, testing_support::other_group, true},
+        {03775, 0, testing_support::other_group, true},
+        {0755, testing_support::other_user, testing_support::other_group, true},
+    };
     serve_update("[update]\r\nExecute=velotra\r\n", FakeGateway::zip_archive("velotra", "#!/bin/sh\n"));
-    random.next(5);
-    const mode_t before = ::umask(022);
+    struct stat own {};
+    ASSERT_EQ(::stat(dir.native().c_str(), &own), 0);
+    for (const auto& c : cases) {
+        if (c.needs_root && !root) continue;
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chown(dir.native().c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(dir.native().c_str(), c.mode), 0);
+        random.next(5);
+        frame->wf_update();
+        ASSERT_EQ(::chown(dir.native().c_str(), own.st_uid, own.st_gid), 0);
+        ASSERT_EQ(::chmod(dir.native().c_str(), own.st_mode & 07777), 0);
+        EXPECT_EQ(box_texts(), std::vector<std::string>{"此程序文件夹由多个用户共用,请由管理员更新程序!"});
+        EXPECT_EQ(run_key(), "<missing>");
+        EXPECT_TRUE(update_files().empty());
+        EXPECT_FALSE(dir.exists("velotra_5"));
+        EXPECT_TRUE(dir.exists(client));
+    }
+    // The clerk's own folder, her private group's write aside, updates.
     frame->wf_update();
-    ::umask(before);
     EXPECT_EQ(box_texts(), std::vector<std::string>{"程序更新完成,请重新运行程序!"});
-    const auto mode = [&](const std::string& name) { return fs::status(dir.native() / name).permissions(); };
-    EXPECT_EQ(mode("update"), fs::perms(0775) | fs::perms::set_gid);
-    EXPECT_EQ(mode("update/update.txt"), fs::perms(0664));
-    EXPECT_EQ(mode("update/velotra_5.zip"), fs::perms(0664));
-    EXPECT_EQ(mode("velotra_5"), fs::perms(0775));
+    EXPECT_EQ(run_key(), "velotra_5");
 }
 
 TEST_F(Update, TwoUpdatesInOneRun) {
