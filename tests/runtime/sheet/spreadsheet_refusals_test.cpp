@@ -1,8 +1,11 @@
 // Workbooks Workbook refuses, never reading them in part: damaged parts, a
-// document type, shared strings past their cap, reads past their time.
+// document type, shared strings past their cap, a compound document past
+// the budget or its directory bound, reads past their time.
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/shared_strings.h"
+#include "tests/runtime/sheet/large_compound.h"
 #include "tests/runtime/sheet/spreadsheet_fixture.h"
+#include "tests/support/memory_bound.h"
 
 #include <map>
 
@@ -208,6 +211,25 @@ TEST_F(Spreadsheet, SharedStringsPastTheCapAreRefused) {
 
 // A workbook that finds a way past every other bound is given up on when
 // its time runs out, opening or reading, with the reason and no row.
+// A compound document is weighed by the size of the open file before its
+// directory is read, and its directory is bounded: sparse files whose
+// directory chain runs over every sector, past the budget (2 GiB, 20 GiB)
+// and within it (300 MiB: 2.4 million entries), are each refused as too
+// large within a few megabytes, never parsed whole.
+TEST_F(Spreadsheet, ACompoundFileIsWeighedAndItsDirectoryBoundedBeforeItIsRead) {
+    for (const std::uint64_t size : {std::uint64_t{300} << 20, std::uint64_t{2} << 30, std::uint64_t{20} << 30}) {
+        SCOPED_TRACE(size);
+        const std::filesystem::path f = file("sparse.xls");
+        fixtures::biff::write_directory_over_every_sector(f, size);
+        const int outcome = testing_support::run_within_memory(64u << 20, [&] {
+            std::string error;
+            return Workbook::open(f.string(), error) == nullptr && error == rt::sheet::reason(Reason::too_large);
+        });
+        EXPECT_EQ(outcome, 0) << "1: another answer; 2: an exception; 100 and more: a signal";
+        std::filesystem::remove(f);
+    }
+}
+
 TEST_F(Spreadsheet, ReadsPastTheirTimeAreGivenUp) {
     fixtures::write_salary_xlsx(file("salary.xlsx"));
     fixtures::write_salary_xls(file("salary.xls"));
