@@ -56,7 +56,7 @@ private:
 // after `seconds` (a bound far past what the opens take, so that a road
 // that waits fails instead of holding the test).
 inline int opens_during_exchange(const std::string& file, int opens, const std::function<bool()>& open_once,
-                                 unsigned seconds = 120) {
+                                 unsigned seconds = 30) {
     return run_in_child(seconds, [&] {
         ExchangeRace race(file, file + ".fifo");
         bool right = true;
