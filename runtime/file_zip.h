@@ -31,7 +31,6 @@ public:
     // The file functions open() gives minizip, for another reader of the
     // same archive (rt::ZipDirectory); they take any name.
     const zlib_filefunc64_def& functions() const { return funcs_; }
-    bool padded() const { return pad_ != 0; }
 
 private:
     std::shared_ptr<const HeldFile> file_;

@@ -353,13 +353,11 @@ TextCache& text_cache() {
     return cache;
 }
 
-// The file a write replaces: a symbolic link is followed to its target, so
-// that the link stays and its target is written, by the writers' rule
-// (rt::WriteTarget): in a folder another user may write (one a group
-// shares), a link that user made to a file of the writer's must not have
-// the writer rewrite that file. Null for such a link.
-std::optional<std::string> write_target(const std::string& native) { return WriteTarget(native); }
-
+// The file a write replaces is the name's target (rt::WriteTarget): a link
+// stays and its target is written, where the writers' rule lets a link be
+// followed; in a folder another user may write, a link that user made to a
+// file of the writer's is never followed, and the write fails.
+//
 // Through a file beside it and a rename (rt::ReplaceFile), so that a failed
 // write never leaves a cut or mixed INI file behind; in a folder that takes
 // no new file, in place. A file the user may not write (no write
@@ -367,7 +365,7 @@ std::optional<std::string> write_target(const std::string& native) { return Writ
 // one that is no regular file; a replaced file keeps its mode and, where
 // allowed, its owner.
 bool write_file(const std::string& native, const std::string& text) {
-    const std::optional<std::string> target = write_target(native);
+    const std::optional<std::string> target = WriteTarget(native);
     struct stat st {};
     if (!target || (::stat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return false;
     return ReplaceFile(*target, [&text](const FileSink& put) { return put(text.data(), text.size()); }) ==
@@ -497,7 +495,7 @@ int ChangeProfileString(const nstring& file, const nstring& section, const nstri
     if (k[0] == '[' || k[0] == ';') return -1; // would read back as a section or a comment
 
     const std::string native = native_path(*file);
-    const std::optional<std::string> target = write_target(native);
+    const std::optional<std::string> target = WriteTarget(native);
     if (!target) return -1;
     const WriterLock lock(native, *target);
     if (!lock) return -1;

@@ -501,6 +501,10 @@ n_zlib::unzfile n_zlib::of_unzopen(const std::string& as_filename) {
     const rt::RegularFile opened = rt::OpenRegular(rt::native_path(as_filename));
     std::shared_ptr<const rt::HeldFile> held;
     if (opened.as == rt::Opened::regular) held = std::make_shared<const rt::HeldFile>(opened);
+    return of_unzopen(held);
+}
+
+n_zlib::unzfile n_zlib::of_unzopen(const std::shared_ptr<const rt::HeldFile>& held) {
     std::unique_ptr<rt::FileZip> file;
     unzFile uf = nullptr;
     if (held) {
