@@ -271,12 +271,6 @@ std::int64_t HeldFile::read_at(std::uint64_t at, char* out, std::size_t n) const
     return static_cast<std::int64_t>(got);
 }
 
-bool IsRegularFile(const std::string& native) {
-    const RegularFile r = OpenRegular(native);
-    if (r.fd >= 0) ::close(r.fd);
-    return r.as == Opened::regular;
-}
-
 ReadWhole ReadRegular(const std::string& native, std::size_t max_bytes, std::string& out) {
     out.clear();
     const RegularFile r = OpenRegular(native);

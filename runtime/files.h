@@ -85,8 +85,6 @@ struct RegularFile {
 // reads to the end within its own bound), as the file may still grow. With
 // `follow_link` false a symbolic link is not_regular. The caller closes fd.
 RegularFile OpenRegular(const std::string& native, bool follow_link = true);
-// True when `native` opens as a regular file (the open is let go again).
-bool IsRegularFile(const std::string& native);
 
 // How OpenWritable opens a file.
 struct WriteOpen {
