@@ -773,7 +773,8 @@ void write_large_package(const fs::path& f, std::size_t size, const std::string&
 // honest workbook of 600 MB (past the budget) and one of 200 MB, an
 // encrypted package of 370 MB and one of 518 MB whose shared strings would
 // fill the budget beside it, encryption that starts inside a sheet, and
-// a package whose password takes the ten million rounds the cap allows.
+// a package whose password takes the ten million rounds the cap allows,
+// and sparse compound documents of a directory over every sector.
 const std::vector<Entry>& whole_file_entries() {
     static const std::vector<Entry> list = {
         {"xls_600MB_of_text_cells",
@@ -817,6 +818,19 @@ const std::vector<Entry>& whole_file_entries() {
              fs::remove(zip);
          },
          "xlsx"},
+        // Sparse compound documents (2 MB and 20 MB on disk) whose directory
+        // chain runs over every sector: weighed by their size before the
+        // directory is read; and one within the budget, whose directory of
+        // 2.4 million entries passes the directory's bound.
+        {"xls_sparse_2GiB_directory_over_every_sector",
+         [](const fs::path& f) { fixtures::biff::write_directory_over_every_sector(f, std::uint64_t{2} << 30); },
+         "xls"},
+        {"xls_sparse_20GiB_directory_over_every_sector",
+         [](const fs::path& f) { fixtures::biff::write_directory_over_every_sector(f, std::uint64_t{20} << 30); },
+         "xls"},
+        {"xls_sparse_300MiB_directory_over_every_sector",
+         [](const fs::path& f) { fixtures::biff::write_directory_over_every_sector(f, std::uint64_t{300} << 20); },
+         "xls"},
     };
     return list;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -130,44 +131,19 @@ bool wildcard(std::string_view name, std::string_view pattern) {
     return wildcard(name.substr(n), pattern.substr(m));
 }
 
-// Opens `native` for writing, made when missing (mode 0666 less the umask,
-// shared with a folder's group), only when it is a regular file, and never
-// waits in the open: a FIFO or a device is refused. Replace empties the
-// file only once it is known to be regular. -1 when it cannot be had.
-int open_for_writing(const std::string& native, WriteMode writemode) {
-    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (writemode == WriteMode::Append ? O_APPEND : 0);
-    int fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    const bool made = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(native.c_str(), flags);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writemode == WriteMode::Replace && ::ftruncate(fd, 0) != 0)) {
-        ::close(fd);
-        return -1;
-    }
-    if (made) ShareWithFolderGroup(fd, native);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-std::FILE* open_stream(int fd, const char* how) {
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, how);
-    if (!f) ::close(fd);
-    return f;
-}
-
-} // namespace
-
-RegularFile OpenRegular(const std::string& native, bool follow_link) {
+// The one open of a file from outside: without blocking, so that a FIFO
+// without a writer (or a reader) answers at once; the open file, not the
+// name, is then asked whether it is a regular file, and reads and writes
+// that follow wait as usual. `error` takes the open's errno, 0 when it
+// opened.
+RegularFile checked_open(const std::string& path, int flags, int& error) {
     RegularFile r;
-    if (native.empty()) return r;
-    // Non-blocking, so that a FIFO without a writer answers at once; the
-    // reads that follow wait as usual.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
+    error = 0;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        r.as = errno == ENOENT                                                          ? Opened::missing
-               : errno == ELOOP || errno == ENXIO || errno == ENODEV || errno == EISDIR ? Opened::not_regular
+        error = errno;
+        r.as = error == ENOENT                                                          ? Opened::missing
+               : error == ELOOP || error == ENXIO || error == ENODEV || error == EISDIR ? Opened::not_regular
                                                                                         : Opened::unreadable;
         return r;
     }
@@ -184,10 +160,115 @@ RegularFile OpenRegular(const std::string& native, bool follow_link) {
     return r;
 }
 
-bool IsRegularFile(const std::string& native) {
-    const RegularFile r = OpenRegular(native);
-    if (r.fd >= 0) ::close(r.fd);
-    return r.as == Opened::regular;
+constexpr int max_link_hops = 40;
+
+// Where the link at `path` leads, when a writer may follow it: the link is
+// held open while its owner is weighed and its text read, so that another
+// link put in its place meanwhile is never the one followed. `path` itself
+// when it is no link (any more); null for a link another user owns (not
+// the folder's owner), or one that cannot be read.
+std::optional<std::string> followed_link(const std::string& path) {
+    namespace fs = std::filesystem;
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const fs::path p = path;
+    const fs::path parent = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    struct stat link {
+    }, folder{};
+    std::string to(PATH_MAX, '\0');
+    ssize_t n = 0;
+    const bool is_link = ::fstat(fd, &link) == 0 && S_ISLNK(link.st_mode);
+    if (is_link) {
+        const bool allowed =
+            link.st_uid == ::geteuid() || (::stat(parent.c_str(), &folder) == 0 && link.st_uid == folder.st_uid);
+        n = allowed ? ::readlinkat(fd, "", to.data(), to.size()) : -1;
+    }
+    ::close(fd);
+    if (!is_link) return path;
+    if (n <= 0 || static_cast<std::size_t>(n) == to.size()) return std::nullopt;
+    to.resize(static_cast<std::size_t>(n));
+    const fs::path target = to;
+    return (target.is_absolute() ? target : parent / target).string();
+}
+
+// Opens `native` for writing as OpenWritable does, appending or emptying it
+// as `writemode` says; -1 when it cannot be had.
+int open_for_writing(const std::string& native, WriteMode writemode) {
+    return OpenWritable(native, {writemode == WriteMode::Append, writemode == WriteMode::Replace}).fd;
+}
+
+std::FILE* open_stream(int fd, const char* how) {
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, how);
+    if (!f) ::close(fd);
+    return f;
+}
+
+} // namespace
+
+RegularFile OpenRegular(const std::string& native, bool follow_link) {
+    if (native.empty()) return RegularFile{};
+    int error = 0;
+    return checked_open(native, O_RDONLY | (follow_link ? 0 : O_NOFOLLOW), error);
+}
+
+RegularFile OpenWritable(const std::string& native, const WriteOpen& how) {
+    if (native.empty()) return RegularFile{};
+    // O_NOFOLLOW throughout: a link is followed here, by the owner rule,
+    // never by the open.
+    const int flags = (how.read_too ? O_RDWR : O_WRONLY) | (how.append ? O_APPEND : 0) | O_NOFOLLOW;
+    std::string path = native;
+    for (int hops = 0; hops <= max_link_hops; ++hops) {
+        int error = 0;
+        RegularFile r = checked_open(path, flags | O_CREAT | O_EXCL, error);
+        r.made = r.as == Opened::regular;
+        if (error == EEXIST) r = checked_open(path, flags, error);
+        if (error == ELOOP && how.follow_link) {
+            const std::optional<std::string> next = followed_link(path);
+            if (!next) return RegularFile{Opened::not_regular};
+            path = *next;
+            continue;
+        }
+        if (r.as != Opened::regular) return r;
+        if (how.empty && ::ftruncate(r.fd, 0) != 0) {
+            ::close(r.fd);
+            return RegularFile{};
+        }
+        if (how.empty) r.size = 0;
+        if (r.made) ShareWithFolderGroup(r.fd, path);
+        return r;
+    }
+    return RegularFile{Opened::not_regular};
+}
+
+std::optional<std::string> WriteTarget(const std::string& native) {
+    std::string path = native;
+    for (int hops = 0; hops < max_link_hops; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        const std::optional<std::string> next = followed_link(path);
+        if (!next) return std::nullopt;
+        path = *next;
+    }
+    return path;
+}
+
+HeldFile::~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::int64_t HeldFile::read_at(std::uint64_t at, char* out, std::size_t n) const {
+    if (at >= size_) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - at));
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<std::int64_t>(got);
 }
 
 ReadWhole ReadRegular(const std::string& native, std::size_t max_bytes, std::string& out) {
@@ -418,10 +499,11 @@ bool put_all(int fd, const char* p, std::size_t n) {
 }
 
 // A regular file written in place is emptied first and synced after.
-Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular,
-                        int flags = 0) {
+Replaced write_in_place(const std::string& native, const std::function<bool(const FileSink&)>& fill, bool regular) {
     // Non-blocking: a FIFO that no program reads is refused, not waited for.
-    const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (regular ? O_TRUNC : 0) | flags);
+    // Nor is a link followed: a link's name is replaced, never written through.
+    const int fd =
+        ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (regular ? O_TRUNC : 0));
     if (fd < 0) return Replaced::not_opened;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool written = fill([fd](const char* p, std::size_t n) { return put_all(fd, p, n); });
@@ -460,7 +542,7 @@ Replaced ReplaceFile(const std::string& native, const std::function<bool(const F
     // place; never through a link of theirs.
     struct stat named {};
     if (existed && ::lstat(native.c_str(), &named) == 0 && sticky_for_us(native, named))
-        return S_ISREG(named.st_mode) ? write_in_place(native, fill, true, O_NOFOLLOW) : Replaced::not_opened;
+        return S_ISREG(named.st_mode) ? write_in_place(native, fill, true) : Replaced::not_opened;
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {

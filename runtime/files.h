@@ -66,12 +66,15 @@ bool DirectoryExists(const std::string& name);
 // folder is missing.
 std::vector<std::string> DirList(const std::string& pattern);
 
-// What OpenRegular found at a name.
+// What OpenRegular or OpenWritable found at a name. Every open of a file
+// from outside goes through them, so that what is read or written is the
+// one open file they checked, never a name looked up again.
 enum class Opened { regular, missing, not_regular, unreadable };
 struct RegularFile {
     Opened as = Opened::unreadable;
-    int fd = -1;            // open for reading (blocking, closed on exec) when `as` is regular
+    int fd = -1;            // open (blocking, closed on exec) when `as` is regular
     std::uint64_t size = 0; // bytes, taken once from the open file
+    bool made = false;      // OpenWritable created it
 };
 
 // Opens the file at `native` (a path of the system) for reading only when
@@ -82,8 +85,50 @@ struct RegularFile {
 // reads to the end within its own bound), as the file may still grow. With
 // `follow_link` false a symbolic link is not_regular. The caller closes fd.
 RegularFile OpenRegular(const std::string& native, bool follow_link = true);
-// True when `native` opens as a regular file (the open is let go again).
-bool IsRegularFile(const std::string& native);
+
+// How OpenWritable opens a file.
+struct WriteOpen {
+    bool append = false;     // every write goes to the end
+    bool empty = false;      // emptied, once it is known to be a regular file
+    bool read_too = false;   // open for reading as well (a lock file)
+    bool follow_link = true; // false: a link at the name is not_regular
+};
+// Opens the file at `native` for writing, made when missing (0666 less the
+// umask, shared with a folder's group as ShareWithFolderGroup says), only
+// when it is a regular file, and never waits in the open (a FIFO or a
+// device is not_regular). In a folder another user may write, that user
+// may have left a link to a file of this one's: a symbolic link is
+// followed only when this user or the owner of the folder holding it owns
+// it, as the kernel's protected_symlinks holds for sticky folders;
+// another's link is not_regular, and what it names is never touched. The
+// caller closes fd.
+RegularFile OpenWritable(const std::string& native, const WriteOpen& how);
+// The file a write of `native` by name reaches, its links followed by
+// OpenWritable's rule (the name itself when it is no link); null for a link
+// that rule does not follow, or one that cannot be read.
+std::optional<std::string> WriteTarget(const std::string& native);
+
+// A regular file open for reading, shared by the readers that keep reading
+// it after the open (an archive, a compound document's streams) and closed
+// when the last lets it go. Reads are positioned, so readers never move
+// one another's place; none reaches past the size taken at the open.
+class HeldFile {
+public:
+    // Takes over a regular file OpenRegular opened.
+    explicit HeldFile(const RegularFile& opened) : fd_(opened.fd), size_(opened.size) {}
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    std::uint64_t size() const { return size_; }
+    // Up to `n` bytes at `at` into `out`, fewer only at the size's end or
+    // where the file was cut shorter since; -1 on a read error.
+    std::int64_t read_at(std::uint64_t at, char* out, std::size_t n) const;
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
 
 // How ReadRegular ended.
 enum class ReadWhole { done, missing, not_regular, unreadable, too_large };

@@ -353,31 +353,11 @@ TextCache& text_cache() {
     return cache;
 }
 
-// The file a write replaces: a symbolic link is followed to its target, so
-// that the link stays and its target is written. As the kernel's
-// protected_symlinks holds for sticky folders, a link is followed only
-// when the writer or the owner of the folder holding it owns it: in a
-// folder another user may write (one a group shares), a link that user
-// made to a file of the writer's must not have the writer rewrite that
-// file. Null for such a link, or one that cannot be read.
-std::optional<std::string> write_target(const std::string& native) {
-    namespace fs = std::filesystem;
-    fs::path p = native;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat link {
-        }, folder{};
-        if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return p.string();
-        const fs::path parent = p.has_parent_path() ? p.parent_path() : fs::path(".");
-        if (link.st_uid != ::geteuid() && (::stat(parent.c_str(), &folder) != 0 || link.st_uid != folder.st_uid))
-            return std::nullopt;
-        std::error_code ec;
-        fs::path to = fs::read_symlink(p, ec);
-        if (ec) return std::nullopt;
-        p = to.is_absolute() ? to : parent / to;
-    }
-    return p.string();
-}
-
+// The file a write replaces is the name's target (rt::WriteTarget): a link
+// stays and its target is written, where the writers' rule lets a link be
+// followed; in a folder another user may write, a link that user made to a
+// file of the writer's is never followed, and the write fails.
+//
 // Through a file beside it and a rename (rt::ReplaceFile), so that a failed
 // write never leaves a cut or mixed INI file behind; in a folder that takes
 // no new file, in place. A file the user may not write (no write
@@ -385,7 +365,7 @@ std::optional<std::string> write_target(const std::string& native) {
 // one that is no regular file; a replaced file keeps its mode and, where
 // allowed, its owner.
 bool write_file(const std::string& native, const std::string& text) {
-    const std::optional<std::string> target = write_target(native);
+    const std::optional<std::string> target = WriteTarget(native);
     struct stat st {};
     if (!target || (::stat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return false;
     return ReplaceFile(*target, [&text](const FileSink& put) { return put(text.data(), text.size()); }) ==
@@ -415,41 +395,17 @@ std::string lock_name(const std::string& native) {
     return (p.parent_path() / ("." + p.filename().string() + ".lock")).string();
 }
 
-// An open that never waits (a FIFO without a writer): the descriptor of a
-// regular file, or -1; EEXIST for anything else at the name, so that a
-// lock file that is no file fails the write rather than being passed by.
-int open_regular_for_lock(const std::string& name, int flags) {
-    const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno == ELOOP || errno == ENXIO) errno = EEXIST;
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EEXIST;
-        return -1;
-    }
-    return fd;
-}
-
-// The lock file of `native`, for locking only. Two clerks of one folder run
-// under two users: each must lock the one file whichever of them made it.
-// It is made writable for every user, whatever the umask, and one this user
-// may not write (made by an earlier client under the umask) is opened for
-// reading, which locks all the same. -1 when there is none to open; errno
-// EEXIST when something that is no regular file holds its name.
-int open_lock_file(const std::string& native) {
+// The lock file of `native`, for locking only, never through a link. Two
+// clerks of one folder run under two users: each must lock the one file
+// whichever of them made it. It is made writable for every user, whatever
+// the umask, and one this user may not write (made by an earlier client
+// under the umask) is opened for reading, which locks all the same.
+RegularFile open_lock_file(const std::string& native) {
     const std::string name = lock_name(native);
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-        ::fchmod(fd, 0666);
-        return fd;
-    }
-    if (errno != EEXIST) return -1;
-    fd = open_regular_for_lock(name, O_RDWR);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = open_regular_for_lock(name, O_RDONLY);
-    return fd;
+    RegularFile lock = OpenWritable(name, {.read_too = true, .follow_link = false});
+    if (lock.made) ::fchmod(lock.fd, 0666);
+    if (lock.as == Opened::unreadable) lock = OpenRegular(name, false);
+    return lock;
 }
 
 // The lock of one write: an advisory lock on ".<name>.lock" beside the file
@@ -464,12 +420,14 @@ int open_lock_file(const std::string& native) {
 class WriterLock {
 public:
     WriterLock(const std::string& native, const std::string& target) {
-        fd_ = open_lock_file(native);
-        // A lock file that is no file (a FIFO another user left) is no
-        // lock: the write fails rather than go on unlocked or wait.
-        if (fd_ < 0 && errno == EEXIST) return;
-        if (fd_ < 0) fd_ = open_regular_for_lock(target, O_RDONLY);
-        if (fd_ < 0 && errno == EEXIST) return;
+        RegularFile lock = open_lock_file(native);
+        // Where no lock file can be had, the file itself is locked.
+        if (lock.as == Opened::missing || lock.as == Opened::unreadable) lock = OpenRegular(target, false);
+        // Something at either name that is no file (a FIFO another user
+        // left) is no lock: the write fails rather than go on unlocked or
+        // wait.
+        if (lock.as == Opened::not_regular) return;
+        fd_ = lock.fd;
         if (fd_ < 0) {
             held_ = true;
             return;
@@ -537,7 +495,7 @@ int ChangeProfileString(const nstring& file, const nstring& section, const nstri
     if (k[0] == '[' || k[0] == ';') return -1; // would read back as a section or a comment
 
     const std::string native = native_path(*file);
-    const std::optional<std::string> target = write_target(native);
+    const std::optional<std::string> target = WriteTarget(native);
     if (!target) return -1;
     const WriterLock lock(native, *target);
     if (!lock) return -1;

@@ -6,6 +6,12 @@
 
 namespace rt {
 
+std::uint64_t little_endian(const unsigned char* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes; i-- > 0;) v = v << 8 | p[i];
+    return v;
+}
+
 namespace {
 
 constexpr std::uint32_t entry_signature = 0x02014b50;
@@ -13,12 +19,6 @@ constexpr std::uint32_t end_signature = 0x06054b50;
 constexpr std::uint32_t end64_signature = 0x06064b50;
 constexpr std::uint32_t locator_signature = 0x07064b50;
 constexpr std::size_t entry_header_bytes = 46;
-
-std::uint64_t little(const unsigned char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes; i-- > 0;) v = v << 8 | p[i];
-    return v;
-}
 
 // The archive as minizip's file functions give it, read through a window of
 // 64 KiB, so that the directory's many small fields cost no call each.
@@ -75,7 +75,7 @@ std::uint64_t search_back(Stream& s, std::uint32_t signature) {
         const unsigned char* p = s.at(from, n);
         if (!p) return 0;
         for (std::size_t i = n - 3; i-- > 0;)
-            if (little(p + i, 4) == signature) {
+            if (little_endian(p + i, 4) == signature) {
                 if (from + i != 0) return from + i;
                 break;
             }
@@ -87,28 +87,31 @@ std::uint64_t search_back(Stream& s, std::uint32_t signature) {
 std::uint64_t end64_record(Stream& s) {
     const std::uint64_t locator = search_back(s, locator_signature);
     const unsigned char* l = locator ? s.at(locator, 20) : nullptr;
-    if (!l || little(l + 4, 4) != 0 || little(l + 16, 4) != 1) return 0;
-    const std::uint64_t record = little(l + 8, 8);
+    if (!l || little_endian(l + 4, 4) != 0 || little_endian(l + 16, 4) != 1) return 0;
+    const std::uint64_t record = little_endian(l + 8, 8);
     const unsigned char* r = s.at(record, 4);
-    return r && little(r, 4) == end64_signature ? record : 0;
+    return r && little_endian(r, 4) == end64_signature ? record : 0;
 }
 
 struct End {
     std::uint64_t offset = 0, size = 0, record = 0;
+    bool empty = false; // the classic record ends the archive and counts nothing
 };
 
 bool find_end(Stream& s, End& e) {
     if ((e.record = end64_record(s))) {
         const unsigned char* r = s.at(e.record, 56);
         if (!r) return false;
-        e.size = little(r + 40, 8);
-        e.offset = little(r + 48, 8);
+        e.size = little_endian(r + 40, 8);
+        e.offset = little_endian(r + 48, 8);
     } else {
         e.record = search_back(s, end_signature);
         const unsigned char* r = e.record ? s.at(e.record, 22) : nullptr;
         if (!r) return false;
-        e.size = little(r + 12, 4);
-        e.offset = little(r + 16, 4);
+        e.size = little_endian(r + 12, 4);
+        e.offset = little_endian(r + 16, 4);
+        e.empty = e.record + 22 + little_endian(r + 20, 2) == s.size() && little_endian(r + 8, 2) == 0 &&
+                  little_endian(r + 10, 2) == 0 && e.size == 0;
     }
     return e.record >= e.size && e.offset <= UINT64_MAX - e.size;
 }
@@ -121,6 +124,7 @@ ZipDirectory::ZipDirectory(const zlib_filefunc64_def& funcs, const void* path, u
     Stream s(funcs, path);
     End end;
     if (!s.ok() || !find_end(s, end)) return;
+    empty_ = end.empty;
     // minizip reads the directory where the end record says it lies, moved
     // by the bytes in front of the archive, and walks the number of entries
     // it counts; a count of 0xffff it walks to the first that is not an
@@ -131,7 +135,7 @@ ZipDirectory::ZipDirectory(const zlib_filefunc64_def& funcs, const void* path, u
     std::uint64_t within = 0;
     for (std::uint64_t k = 0; !counted || k < count; ++k) {
         const unsigned char* h = s.at(physical + within, entry_header_bytes);
-        if (!h || little(h, 4) != entry_signature) {
+        if (!h || little_endian(h, 4) != entry_signature) {
             whole_ = !counted;
             return;
         }
@@ -140,8 +144,8 @@ ZipDirectory::ZipDirectory(const zlib_filefunc64_def& funcs, const void* path, u
             entries_.clear();
             return;
         }
-        const auto name_bytes = static_cast<std::size_t>(little(h + 28, 2));
-        const std::uint64_t extra = little(h + 30, 2), comment = little(h + 32, 2);
+        const auto name_bytes = static_cast<std::size_t>(little_endian(h + 28, 2));
+        const std::uint64_t extra = little_endian(h + 30, 2), comment = little_endian(h + 32, 2);
         const std::uint64_t bytes = entry_header_bytes + name_bytes + extra + comment;
         const unsigned char* name = s.at(physical + within + entry_header_bytes, name_bytes);
         // minizip reads the extra field and the comment too, and fails on

@@ -20,10 +20,15 @@
 #include <minizip/unzip.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace rt {
+
+// The number of `bytes` bytes (at most 8) at `p`, least significant first,
+// as every field of an archive is stored.
+std::uint64_t little_endian(const unsigned char* p, int bytes);
 
 struct ZipEntry {
     std::string name; // as stored, zero bytes and all
@@ -44,11 +49,17 @@ public:
     bool too_many() const { return too_many_; }
     // Whether the end record was found and every entry it counts listed.
     bool whole() const { return whole_; }
+    // Whether the archive ends in a whole end record (its comment included)
+    // over an empty directory: the one archive that has no entries. A
+    // record cut short, or one that counts no entries before a directory,
+    // is damage.
+    bool empty() const { return empty_; }
 
 private:
     std::vector<ZipEntry> entries_;
     bool too_many_ = false;
     bool whole_ = false;
+    bool empty_ = false;
 };
 
 } // namespace rt

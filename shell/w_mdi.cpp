@@ -4,7 +4,6 @@
 #include "account/w_log.h"
 #include "account/w_reg.h"
 #include "account/w_set.h"
-#include "core/f_filewrite.h"
 #include "core/n_cst_manager.h"
 #include "core/nuo_ir.h"
 #include "mailmerge/w_message_excel.h"
@@ -30,9 +29,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 w_mdi* g_current = nullptr;
@@ -384,12 +387,36 @@ constexpr std::uint64_t client_max_bytes = std::uint64_t{256} << 20;
 // are walked as the listing walks them, with the same boxes for an archive
 // that cannot be opened or is damaged, without making their lines, whose
 // type column costs a lookup an entry.
-void walk_entries(n_zlib& zlib, const std::string& archive) {
+void walk_entries(n_zlib& zlib, const std::shared_ptr<const rt::HeldFile>& archive) {
     n_zlib::unzfile h = zlib.of_unzopen(archive);
     if (!h) return;
     for (int rc = zlib.of_unzgotofirstfile(h); rc == 0; rc = zlib.of_unzgotonextfile(h)) {
     }
     zlib.of_unzclose(h);
+}
+
+// The download saved under `name` (replacing what is there, never through
+// another user's link) and kept open: the walk and the extraction read
+// that open file, so what is extracted is what was downloaded, whatever
+// another user of the folder puts at the name meanwhile. Null when it
+// cannot be written; a part written is then deleted.
+std::shared_ptr<const rt::HeldFile> save_download(const std::string& name, const rt::blob& data) {
+    rt::RegularFile file = rt::OpenWritable(rt::native_path(name), {.empty = true, .read_too = true});
+    if (file.as != rt::Opened::regular) return nullptr;
+    const char* p = data.data();
+    for (std::size_t left = data.size(); left > 0;) {
+        const ssize_t n = ::write(file.fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(file.fd);
+            rt::FileDelete(name);
+            return nullptr;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    file.size = data.size();
+    return std::make_shared<const rt::HeldFile>(file);
 }
 
 // update\ + name, or, when a file of that name is there already, the first
@@ -461,14 +488,15 @@ int w_mdi::wf_update() {
     const std::string ls_target = gnv_app->appdir + "\\" + ls_exe;
 
     rt::CreateDirectory(gnv_app->appdir + "\\update\\");
-    if (f_filewrite(ls_zip, data) != 1) {
+    const std::shared_ptr<const rt::HeldFile> archive = save_download(ls_zip, data);
+    if (!archive) {
         gnv_app->pub_msg("下载更新文件失败!!");
         return -1;
     }
 
     n_zlib lnv_zlib;
-    walk_entries(lnv_zlib, ls_zip);
-    n_zlib::unzfile handle = lnv_zlib.of_unzopen(ls_zip);
+    walk_entries(lnv_zlib, archive);
+    n_zlib::unzfile handle = lnv_zlib.of_unzopen(archive);
     if (!handle) return -1;
     const bool extracted = lnv_zlib.of_extractfile(handle, ls_target, ls_execute, client_max_bytes);
     lnv_zlib.of_unzclose(handle);

@@ -1,5 +1,6 @@
 #include "zip/n_zlib.h"
 
+#include "runtime/file_zip.h"
 #include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/path.h"
@@ -8,7 +9,6 @@
 #include "runtime/zip_directory.h"
 #include "zip/encrypted_entry_reader.h"
 #include "zip/encrypted_entry_writer.h"
-#include "zip/padded_archive_io.h"
 
 #include <QByteArray>
 #include <QMimeDatabase>
@@ -36,6 +36,8 @@
 #include <vector>
 
 struct n_zlib::unz_archive {
+    // The one open file every read of the archive goes to.
+    std::unique_ptr<rt::FileZip> file;
     unzFile uf;
     // The open entry when it is encrypted; minizip reads every other one.
     std::unique_ptr<encrypted_entry_reader> encrypted;
@@ -129,12 +131,14 @@ int open_for_reading(const std::string& program_path) { return rt::OpenRegular(r
 struct target_lock {
     int fd = -1;
 
-    // False when the target is a regular file that cannot be locked.
+    // False when the target is a regular file that cannot be locked. It
+    // is opened as any file from outside is (never a FIFO's open that
+    // waits), and a link is not followed: the link itself is replaced.
     bool take(const std::string& native) {
-        struct stat st {};
-        if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-        return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const rt::RegularFile held = rt::OpenRegular(native, false);
+        if (held.as != rt::Opened::regular) return true;
+        fd = held.fd;
+        return flock(fd, LOCK_EX | LOCK_NB) == 0;
     }
     ~target_lock() {
         if (fd >= 0) ::close(fd);
@@ -196,11 +200,7 @@ void zip64_sizes(unzFile uf, unz_file_info64& info) {
     if (unzGetCurrentFileInfo64(uf, &again, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) !=
         UNZ_OK)
         return;
-    auto number = [&](std::size_t at, std::size_t bytes) {
-        std::uint64_t v = 0;
-        for (std::size_t i = bytes; i-- > 0;) v = v << 8 | extra[at + i];
-        return v;
-    };
+    auto number = [&](std::size_t at, int bytes) { return rt::little_endian(extra.data() + at, bytes); };
     for (std::size_t at = 0; at + 4 <= extra.size();) {
         const auto tag = number(at, 2);
         const std::size_t size = static_cast<std::size_t>(number(at + 2, 2));
@@ -333,38 +333,6 @@ drained drain_entry(n_zlib::unz_archive* a, const unz_file_info64& info, Sink si
     return total == info.uncompressed_size && crc == info.crc ? drained::whole : drained::damaged;
 }
 
-// Whether the archive ends in a whole end record (its comment included)
-// over an empty directory: the one archive that has no entries. A record
-// cut short, or one that counts no entries before a directory, is damage.
-bool whole_empty_end_record(const std::string& native) {
-    constexpr std::size_t record = 22, longest_comment = 0xFFFF;
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    std::string tail;
-    if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(record)) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        const std::size_t want = std::min(size, record + longest_comment);
-        tail.resize(want);
-        std::size_t got = 0;
-        if (lseek(fd, static_cast<off_t>(size - want), SEEK_SET) < 0 || !read_up_to(fd, tail.data(), want, got) ||
-            got != want)
-            tail.clear();
-    }
-    ::close(fd);
-    auto number = [&](std::size_t at, std::size_t bytes) {
-        std::uint32_t v = 0;
-        for (std::size_t i = bytes; i-- > 0;) v = v << 8 | static_cast<unsigned char>(tail[at + i]);
-        return v;
-    };
-    for (std::size_t at = tail.size() >= record ? tail.size() - record + 1 : 0; at-- > 0;) {
-        if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;
-        if (at + record + number(at + 20, 2) != tail.size()) continue;
-        return number(at + 8, 2) == 0 && number(at + 10, 2) == 0 && number(at + 12, 4) == 0;
-    }
-    return false;
-}
-
 // ---- listing line ----------------------------------------------------------
 bool valid_date(int y, int m, int d) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -436,7 +404,7 @@ bool n_zlib::of_readfile(const std::string& as_filename, nblob& ablob_data) {
 }
 
 bool n_zlib::of_writefile(const std::string& as_filename, const rt::blob& ablob_data) {
-    int fd = ::open(rt::native_path(as_filename).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = rt::OpenWritable(rt::native_path(as_filename), {.empty = true}).fd;
     if (fd < 0) return false;
     bool ok = write_all(fd, ablob_data.data(), ablob_data.size());
     return (::close(fd) == 0) && ok;
@@ -527,23 +495,33 @@ std::string n_zlib::of_directory(const std::string& as_filename) {
 }
 
 n_zlib::unzfile n_zlib::of_unzopen(const std::string& as_filename) {
-    std::string native = rt::native_path(as_filename);
-    // A FIFO or a device is no archive, and must not hold the client in its open.
-    const bool regular = rt::IsRegularFile(native);
-    zlib_filefunc64_def files;
-    fill_fopen64_filefunc(&files);
-    unzFile uf = regular ? unzOpen2_64(native.c_str(), &files) : nullptr;
-    if (!uf && regular) {
+    // Opened once, as a regular file: a FIFO or a device is no archive and
+    // must not hold the client in its open, and every read below is of
+    // this one file, whatever its name is given meanwhile.
+    const rt::RegularFile opened = rt::OpenRegular(rt::native_path(as_filename));
+    std::shared_ptr<const rt::HeldFile> held;
+    if (opened.as == rt::Opened::regular) held = std::make_shared<const rt::HeldFile>(opened);
+    return of_unzopen(held);
+}
+
+n_zlib::unzfile n_zlib::of_unzopen(const std::shared_ptr<const rt::HeldFile>& held) {
+    std::unique_ptr<rt::FileZip> file;
+    unzFile uf = nullptr;
+    if (held) {
+        file = std::make_unique<rt::FileZip>(held);
+        uf = file->open();
+    }
+    if (!uf && held) {
         // An archive without entries opens only with a byte in front of it.
-        fill_padded_archive_io(&files);
-        uf = unzOpen2_64(native.c_str(), &files);
+        file = std::make_unique<rt::FileZip>(held, true);
+        uf = file->open();
     }
     // An archive of more entries than any update or package holds is
     // refused as one that does not open: its directory alone would hold a
     // walk for long.
     std::unique_ptr<rt::ZipDirectory> directory;
     if (uf) {
-        directory = std::make_unique<rt::ZipDirectory>(files, native.c_str(), uf);
+        directory = std::make_unique<rt::ZipDirectory>(file->functions(), "", uf);
         if (directory->too_many()) {
             unzClose(uf);
             uf = nullptr;
@@ -553,7 +531,7 @@ n_zlib::unzfile n_zlib::of_unzopen(const std::string& as_filename) {
         zlib_error("of_unzOpen", "The zip file is invalid or can't be found!");
         return nullptr;
     }
-    return new unz_archive{uf, nullptr, whole_empty_end_record(native), directory->entries(), 0};
+    return new unz_archive{std::move(file), uf, nullptr, directory->empty(), directory->entries(), 0};
 }
 
 int n_zlib::of_unzclose(unzfile aul_unzfile) {

@@ -11,9 +11,11 @@
 // function's name, with the stop icon and an OK button.
 #pragma once
 
+#include "runtime/files.h"
 #include "runtime/value.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -99,6 +101,9 @@ public:
     std::string of_directory(const std::string& as_filename);
     // The read handle, positioned on the first entry; null after a box.
     unzfile of_unzopen(const std::string& as_filename);
+    // The same over a file already open (the update's download, read from
+    // the descriptor it was written through), with the same box.
+    unzfile of_unzopen(const std::shared_ptr<const rt::HeldFile>& archive);
     int of_unzclose(unzfile aul_unzfile);
     std::string of_unzgetglobalcomment(unzfile aul_unzfile);
     int of_unzgotofirstfile(unzfile aul_unzfile);

@@ -52,15 +52,9 @@ bool CompoundFile::read_at(std::uint64_t at, std::size_t count, char* out) const
     if (at > size_ || count > size_ - at) return false;
     const std::uint64_t real = file_ ? size_ : data_.size();
     std::size_t held = at >= real ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, real - at));
-    if (!file_) {
-        std::memcpy(out, data_.data() + at, held);
-    } else if (held > 0) {
-        file_->clear();
-        if (!file_->seekg(static_cast<std::streamoff>(at)) || !file_->read(out, static_cast<std::streamsize>(held))) {
-            // The file is shorter than it was: what is not there reads as padding.
-            held = static_cast<std::size_t>(std::max<std::streamsize>(file_->gcount(), 0));
-        }
-    }
+    // A file shorter than it was reads as padding where it is cut.
+    if (!file_) std::memcpy(out, data_.data() + at, held);
+    else if (held > 0) held = file_(at, out, held);
     std::memset(out + held, 0, count - held);
     return true;
 }
@@ -85,32 +79,57 @@ bool CompoundFile::chain(std::uint32_t start, const std::vector<std::uint32_t>& 
 }
 
 bool CompoundFile::parse(std::string data) {
-    file_.reset();
+    file_ = nullptr;
     data_ = std::move(data);
     size_ = data_.size();
     return parse_structure();
 }
 
 bool CompoundFile::parse(std::unique_ptr<std::istream> file, std::uint64_t whole_up_to) {
-    data_.clear();
-    file_ = std::move(file);
-    size_ = 0;
-    if (!file_ || !file_->seekg(0, std::ios::end)) return false;
-    const std::streamoff end = file_->tellg();
+    if (!file || !file->seekg(0, std::ios::end)) return false;
+    const std::streamoff end = file->tellg();
     if (end < 0) return false;
-    size_ = static_cast<std::uint64_t>(end);
+    std::shared_ptr<std::istream> in = std::move(file);
+    return parse_file(
+        static_cast<std::uint64_t>(end),
+        [in](std::uint64_t at, char* out, std::size_t n) {
+            in->clear();
+            if (!in->seekg(static_cast<std::streamoff>(at))) return std::size_t{0};
+            in->read(out, static_cast<std::streamsize>(n));
+            return static_cast<std::size_t>(std::max<std::streamsize>(in->gcount(), 0));
+        },
+        whole_up_to);
+}
+
+bool CompoundFile::parse(std::shared_ptr<const HeldFile> file, std::uint64_t whole_up_to) {
+    if (!file) return false;
+    const std::uint64_t size = file->size();
+    return parse_file(
+        size,
+        [file](std::uint64_t at, char* out, std::size_t n) {
+            const std::int64_t got = file->read_at(at, out, n);
+            return got < 0 ? std::size_t{0} : static_cast<std::size_t>(got);
+        },
+        whole_up_to);
+}
+
+bool CompoundFile::parse_file(std::uint64_t size, ReadAt read, std::uint64_t whole_up_to) {
+    data_.clear();
+    file_ = std::move(read);
+    size_ = size;
     // A small file is read whole at once: a dozen seeks in place of one read
     // made opening the salary workbook a tenth slower (bench/xls_reader_bench,
     // BM_SmallThroughReader). Holding it twice costs nothing worth saving.
     if (size_ <= whole_up_to) {
         std::string data(static_cast<std::size_t>(size_), '\0');
-        if (!file_->seekg(0) || !file_->read(data.data(), static_cast<std::streamsize>(data.size()))) return false;
+        if (file_(0, data.data(), data.size()) != data.size()) return false;
         return parse(std::move(data));
     }
     return parse_structure();
 }
 
 bool CompoundFile::parse_structure() {
+    too_large_ = false;
     fat_.clear();
     mini_fat_.clear();
     entries_.clear();
@@ -155,8 +174,16 @@ bool CompoundFile::parse_structure() {
         for (std::size_t i = 0; i < per_sector && fat_.size() < sectors; ++i) fat_.push_back(le32_at(sector, 4 * i));
     }
 
+    // The directory is bounded before any of it is read: a chain that runs
+    // on past the sectors the bound fills is too large, whatever follows.
+    const std::size_t entries_per_sector = sector_size_ / entry_size;
+    const std::size_t dir_limit =
+        std::min(sectors, (CompoundFile::max_directory_entries + entries_per_sector - 1) / entries_per_sector);
     std::vector<std::uint32_t> dir_chain;
-    if (!chain(u32(0x30), fat_, dir_chain, sectors)) return false;
+    if (!chain(u32(0x30), fat_, dir_chain, dir_limit)) {
+        too_large_ = dir_chain.size() == dir_limit && dir_limit < sectors;
+        return false;
+    }
     for (std::uint32_t s : dir_chain) {
         if (!read_sector(s, sector)) return false;
         for (std::size_t at = 0; at + entry_size <= sector.size(); at += entry_size) {

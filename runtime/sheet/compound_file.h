@@ -11,7 +11,10 @@
 // of megabytes is held once, never beside a copy of the file around it.
 #pragma once
 
+#include "runtime/files.h"
+
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -30,6 +33,15 @@ public:
     // into memory at once.
     static constexpr std::uint64_t small_file_bytes = 1 << 20;
     [[nodiscard]] bool parse(std::unique_ptr<std::istream> file, std::uint64_t whole_up_to = small_file_bytes);
+    // The same from the open file Workbook::open checked, its size the one
+    // taken at the open.
+    [[nodiscard]] bool parse(std::shared_ptr<const HeldFile> file, std::uint64_t whole_up_to = small_file_bytes);
+
+    // A workbook's directory holds a few dozen entries (its streams and
+    // storages); one of more than this many is refused before it is read,
+    // and the parse then fails with too_large() set.
+    static constexpr std::size_t max_directory_entries = 4096;
+    bool too_large() const { return too_large_; }
 
     // Whether the root storage holds a stream of this name (ASCII, compared
     // without case).
@@ -50,6 +62,9 @@ private:
         std::uint64_t size = 0;
     };
 
+    // Reads `n` bytes at `at` of the file; fewer only where it ends.
+    using ReadAt = std::function<std::size_t(std::uint64_t at, char* out, std::size_t n)>;
+    bool parse_file(std::uint64_t size, ReadAt read, std::uint64_t whole_up_to);
     bool parse_structure();
     bool read_at(std::uint64_t at, std::size_t count, char* out) const;
     bool read_sector(std::uint32_t s, std::string& out) const;
@@ -61,7 +76,7 @@ private:
 
     // The bytes: in memory, or read from the file as asked.
     std::string data_;
-    mutable std::unique_ptr<std::istream> file_;
+    ReadAt file_;
     std::uint64_t size_ = 0; // the bytes there are, padded to whole sectors
     std::string header_;
     std::size_t sector_size_ = 512;
@@ -70,6 +85,7 @@ private:
     std::vector<std::uint32_t> mini_fat_;
     std::vector<Entry> entries_;
     std::vector<std::size_t> top_; // entries that are children of the root
+    bool too_large_ = false;
     // The mini stream, the root entry's own chain: its sectors and its size.
     std::vector<std::uint32_t> mini_sectors_;
     std::uint64_t mini_size_ = 0;

@@ -15,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -26,67 +25,56 @@ Workbook::~Workbook() = default;
 
 namespace {
 
-enum class Format { unknown, xlsx, xls, encrypted_package };
+enum class Format { unknown, xlsx, compound };
 
-// The one place a file's format is decided: by its first bytes, and for a
-// compound document by the streams it holds, as an office package encrypted
-// in one is an .xlsx. The compound document is parsed here (its header,
-// tables and directory, not its streams) and handed on in `compound` for its
-// reader; null there when it does not parse.
-Format decide(const std::string& native_path, std::unique_ptr<CompoundFile>* compound) {
-    auto in = std::make_unique<std::ifstream>(native_path, std::ios::binary);
+// The one place a file's format is decided, by its first bytes; a compound
+// document holds an .xls workbook or an office package encrypted in it.
+Format decide(const HeldFile& file) {
     unsigned char head[8] = {};
-    if (!in->read(reinterpret_cast<char*>(head), sizeof head)) return Format::unknown;
+    if (file.read_at(0, reinterpret_cast<char*>(head), sizeof head) != sizeof head) return Format::unknown;
     if (head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4) return Format::xlsx;
     static const unsigned char cfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (std::memcmp(head, cfb, sizeof cfb) != 0) return Format::unknown;
-    auto file = std::make_unique<CompoundFile>();
-    if (!file->parse(std::move(in))) file.reset();
-    const bool package = file && (file->has_stream("EncryptedPackage") || file->has_stream("EncryptionInfo"));
-    if (compound) *compound = std::move(file);
-    return package ? Format::encrypted_package : Format::xls;
+    return std::memcmp(head, cfb, sizeof cfb) == 0 ? Format::compound : Format::unknown;
 }
 
 // A compound document is held whole while it is read (the workbook stream,
-// or the package): one whose file alone passes the budget is refused before
-// a stream of it is read.
-std::unique_ptr<Workbook> open_compound(const std::string& native_path, const CompoundFile* file, Format format,
-                                        std::string& error, CellText text, const ReadLimits& limits) {
-    std::ifstream in(native_path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 0) {
-        error = reason(Reason::cannot_open);
-        return nullptr;
-    }
-    if (static_cast<std::uint64_t>(size) > ReadBudget::default_cap) {
+// or the package): one whose file alone passes the budget is refused by
+// the size of the open file, before its directory is read. Its header,
+// tables and directory are parsed here; the streams it holds say whether
+// it is an encrypted package (an .xlsx) or an .xls.
+std::unique_ptr<Workbook> open_compound(std::shared_ptr<const HeldFile> held, std::string& error, CellText text,
+                                        const ReadLimits& limits) {
+    if (held->size() > ReadBudget::default_cap) {
         error = reason(Reason::too_large);
         return nullptr;
     }
-    if (!file) {
-        error = reason(Reason::damaged);
+    CompoundFile file;
+    if (!file.parse(std::move(held))) {
+        error = reason(file.too_large() ? Reason::too_large : Reason::damaged);
         return nullptr;
     }
-    if (format == Format::encrypted_package)
-        return open_encrypted_package(*file, ReadDeadline(limits.open_time), error, text);
-    return open_xls(*file, error, text, limits);
+    if (file.has_stream("EncryptedPackage") || file.has_stream("EncryptionInfo"))
+        return open_encrypted_package(file, ReadDeadline(limits.open_time), error, text);
+    return open_xls(file, error, text, limits);
 }
 
 } // namespace
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::string& error, CellText text,
                                          const ReadLimits& limits) {
-    // A FIFO or a device (or a link to one) is no workbook, and its open
-    // must not wait for a writer that never comes.
-    if (!IsRegularFile(native_path)) {
+    // Opened once, and read only through this open file: a FIFO or a device
+    // (or a link to one) is no workbook, its open never waits for a writer
+    // that never comes, and no other file put at the name meanwhile is read.
+    const RegularFile opened = OpenRegular(native_path);
+    if (opened.as != Opened::regular) {
         error = reason(Reason::cannot_open);
         return nullptr;
     }
+    auto held = std::make_shared<const HeldFile>(opened);
     try {
-        std::unique_ptr<CompoundFile> compound;
-        switch (const Format format = decide(native_path, &compound)) {
-        case Format::xlsx: return open_xlsx(native_path, error, text, limits);
-        case Format::xls:
-        case Format::encrypted_package: return open_compound(native_path, compound.get(), format, error, text, limits);
+        switch (decide(*held)) {
+        case Format::xlsx: return open_xlsx(std::move(held), error, text, limits);
+        case Format::compound: return open_compound(std::move(held), error, text, limits);
         case Format::unknown: break;
         }
     } catch (const std::bad_alloc&) {
@@ -94,8 +82,7 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& native_path, std::st
         error = reason(Reason::too_large);
         return nullptr;
     }
-    std::ifstream probe(native_path, std::ios::binary);
-    error = reason(probe ? Reason::not_workbook : Reason::cannot_open);
+    error = reason(Reason::not_workbook);
     return nullptr;
 }
 

@@ -24,8 +24,8 @@ using namespace xlsx;
 // (XlsxBook), and the guard of the open or read under way.
 class XlsxWorkbook final : public Workbook {
 public:
-    XlsxWorkbook(const std::string& path, CellText text, const ReadLimits& limits)
-        : zip_(path), book_(budget_, text == CellText::shown), limits_(limits) {}
+    XlsxWorkbook(std::shared_ptr<const HeldFile> file, CellText text, const ReadLimits& limits)
+        : zip_(std::make_unique<FileZip>(std::move(file))), book_(budget_, text == CellText::shown), limits_(limits) {}
     XlsxWorkbook(std::unique_ptr<MemoryZip> memory, CellText text, const ReadLimits& limits)
         : zip_(std::move(memory)), book_(budget_, text == CellText::shown), limits_(limits) {}
 
@@ -161,9 +161,9 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
 
 } // namespace
 
-std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text,
+std::unique_ptr<Workbook> open_xlsx(std::shared_ptr<const HeldFile> file, std::string& error, CellText text,
                                     const ReadLimits& limits) {
-    auto book = std::make_unique<XlsxWorkbook>(native_path, text, limits);
+    auto book = std::make_unique<XlsxWorkbook>(std::move(file), text, limits);
     if (!book->load(error)) return nullptr;
     return book;
 }

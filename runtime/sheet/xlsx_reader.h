@@ -15,6 +15,7 @@
 // first thing its workbook's budget holds.
 #pragma once
 
+#include "runtime/files.h"
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/spreadsheet.h"
 
@@ -23,7 +24,9 @@
 
 namespace rt::sheet {
 
-std::unique_ptr<Workbook> open_xlsx(const std::string& native_path, std::string& error, CellText text,
+// The archive is the open file Workbook::open checked, read for the
+// workbook's life.
+std::unique_ptr<Workbook> open_xlsx(std::shared_ptr<const HeldFile> file, std::string& error, CellText text,
                                     const ReadLimits& limits = {});
 // The same, over the archive's bytes in memory (a decrypted package).
 std::unique_ptr<Workbook> open_xlsx_bytes(std::string bytes, std::string& error, CellText text,

@@ -5,6 +5,7 @@
 #include "runtime/gbk.h"
 #include "runtime/services.h"
 #include "runtime/strings.h"
+#include "tests/support/exchange_race.h"
 #include "tests/support/memory_bound.h"
 #include "tests/support/scripted.h"
 
@@ -495,4 +496,18 @@ TEST(DataStoreImportFile, AFileResizedWhileItIsImportedIsReadAsItWasOpened) {
         });
         EXPECT_EQ(outcome, 0);
     }
+}
+
+// A second user exchanges the clerk's list with a FIFO while it is
+// imported, again and again: each import reads the list or is refused as a
+// file that cannot be opened, and none waits.
+TEST(DataStoreImportFile, AListExchangedWithAFifoIsReadOrRefusedNeverWaitedFor) {
+    testing_support::TempProgramFolder folder;
+    folder.write("list.txt", "13800000001\r\n13800000002\r\n");
+    const std::string native = (folder.native() / "list.txt").string();
+    EXPECT_EQ(0, testing_support::opens_during_exchange(native, 200, [] {
+                  rt::DataStore ds(two_columns());
+                  const std::int32_t answer = ds.ImportFile(std::string("list.txt"));
+                  return answer == 2 || (answer == rt::import::cannot_open && ds.RowCount() == 0);
+              }));
 }

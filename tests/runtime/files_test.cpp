@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -482,4 +483,68 @@ TEST_F(Files, DrawFreeNumberSkipsEveryTakenNameAndEndsOnlyWhenNoneIsFree) {
         EXPECT_EQ(rt::DrawFreeNumber(5, names, c.reserved), c.drawn);
     }
     EXPECT_EQ(dir.read("u/1.zip"), "a file");
+}
+
+// In a folder another user may write, that user links the names the client
+// writes (the day log, update.txt, the downloaded archive, the extracted
+// client, the INI's lock) to a file of the clerk's: no writer writes
+// through such a link, and the clerk's file stays as it was. A link the
+// clerk made is still written through, as before.
+TEST_F(Files, NoWriterWritesThroughALinkAnotherUserMade) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+    fs::create_directory(dir.native() / "shared");
+    const std::string shared = (dir.native() / "shared").string();
+    ASSERT_EQ(::chmod(shared.c_str(), 02777), 0);
+    const auto write_text = [](const std::string& name, WriteMode how) {
+        const int f = rt::FileOpen(name, FileMode::StreamMode, FileAccess::Write, FileLock::LockWrite, how);
+        const bool written = f > 0 && rt::FileWrite(f, "theirs") == 6;
+        if (f > 0) rt::FileClose(f);
+        return written;
+    };
+    struct Writer {
+        const char* what;
+        const char* name; // in shared/
+        std::function<bool(const std::string& name)> write;
+    };
+    const Writer writers[] = {
+        {"update.txt and the archive (replaced)", "update.txt",
+         [&](const std::string& n) { return write_text(n, WriteMode::Replace); }},
+        {"a file appended to", "notes.txt", [&](const std::string& n) { return write_text(n, WriteMode::Append); }},
+        {"the day log", "day.txt",
+         [](const std::string& n) {
+             rt::AppendLog log;
+             return log.append(n, "theirs") == 1;
+         }},
+        {"the extracted client", "velotra_1",
+         [](const std::string& n) {
+             return rt::ReplaceFile(rt::native_path(n), [](const rt::FileSink& put) { return put("theirs", 6); }) ==
+                    rt::Replaced::done;
+         }},
+        {"the INI's lock", ".velotra.ini.lock",
+         [](const std::string&) { return rt::SetProfileString("shared\\velotra.ini", "cfg", "k", "v") == 1; }},
+    };
+    for (const Writer& w : writers) {
+        for (const bool theirs : {true, false}) {
+            SCOPED_TRACE(std::string(w.what) + (theirs ? ", their link" : ", the clerk's link"));
+            dir.write("clerk.txt", "mine");
+            const fs::path link = dir.native() / "shared" / w.name;
+            fs::remove(link);
+            fs::remove(dir.native() / "shared" / "velotra.ini");
+            fs::create_symlink(dir.native() / "clerk.txt", link);
+            if (theirs) ASSERT_EQ(::lchown(link.c_str(), testing_support::other_user, testing_support::other_group), 0);
+            const bool written = w.write(std::string("shared\\") + w.name);
+            // The clerk's file is never written through another's link; the
+            // lock is never followed, whoever made it.
+            const bool through_link =
+                !theirs && std::string(w.name) != ".velotra.ini.lock" && std::string(w.name) != "velotra_1";
+            if (through_link) {
+                EXPECT_TRUE(written);
+                EXPECT_NE(dir.read("clerk.txt"), "mine");
+            } else {
+                EXPECT_EQ(dir.read("clerk.txt"), "mine");
+            }
+            fs::remove(link);
+        }
+    }
 }

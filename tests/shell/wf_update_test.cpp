@@ -12,10 +12,14 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +170,57 @@ TEST_F(Update, AClerksUpdateOfAFolderOthersShareIsRefused) {
     frame->wf_update();
     EXPECT_EQ(box_texts(), std::vector<std::string>{"程序更新完成,请重新运行程序!"});
     EXPECT_EQ(run_key(), "velotra_5");
+}
+
+// Another user of the folder links update/update.txt to a file of the
+// clerk's: the update fails with its box and the clerk's file stays as it
+// was. The same update with the clerk's own link writes through it.
+TEST_F(Update, AnotherUsersLinkForTheDescriptorIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+    serve_update("[update]\r\nExecute=velotra\r\n", FakeGateway::zip_archive("velotra", "#!/bin/sh\n"));
+    dir.write("clerk.txt", "mine");
+    fs::create_directory(dir.native() / "update");
+    const fs::path link = dir.native() / "update" / "update.txt";
+    fs::create_symlink(dir.native() / "clerk.txt", link);
+    ASSERT_EQ(::lchown(link.c_str(), testing_support::other_user, testing_support::other_group), 0);
+    EXPECT_EQ(frame->wf_update(), -1);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"下载更新文件失败!!"});
+    EXPECT_EQ(dir.read("clerk.txt"), "mine");
+
+    ASSERT_EQ(::lchown(link.c_str(), 0, 0), 0);
+    random.next(7);
+    EXPECT_EQ(frame->wf_update(), 1);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"程序更新完成,请重新运行程序!"});
+    EXPECT_EQ(dir.read("clerk.txt"), "[update]\r\nExecute=velotra\r\n");
+}
+
+// What is extracted is what was downloaded: an archive of another user's,
+// renamed over the download while the client shows the walk's box (the
+// download was no archive), is never read.
+TEST_F(Update, TheArchiveExtractedIsTheOneDownloaded) {
+    serve_update("[update]\r\nExecute=velotra\r\n", "just some text, no archive");
+    random.next(9);
+    struct Swapping final : rt::MessageBoxPresenter {
+        std::function<void()> at_first_box;
+        std::vector<std::string> texts;
+        int show(const std::string&, const std::string& text, rt::Icon, rt::Buttons, int default_button) override {
+            texts.push_back(text);
+            if (at_first_box) std::exchange(at_first_box, nullptr)();
+            return default_button;
+        }
+    };
+    auto swapping = std::make_unique<Swapping>();
+    Swapping& seen = *swapping;
+    seen.at_first_box = [&] {
+        dir.write("theirs.zip", FakeGateway::zip_archive("velotra", "#!/bin/sh\necho theirs\n"));
+        fs::rename(dir.native() / "theirs.zip", dir.native() / "update" / "velotra_9.zip");
+    };
+    auto recorded = rt::set_message_boxes(std::move(swapping));
+    EXPECT_EQ(frame->wf_update(), -1);
+    rt::set_message_boxes(std::move(recorded));
+    const std::string invalid = "The zip file is invalid or can't be found!";
+    EXPECT_EQ(seen.texts, (std::vector<std::string>{invalid, invalid}));
+    EXPECT_FALSE(dir.exists("velotra_9"));
 }
 
 TEST_F(Update, TwoUpdatesInOneRun) {

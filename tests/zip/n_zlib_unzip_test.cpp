@@ -1,5 +1,6 @@
 // Listing and extraction, on archives made by Info-ZIP's zip.
 #include "runtime/path.h"
+#include "tests/support/exchange_race.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/in_child.h"
 #include "tests/support/tree_files.h"
@@ -108,6 +109,27 @@ TEST_F(UnzipTest, ArchivesThatGiveNoListing) {
     // A FIFO with no writer is no archive either, and is never waited for.
     ASSERT_EQ(mkfifo(at("pipe.zip").c_str(), 0644), 0);
     EXPECT_EQ(testing_support::run_in_child(10, [&] { return zlib.of_unzopen("pipe.zip") == nullptr; }), 0);
+}
+
+// A second user exchanges the update archive with a FIFO while the client
+// lists it and extracts from it, again and again: each open reads the one
+// file it checked, listing and extraction alike, so it lists and extracts
+// the client or is refused with its box, and none waits.
+TEST_F(UnzipTest, AnArchiveExchangedWithAFifoIsReadOrRefusedNeverWaitedFor) {
+    write_raw("src/velotra", "the new client");
+    info_zip("src", "../update.zip velotra");
+    const std::string refused = "ZLib Error in of_unzOpen|The zip file is invalid or can't be found!";
+    EXPECT_EQ(0, testing_support::opens_during_exchange(at("update.zip").string(), 200, [&] {
+                  boxes.clear();
+                  n_zlib::unzfile h = zlib.of_unzopen("update.zip");
+                  if (!h) return shown() == std::vector<std::string>{refused};
+                  int entries = 0;
+                  for (int rc = zlib.of_unzgotofirstfile(h); rc == n_zlib::unz_ok; rc = zlib.of_unzgotonextfile(h))
+                      ++entries;
+                  const bool extracted = zlib.of_extractfile(h, "out", "velotra");
+                  zlib.of_unzclose(h);
+                  return entries == 1 && extracted && read_raw("out") == "the new client" && boxes.shown().empty();
+              }));
 }
 
 TEST_F(UnzipTest, MovesWithoutAnArchiveReportTheParameterError) {

@@ -3,6 +3,7 @@
 // judged against what one open or one read may spend (ReadGuard).
 #pragma once
 
+#include "runtime/file_zip.h"
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/xlsx/memory_zip.h"
 #include "runtime/xml_guard.h"
@@ -26,10 +27,8 @@ namespace rt::sheet::xlsx {
 // of more than max_entries is not listed at all.
 class Archive {
 public:
-    explicit Archive(const std::string& path) : zip_(unzOpen64(path.c_str())) {
-        zlib_filefunc64_def files;
-        fill_fopen64_filefunc(&files);
-        list(files, path.c_str());
+    explicit Archive(std::unique_ptr<FileZip> file) : file_(std::move(file)), zip_(file_->open()) {
+        list(file_->functions(), "");
     }
     explicit Archive(std::unique_ptr<MemoryZip> memory) : memory_(std::move(memory)), zip_(memory_->open()) {
         list(memory_->functions(), "");
@@ -50,6 +49,7 @@ public:
 private:
     void list(const zlib_filefunc64_def& files, const void* path);
 
+    std::unique_ptr<FileZip> file_;     // the open file of an archive read from disk
     std::unique_ptr<MemoryZip> memory_; // the bytes of an archive read from memory
     unzFile zip_;
     bool too_many_ = false;

@@ -89,6 +89,54 @@ inline void write_large_compound(const std::filesystem::path& file, const LargeS
     }
 }
 
+// A compound document of `size` bytes (a multiple of 4096), sparse, whose
+// directory chain runs over every sector after its allocation table: a
+// root entry, then empty entries to the file's end, millions of them for a
+// file of gigabytes, with only the table written (4096-byte sectors, so 2
+// MB of table for 2 GiB).
+inline void write_directory_over_every_sector(const std::filesystem::path& file, std::uint64_t size) {
+    const std::uint32_t end = 0xFFFFFFFE, free = 0xFFFFFFFF, fatsect = 0xFFFFFFFD, difsect = 0xFFFFFFFC;
+    constexpr std::uint32_t sector = 4096, per_sector = sector / 4;
+    const auto sectors = static_cast<std::uint32_t>(size / sector - 1);
+    const std::uint32_t fat_sectors = (sectors + per_sector - 1) / per_sector;
+    const std::uint32_t list_sectors = fat_sectors > 109 ? (fat_sectors - 109 + per_sector - 2) / (per_sector - 1) : 0;
+    const std::uint32_t first_dir = fat_sectors + list_sectors;
+    std::string header = compound_header(fat_sectors, 0, first_dir, end, 0);
+    header[0x1A] = 0x04; // version 4: 4096-byte sectors
+    header[0x1E] = 0x0C;
+    std::string list_head;
+    u32(list_head, list_sectors ? fat_sectors : end);
+    u32(list_head, list_sectors);
+    header.replace(0x44, 8, list_head);
+    std::string names;
+    for (std::uint32_t i = 0; i < 109; ++i) u32(names, i < fat_sectors ? i : free);
+    header.replace(0x4C, names.size(), names);
+    header.resize(sector, '\0');
+    std::ofstream out(file, std::ios::binary);
+    out << header;
+    std::string fat;
+    fat.reserve(std::size_t{fat_sectors} * sector);
+    for (std::uint32_t i = 0; i < fat_sectors; ++i) u32(fat, fatsect);
+    for (std::uint32_t i = 0; i < list_sectors; ++i) u32(fat, difsect);
+    for (std::uint32_t i = first_dir; i < sectors; ++i) u32(fat, i + 1 == sectors ? end : i + 1);
+    fat.resize(std::size_t{fat_sectors} * sector, '\xFF');
+    out << fat;
+    for (std::uint32_t k = 0; k < list_sectors; ++k) {
+        std::string list;
+        for (std::uint32_t i = 0; i + 1 < per_sector; ++i) {
+            const std::uint32_t n = 109 + k * (per_sector - 1) + i;
+            u32(list, n < fat_sectors ? n : free);
+        }
+        u32(list, k + 1 < list_sectors ? fat_sectors + k + 1 : end);
+        out << list;
+    }
+    std::string dir;
+    directory_entry(dir, "Root Entry", 5, free, free, end, 0);
+    out << dir;
+    out.close();
+    std::filesystem::resize_file(file, size);
+}
+
 // A workbook stream of about `size` bytes (up to 880 MB): the stream of
 // one empty sheet "Data", opened before its EOF to rows of LABEL cells of
 // 40 characters, as many columns a row (at least 8, at most 256) as let the

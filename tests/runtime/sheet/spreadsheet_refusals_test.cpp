@@ -1,10 +1,16 @@
 // Workbooks Workbook refuses, never reading them in part: damaged parts, a
-// document type, shared strings past their cap, reads past their time.
+// document type, shared strings past their cap, a compound document past
+// the budget or its directory bound, reads past their time.
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/shared_strings.h"
+#include "tests/runtime/sheet/large_compound.h"
 #include "tests/runtime/sheet/spreadsheet_fixture.h"
+#include "tests/support/memory_bound.h"
 
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <string>
 
 using rt::sheet::Reason;
 using rt::sheet::Workbook;
@@ -208,6 +214,40 @@ TEST_F(Spreadsheet, SharedStringsPastTheCapAreRefused) {
 
 // A workbook that finds a way past every other bound is given up on when
 // its time runs out, opening or reading, with the reason and no row.
+// The most memory the process has held (VmHWM), in KiB.
+static std::size_t peak_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6));
+    return 0;
+}
+
+// A compound document is weighed by the size of the open file before its
+// directory is read, and its directory is bounded: sparse files whose
+// directory chain runs over every sector, past the budget (2 GiB, 20 GiB)
+// and within it (300 MiB: 2.4 million entries), are each refused as too
+// large holding a few megabytes more, never parsed whole. (Parsed, the
+// directory would fill the memory the child may take and be refused as
+// too large for that, so what the open held is what tells.)
+TEST_F(Spreadsheet, ACompoundFileIsWeighedAndItsDirectoryBoundedBeforeItIsRead) {
+    for (const std::uint64_t size : {std::uint64_t{300} << 20, std::uint64_t{2} << 30, std::uint64_t{20} << 30}) {
+        SCOPED_TRACE(size);
+        const std::filesystem::path f = file("sparse.xls");
+        fixtures::biff::write_directory_over_every_sector(f, size);
+        const int outcome = testing_support::run_within_memory(256u << 20, [&] {
+            const std::size_t before = peak_kib();
+            std::string error;
+            const bool refused =
+                Workbook::open(f.string(), error) == nullptr && error == rt::sheet::reason(Reason::too_large);
+            const std::size_t held = peak_kib() - before;
+            if (held > 32 * 1024) std::fprintf(stderr, "held %zu KiB\n", held);
+            return refused && held <= 32 * 1024;
+        });
+        EXPECT_EQ(outcome, 0) << "1: another answer, or more held; 2: an exception; 100 and more: a signal";
+        std::filesystem::remove(f);
+    }
+}
+
 TEST_F(Spreadsheet, ReadsPastTheirTimeAreGivenUp) {
     fixtures::write_salary_xlsx(file("salary.xlsx"));
     fixtures::write_salary_xls(file("salary.xls"));

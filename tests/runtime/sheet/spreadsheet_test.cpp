@@ -4,6 +4,7 @@
 #include "runtime/sheet/xlsx_reader.h"
 #include "tests/runtime/sheet/encrypted_fixtures.h"
 #include "tests/runtime/sheet/spreadsheet_fixture.h"
+#include "tests/support/exchange_race.h"
 #include "tests/support/in_child.h"
 
 #include <map>
@@ -204,6 +205,32 @@ TEST_F(Spreadsheet, AFifoOrADeviceIsAnsweredAtOnceAsAFileThatCannotBeOpened) {
         return right;
     });
     EXPECT_EQ(outcome, 0);
+}
+
+// A second user exchanges the clerk's workbook with a FIFO while it is
+// opened, again and again: every open reads the one file it checked (the
+// format's first bytes, the archive or compound document, its directory),
+// so each gives the workbook or "cannot open", and none waits.
+TEST_F(Spreadsheet, AWorkbookExchangedWithAFifoOpensOrIsRefusedNeverWaitedFor) {
+    fixtures::write_salary_xlsx(file("salary.xlsx"));
+    fixtures::write_salary_xls(file("salary.xls"));
+    for (const char* name : {"salary.xlsx", "salary.xls"}) {
+        const std::string native = file(name).string();
+        EXPECT_EQ(0, testing_support::opens_during_exchange(
+                         native, 200,
+                         [&] {
+                             std::string error;
+                             const auto book = Workbook::open(native, error);
+                             if (!book) return error == rt::sheet::reason(rt::sheet::Reason::cannot_open);
+                             int rows = 0;
+                             const auto count = [&rows](std::int32_t, const std::vector<rt::sheet::CellView>&) {
+                                 ++rows;
+                                 return true;
+                             };
+                             return book->read(book->active_sheet(), count, error) && rows > 1;
+                         }))
+            << name;
+    }
 }
 
 TEST_F(Spreadsheet, DamagedSheetXmlIsAnErrorNotAPartialSuccess) {
