@@ -13,7 +13,7 @@ set -euo pipefail
 begin_xvfb_test "$@"
 if [ "$(id -u)" != 0 ]; then
   echo "runs the second clerk as another user, which needs root: not run"
-  exit 0
+  exit 77
 fi
 
 # Folders nobody can pass through, the program folder the group's.
