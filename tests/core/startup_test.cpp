@@ -301,9 +301,9 @@ TEST_F(Init, ScrambledValuesAreRead) {
     EXPECT_EQ(m.password, "");
 }
 
-// velotra.ini as clients in use hold it: these values were written by the
-// login window of this client. Another key or block form would still pass
-// every round trip above, while every stored login read back empty.
+// velotra.ini as clients in use hold it: these values are what the login
+// window stores for these credentials. Another key or block form would
+// pass every round trip, while every stored login read back empty.
 TEST_F(Init, StoredLoginsOfClientsInUseAreRead) {
     const struct {
         const char* key;
