@@ -34,26 +34,35 @@ void w_log::ddplb_log_constructor() { ddplb_log.DirList(gnv_app->appdir + "\\log
 
 namespace {
 
-// The last `bytes` bytes of a file of `length` bytes, from the first entry
-// that starts in them; empty when the file cannot be read.
+// The last `bytes` bytes of a file, from the first entry that starts in
+// them; inside an entry longer than that, from its first whole line; empty
+// when the file cannot be read.
 std::string tail_of(const std::string& path, std::int64_t bytes) {
     // Only a regular file, never waited for; its length is the open file's.
     const rt::RegularFile file = rt::OpenRegular(rt::native_path(path));
     if (file.as != rt::Opened::regular) return {};
     const auto length = static_cast<std::int64_t>(file.size);
     bytes = std::min(bytes, length);
-    std::string tail(static_cast<std::size_t>(bytes), '\0');
-    const ssize_t got = ::pread(file.fd, tail.data(), tail.size(), length - bytes);
+    // The byte before the part shown is read with it: a line feed there
+    // means the part starts a line, maybe an entry. The file's start is one.
+    const std::int64_t before = length > bytes ? 1 : 0;
+    std::string text(static_cast<std::size_t>(bytes + before), '\0');
+    const ssize_t got = ::pread(file.fd, text.data(), text.size(), length - bytes - before);
     ::close(file.fd);
-    tail.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    // Every entry ends with CR LF. Inside an entry longer than the part
-    // shown, the byte after one below 0x80 starts a character: that byte is
-    // a character of its own or the second byte of one, never a first byte.
-    const std::size_t entry = tail.find("\r\n");
-    if (entry != std::string::npos && entry + 2 < tail.size()) return tail.substr(entry + 2);
+    if (got <= before) return {};
+    text.resize(static_cast<std::size_t>(got));
+    if (before == 0) text.insert(0, 1, '\n');
+    if (const std::size_t entry = n_cst_manager::of_log_entry_after(text); entry != std::string::npos)
+        return text.substr(entry);
+    const std::size_t line = text.find('\n');
+    if (line != std::string::npos && line + 1 < text.size()) return text.substr(line + 1);
+    // One line longer than the part shown: the byte after one below 0x80
+    // starts a character, being a character of its own or the second byte
+    // of one, never a first byte.
+    text.erase(0, 1);
     const auto single =
-        std::find_if(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return single == tail.end() ? tail : std::string(single + 1, tail.end());
+        std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return single == text.end() ? text : std::string(single + 1, text.end());
 }
 
 // The edit lays out a line whole whenever it is on screen: a line of a
@@ -92,7 +101,7 @@ std::string w_log::wf_read(const std::string& as_name) {
     const std::string path = gnv_app->appdir + "\\log\\" + as_name;
     const std::int64_t length = rt::FileLength(path);
     if (length > shown_bytes)
-        return "……此前的日志未显示，请在日志文件中查看: " + path + "\r\n" + tail_of(path, shown_bytes);
+        return "……此前的日志未显示，请在日志文件中查看: " + rt::shown_path(path) + "\r\n" + tail_of(path, shown_bytes);
     std::vector<std::string> ls_pieces;
     gnv_app->of_fileread(path, ls_pieces);
     // Joined before the edit sees them: a double-byte character cut between

@@ -271,11 +271,15 @@ void n_cst_manager::pub_app_init_res() {}
 
 namespace {
 
+// An entry's head: a line of stars, the stamp between stars, a line of stars.
+const std::string entry_stars(39, '*');
+const std::string entry_before_stamp = entry_stars + "\r\n******* ";
+const std::string entry_after_stamp = " *******\r\n" + entry_stars + "\r\n";
+constexpr std::string_view entry_stamp_form = "dddd-dd-dd dd:dd:dd.ddd";
+
 // The daily log entry before the line-mode write adds its own CR LF.
 std::string log_entry(const std::string& msg, const std::string& after_msg, const rt::DateTime& now = rt::Now()) {
-    const std::string stars(39, '*');
-    return stars + "\r\n******* " + rt::String(now, "yyyy-mm-dd hh:mm:ss.fff") + " *******\r\n" + stars + "\r\n" + msg +
-           after_msg;
+    return entry_before_stamp + rt::String(now, "yyyy-mm-dd hh:mm:ss.fff") + entry_after_stamp + msg + after_msg;
 }
 
 // A log entry the client could not write is told to the clerk in a box,
@@ -286,7 +290,7 @@ void tell_log_lost(const std::string& title, const std::string& path) {
     static std::vector<std::string>& told = *new std::vector<std::string>;
     if (std::find(told.begin(), told.end(), path) != told.end()) return;
     told.push_back(path);
-    const std::string text = "日志写入失败:\r\n" + path + "\r\n请检查该文件及其文件夹的写入权限。";
+    const std::string text = "日志写入失败:\r\n" + rt::shown_path(path) + "\r\n请检查该文件及其文件夹的写入权限。";
     rt::PostEvent(nullptr, [title, text] { rt::MessageBox(title, text, rt::Icon::Exclamation); });
 }
 
@@ -354,6 +358,22 @@ void n_cst_manager::uf_file_log(const std::string& as_msg, bool ab_add) {
     const bool written = ab_add ? day_file.append(path, log_entry(as_msg, "\r\n", now)) == 1
                                 : write_line(path, as_msg, rt::WriteMode::Replace);
     if (!written && rt::DirectoryExists(appdir + "\\log")) tell_log_lost(apptitle, path);
+}
+
+std::size_t n_cst_manager::of_log_entry_after(std::string_view text) {
+    const std::string start = "\n" + entry_before_stamp;
+    const std::size_t head = entry_before_stamp.size() + entry_stamp_form.size() + entry_after_stamp.size();
+    for (std::size_t at = text.find(start); at != std::string_view::npos; at = text.find(start, at + 1)) {
+        const std::string_view entry = text.substr(at + 1, head);
+        if (entry.size() < head) return std::string_view::npos;
+        const std::string_view stamp = entry.substr(entry_before_stamp.size(), entry_stamp_form.size());
+        bool stamped = true;
+        for (std::size_t i = 0; i < stamp.size(); ++i)
+            stamped = stamped && (entry_stamp_form[i] == 'd' ? stamp[i] >= '0' && stamp[i] <= '9'
+                                                             : stamp[i] == entry_stamp_form[i]);
+        if (stamped && entry.substr(entry_before_stamp.size() + stamp.size()) == entry_after_stamp) return at + 1;
+    }
+    return std::string_view::npos;
 }
 
 std::int32_t n_cst_manager::of_fileread(const std::string& as_filename, std::vector<std::string>& as_text) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class pbdom_element;
@@ -86,6 +87,10 @@ public:
     int uf_file_write(const std::string& as_filename, const std::string& as_note, bool ab_append);
     void uf_test_write(const std::string& as_error, bool ab_add);
     void uf_file_log(const std::string& as_msg, bool ab_add);
+    // Where the first entry of a day's log (as uf_file_log adds them) that
+    // starts after a line feed of `text` begins: its first byte's position,
+    // or npos when none does. The line feed is the end of the entry before.
+    static std::size_t of_log_entry_after(std::string_view text);
     // Reads the file in pieces of at most 32765 bytes into elements 1.. of
     // as_text (as_text[0] is element 1); answers the count, or -1.
     std::int32_t of_fileread(const std::string& as_filename, std::vector<std::string>& as_text);

@@ -10,6 +10,7 @@
 #include "runtime/datastore.h"
 #include "runtime/gbk.h"
 #include "runtime/oleobject.h"
+#include "runtime/path.h"
 #include "runtime/pbdom_builder.h"
 #include "runtime/profile.h"
 #include "runtime/sheet/sheet_reason.h"
@@ -265,7 +266,7 @@ bool w_message_excel::wf_load_xls(const std::string& as_path) {
         app.workbooks().close();
         app.quit();
     } catch (const rt::OleError& e) {
-        gnv_app->pub_msg("读取文件 " + as_path + "\n" + e.what(), rt::Icon::StopSign);
+        gnv_app->pub_msg("读取文件 " + rt::shown_path(as_path) + "\n" + e.what(), rt::Icon::StopSign);
         return false;
     }
     lole_excel.DisconnectObject();
@@ -279,7 +280,7 @@ void w_message_excel::wf_load_default(const std::string& as_path) {
     lt_tran.DBParm = dbparm_for(as_path);
     lt_tran.Connect();
     if (lt_tran.SQLCode != 0) {
-        gnv_app->pub_msg("读取文件 " + as_path + "\n" + lt_tran.SQLErrText, rt::Icon::StopSign);
+        gnv_app->pub_msg("读取文件 " + rt::shown_path(as_path) + "\n" + lt_tran.SQLErrText, rt::Icon::StopSign);
         return;
     }
     const std::string ls_sql = "select * from [" + rt::Trim(sle_sheetname.text()) + "$] ";
@@ -294,7 +295,7 @@ void w_message_excel::wf_load_default(const std::string& as_path) {
     // The grid keeps 27 cells a row however narrow the sheet: rows that
     // would take it past what a store holds are refused as too large.
     if (ll_rows > 0 && static_cast<std::size_t>(ll_rows) * grid_columns > rt::import::max_cells) {
-        gnv_app->pub_msg("读取文件 " + as_path + "\n" + rt::sheet::reason(rt::sheet::Reason::too_large),
+        gnv_app->pub_msg("读取文件 " + rt::shown_path(as_path) + "\n" + rt::sheet::reason(rt::sheet::Reason::too_large),
                          rt::Icon::StopSign);
         lt_tran.Disconnect();
         return;
@@ -313,7 +314,8 @@ void w_message_excel::wf_load_default(const std::string& as_path) {
             // clerk is told which of the sheet's records holds it.
             if (!dw_list.of_setvalue(ll_row, i, lds_tmp.of_getvalue(j, ls_name))) {
                 dw_list.Reset();
-                gnv_app->pub_msg("读取文件 " + as_path + "\n第" + std::to_string(j) + "条数据的内容过长,无法导入",
+                gnv_app->pub_msg("读取文件 " + rt::shown_path(as_path) + "\n第" + std::to_string(j) +
+                                     "条数据的内容过长,无法导入",
                                  rt::Icon::StopSign);
                 lt_tran.Disconnect();
                 return;

@@ -53,4 +53,6 @@ std::string program_path(const std::string& native) {
     return gbk;
 }
 
+std::string shown_path(const std::string& program_path) { return utf8_to_gbk(native_path(program_path)); }
+
 } // namespace rt

@@ -21,6 +21,11 @@ std::string native_path(const std::string& program_path);
 // Native path (UTF-8, "/") to program form (GBK, "\").
 std::string program_path(const std::string& native);
 
+// A path as the clerk or an administrator finds the file on this system,
+// for a box or a line that names it: the native path, in GBK. A character
+// GBK cannot hold shows as "?".
+std::string shown_path(const std::string& program_path);
+
 // The executable suffix of this platform ("" here, ".exe" on Windows).
 inline constexpr const char* exe_suffix = "";
 

@@ -2,8 +2,9 @@
 # Lays out the C++ sources as .clang-format describes them.
 #   scripts/format.sh          rewrites the files the formatter would change
 #   scripts/format.sh --check  lists them and fails, changing nothing
-# The files are the ones git tracks (outside a checkout, every .cpp and .h
-# below the source folder but the build folders).
+# The files are the ones git tracks and the new ones it does not ignore,
+# so a source is checked before its first `git add` (outside a checkout,
+# every .cpp and .h below the source folder but the build folders).
 #
 # The layout is clang-format 14's, the one scripts/setup.sh installs: other
 # versions lay out some lines otherwise, so the tree passes with one version
@@ -26,7 +27,9 @@ if [ "$found" != "$wanted" ]; then
 fi
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+  # A tracked file deleted from the worktree is no source to lay out.
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
+    while IFS= read -r f; do [ -f "$f" ] && printf '%s\n' "$f"; done)
 else
   mapfile -t files < <(find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 fi

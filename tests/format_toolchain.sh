@@ -60,5 +60,24 @@ for c in "${cases[@]}"; do
     bad=1
   fi
 done
-[ "$bad" = 0 ] && echo "format.sh names a wrong or missing clang-format in one line"
+
+# The files looked at: the tracked ones and the new ones git does not
+# ignore, so a new source is checked before its first `git add`; not an
+# ignored one, nor a tracked one deleted since.
+tree="$stubs/tree"
+mkdir -p "$tree/scripts"
+cp "$format" "$tree/scripts/"
+git -C "$tree" init -q
+printf 'ignored.cpp\n' >"$tree/.gitignore"
+touch "$tree/tracked.cpp" "$tree/gone.h" "$tree/new.cpp" "$tree/ignored.cpp"
+git -C "$tree" add .gitignore tracked.cpp gone.h
+rm "$tree/gone.h"
+rm -f "$stubs/calls"
+VELOTRA_CLANG_FORMAT="$stubs/clang-format-14" "$tree/scripts/format.sh" --check >/dev/null 2>&1
+looked=$(tr ' ' '\n' <"$stubs/calls" 2>/dev/null | grep -v '^-' | sort | tr '\n' ' ')
+if [ "$looked" != "new.cpp tracked.cpp " ]; then
+  echo "FAIL: --check looked at [$looked], not the tracked and the new source"
+  bad=1
+fi
+[ "$bad" = 0 ] && echo "format.sh names a wrong or missing clang-format in one line, and checks new sources"
 exit $bad

@@ -129,7 +129,8 @@ TEST_F(LogViewer, ALongLogShowsItsLastPartInLinesOfBoundedLength) {
         {"one entry twice the cap", line, false},
         {"a byte past the cap, no entry starting in it", "x" + std::string(cap - 2, 'y') + "\r\n", false},
     };
-    const std::string first = "……此前的日志未显示，请在日志文件中查看: " + dir.program() + "\\log\\2017-06-01.txt\r\n";
+    const std::string first =
+        "……此前的日志未显示，请在日志文件中查看: " + (dir.native() / "log" / "2017-06-01.txt").string() + "\r\n";
     auto unbroken = [](std::string s) {
         std::erase(s, '\r');
         std::erase(s, '\n');
@@ -167,6 +168,61 @@ TEST_F(LogViewer, ALongLogShowsItsLastPartInLinesOfBoundedLength) {
             ASSERT_TRUE(text.ends_with(seen));
             const std::size_t from = text.size() - seen.size();
             EXPECT_FALSE(rt::IsTrailAt(text, static_cast<std::int32_t>(from + 1)));
+        });
+    }
+}
+
+// A day's log of entries as the client writes them, of several lines each,
+// past shown_bytes: the part shown starts with the first entry that starts
+// in the last shown_bytes, its stamp lines first, wherever the cut falls.
+TEST_F(LogViewer, ALongLogShowsItsLastPartFromAnEntry) {
+    const std::size_t cap = static_cast<std::size_t>(w_log::shown_bytes);
+    const std::filesystem::path file = dir.native() / "log" / "2017-06-01.txt";
+    std::filesystem::create_directories(file.parent_path());
+    const std::string first_line = "发送短信\tstatus[Success]\r\n";
+    auto message = [&](std::size_t i) {
+        return first_line + "第" + std::to_string(i) + "批\r\n" + std::string(3000 + i % 7 * 100, 'x');
+    };
+    struct {
+        const char* name;
+        std::size_t into; // bytes from an entry's start to the cut
+    } cuts[] = {
+        {"at an entry's start", 0},
+        {"one byte into an entry", 1},
+        {"in an entry's stamp line", 50},
+        {"at a line of an entry's message", 0}, // set below: the message's second line
+        {"inside an entry's message", 0},       // set below: within that line
+    };
+    for (auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        std::vector<std::size_t> starts; // where each entry starts
+        std::size_t size = 0, head = 0;  // head: an entry's bytes besides its message
+        for (std::size_t i = 0; size < cap + 40000; ++i) {
+            starts.push_back(size);
+            gnv_app->uf_file_log(message(i), true);
+            size = std::filesystem::file_size(file);
+            if (i == 0) head = size - message(0).size();
+        }
+        if (&c == &cuts[3]) c.into = head - 4 + first_line.size();
+        if (&c == &cuts[4]) c.into = head - 4 + first_line.size() + 5;
+        // The last entry's length puts the cut `into` bytes past the start
+        // of the first entry that leaves it room.
+        std::size_t k = 0;
+        while (starts[k] + c.into + cap < size + head + 10) ++k;
+        starts.push_back(size);
+        gnv_app->uf_file_log(std::string(starts[k] + c.into + cap - size - head, 'y'), true);
+        const std::string text = dir.read("log/2017-06-01.txt");
+        ASSERT_EQ(text.size() - cap, starts[k] + c.into);
+        const std::string shown = text.substr(c.into == 0 ? starts[k] : starts[k + 1]);
+        ASSERT_TRUE(shown.starts_with(std::string(39, '*') + "\r\n******* 2017-06-01 09:30:00.000 *******\r\n"));
+        w_log w;
+        drive<w_log>(w, [&](w_log& lw) {
+            const std::string edit = lw.mle_log.text();
+            const std::size_t line = edit.find("\r\n");
+            ASSERT_NE(line, std::string::npos);
+            EXPECT_TRUE(edit.substr(line + 2) == shown)
+                << edit.size() - line - 2 << " bytes shown from " << edit.substr(line + 2, 120);
         });
     }
 }

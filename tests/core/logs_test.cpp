@@ -107,7 +107,9 @@ TEST_F(Logs, ALostEntryIsToldOnceForItsFile) {
     EXPECT_TRUE(boxes.shown().empty());
     rt::Yield();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_NE(boxes.shown()[0].text.find(path("log\\2024-03-09.txt")), std::string::npos);
+    // The file as the clerk or an administrator finds it on this system.
+    EXPECT_EQ(boxes.shown()[0].text, "日志写入失败:\r\n" + (dir.native() / "log" / "2024-03-09.txt").string() +
+                                         "\r\n请检查该文件及其文件夹的写入权限。");
     EXPECT_EQ(boxes.shown()[0].icon, rt::Icon::Exclamation);
 
     clock.set({2024, 3, 10, 8, 0, 0, 0});
@@ -115,6 +117,34 @@ TEST_F(Logs, ALostEntryIsToldOnceForItsFile) {
     rt::Yield();
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_TRUE(dir.exists("log/2024-03-10.txt"));
+}
+
+// Where an entry the writer added starts: after a line feed, at a whole head
+// of stars and stamp; not at a head cut short or stamped otherwise.
+TEST_F(Logs, EntriesAreFoundWhereTheyStart) {
+    dir.write("log/.keep", "");
+    m.uf_file_log("发送短信\r\n" + stars, true);
+    m.uf_file_log("two", true);
+    const std::string day = dir.read("log/2024-03-09.txt");
+    const std::size_t second = day.find(stars + "\r\n******* ", 1);
+    ASSERT_NE(second, std::string::npos);
+    const std::string head = day.substr(second, day.find("two") - second);
+    const std::size_t npos = std::string::npos;
+    struct {
+        const char* name;
+        std::string text;
+        std::size_t at;
+    } cases[] = {
+        {"the file after a line feed", "\n" + day, 1},
+        {"the file from its second byte", day.substr(1), second - 1},
+        {"the second entry's head cut short", "\n" + head.substr(0, head.size() - 1), npos},
+        {"after a CR only", "\r" + head, npos},
+        {"a head stamped otherwise", "x\n" + stars + "\r\n******* 2024-03-09 07:05:04 *******\r\n" + stars + "\r\n",
+         npos},
+        {"a head of other stars", "x\n" + stars + "*\r\n" + head.substr(stars.size() + 2), npos},
+        {"nothing", "", npos},
+    };
+    for (const auto& c : cases) EXPECT_EQ(n_cst_manager::of_log_entry_after(c.text), c.at) << c.name;
 }
 
 TEST_F(Logs, TestWriteOnlyInDevelopmentEnvironment) {

@@ -301,6 +301,30 @@ TEST_F(Init, ScrambledValuesAreRead) {
     EXPECT_EQ(m.password, "");
 }
 
+// velotra.ini as clients in use hold it: these values are what the login
+// window stores for these credentials. Another key or block form would
+// pass every round trip, while every stored login read back empty.
+TEST_F(Init, StoredLoginsOfClientsInUseAreRead) {
+    const struct {
+        const char* key;
+        std::string clear;
+        const char* stored;
+    } values[] = {
+        {"userid", "1001", "14315468803793718037937114315468"},
+        {"account", "张三acc", "60776848857955143105052375542534500017024939157649391576"},
+        {"password", "p@ss 9", "045573572457325181703983817039835740692007610897"},
+    };
+    std::string text = "[cfg]\r\n";
+    for (const auto& v : values) text += std::string(v.key) + "=" + v.stored + "\r\n";
+    ini(text);
+    ASSERT_EQ(m.pub_app_init(), 1);
+    EXPECT_EQ(m.userid, values[0].clear);
+    EXPECT_EQ(m.account, values[1].clear);
+    EXPECT_EQ(m.password, values[2].clear);
+    // The scramble is the same every time: a login saved now is stored so.
+    for (const auto& v : values) EXPECT_EQ(m.of_encrypt(v.clear, m.e, m.n), v.stored) << v.key;
+}
+
 TEST_F(Init, AutoSignatureOnlyForOne) {
     struct {
         const char* text;

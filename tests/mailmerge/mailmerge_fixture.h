@@ -5,6 +5,7 @@
 
 #include "core/n_cst_manager.h"
 #include "mailmerge/w_message_excel.h"
+#include "runtime/gbk.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
 #include "runtime/profile.h"
@@ -67,6 +68,10 @@ struct MailMerge : ::testing::Test {
     // A workbook file in the program folder: its program path.
     std::string program_path(const std::string& name) const { return dir.program() + "\\" + name; }
     std::filesystem::path native(const std::string& name) const { return dir.native() / name; }
+    // The same file as a box names it: the path the clerk finds it at.
+    std::string shown_path(const std::string& name) const {
+        return rt::utf8_to_gbk(dir.native().string()) + "/" + name;
+    }
 
     // Chooses the file in the dialog and presses "导入Excel".
     void load(w_message_excel& sheet, const std::string& name) {

@@ -42,7 +42,7 @@ TEST_F(MailMerge, WorkbooksThatWouldTakeGigabytesAreRefusedOnBothRoads) {
         sheet.cbx_unoffice.set_checked(c.oledb);
         load(sheet, c.name);
         EXPECT_EQ(0, sheet.dw_list.RowCount());
-        EXPECT_EQ(std::vector<std::string>{"读取文件 " + program_path(c.name) + "\n" +
+        EXPECT_EQ(std::vector<std::string>{"读取文件 " + shown_path(c.name) + "\n" +
                                            rt::sheet::reason(rt::sheet::Reason::too_large)},
                   box_texts());
         EXPECT_EQ(c.oledb ? dir.program() : std::string(), ini("local_var", "FilePos"));
@@ -67,7 +67,7 @@ TEST_F(MailMerge, AFifoChosenAsAWorkbookIsAnsweredAtOnce) {
         EXPECT_EQ(0, sheet.dw_list.RowCount());
         const std::vector<std::string> texts = box_texts();
         ASSERT_EQ(1u, texts.size());
-        EXPECT_EQ(0u, texts[0].find("读取文件 " + program_path("list.xlsx") + "\n"));
+        EXPECT_EQ(0u, texts[0].find("读取文件 " + shown_path("list.xlsx") + "\n"));
         EXPECT_NE(std::string::npos, texts[0].find(rt::sheet::reason(rt::sheet::Reason::cannot_open)));
     }
 }

@@ -289,7 +289,7 @@ TEST_F(MailMerge, LoadFailures) {
     EXPECT_EQ(0, sheet.dw_list.RowCount());
     std::vector<std::string> shown = box_texts();
     ASSERT_EQ(1u, shown.size());
-    EXPECT_EQ(0u, shown[0].find("读取文件 " + program_path("list.xlsx") + "\n"));
+    EXPECT_EQ(0u, shown[0].find("读取文件 " + shown_path("list.xlsx") + "\n"));
     EXPECT_EQ("<none>", ini("local_var", "FilePos"));
 
     // OLE DB road: a file that cannot be opened, then a sheet that is not there.
@@ -298,8 +298,8 @@ TEST_F(MailMerge, LoadFailures) {
     load(sheet, "list.xlsx");
     shown = box_texts();
     ASSERT_EQ(1u, shown.size());
-    EXPECT_EQ(0u, shown[0].find("读取文件 " + program_path("list.xlsx") + "\n"));
-    EXPECT_GT(shown[0].size(), ("读取文件 " + program_path("list.xlsx") + "\n").size());
+    EXPECT_EQ(0u, shown[0].find("读取文件 " + shown_path("list.xlsx") + "\n"));
+    EXPECT_GT(shown[0].size(), ("读取文件 " + shown_path("list.xlsx") + "\n").size());
     EXPECT_EQ(dir.program(), ini("local_var", "FilePos"));
     load(sheet, "pay.xlsx");
     EXPECT_EQ((std::vector<std::string>{"读取文件失败，请检查sheet名或程序运行环境!"}), box_texts());
@@ -364,7 +364,7 @@ TEST_F(MailMerge, DamagedWorkbookLoadsNothing) {
         sheet.cbx_firtrow.set_checked(true);
         load(sheet, c.name);
         EXPECT_EQ(0, sheet.dw_list.RowCount());
-        const std::string box = *c.box ? std::string(c.box) : "读取文件 " + program_path(c.name) + "\n" + damaged;
+        const std::string box = *c.box ? std::string(c.box) : "读取文件 " + shown_path(c.name) + "\n" + damaged;
         EXPECT_EQ(std::vector<std::string>{box}, box_texts());
         EXPECT_EQ(c.file_pos_written ? dir.program() : std::string(), ini("local_var", "FilePos"));
         EXPECT_EQ("1", ini("local_var", "FirstRow"));
@@ -405,7 +405,7 @@ TEST_F(MailMerge, ALongCellLoadsWholeAndOneTooLongIsToldWithItsRow) {
 
     load(sheet, "too long.xlsx");
     EXPECT_EQ(0, sheet.dw_list.RowCount());
-    EXPECT_EQ((std::vector<std::string>{"读取文件 " + program_path("too long.xlsx") + "\n第3行的内容过长,无法导入"}),
+    EXPECT_EQ((std::vector<std::string>{"读取文件 " + shown_path("too long.xlsx") + "\n第3行的内容过长,无法导入"}),
               box_texts());
 
     sheet.cbx_unoffice.set_checked(true);
@@ -420,7 +420,6 @@ TEST_F(MailMerge, ALongCellLoadsWholeAndOneTooLongIsToldWithItsRow) {
     // The OLE DB road names the record below the headings.
     load(sheet, "too long.xlsx");
     EXPECT_EQ(0, sheet.dw_list.RowCount());
-    EXPECT_EQ(
-        (std::vector<std::string>{"读取文件 " + program_path("too long.xlsx") + "\n第2条数据的内容过长,无法导入"}),
-        box_texts());
+    EXPECT_EQ((std::vector<std::string>{"读取文件 " + shown_path("too long.xlsx") + "\n第2条数据的内容过长,无法导入"}),
+              box_texts());
 }

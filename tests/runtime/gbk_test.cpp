@@ -59,6 +59,22 @@ TEST(Path, NamesOutsideGbkSurviveTheRoundTrip) {
     EXPECT_EQ(rt::DirList(rt::program_folder() + "\\*.ini"), (std::vector<std::string>{"velotra.ini"}));
 }
 
+// A box names a file as the clerk finds it: the native path, in GBK, with a
+// character GBK cannot hold as "?".
+TEST(Path, ShownPathIsTheNativeOneInGbk) {
+    testing_support::TempProgramFolder folder;
+    const std::string program_folder = rt::utf8_to_gbk(folder.native().string());
+    struct {
+        std::string program, shown;
+    } cases[] = {
+        {"log\\2026-12-13.txt", program_folder + "/log/2026-12-13.txt"},
+        // 81 5C: a trail byte that looks like "\".
+        {"\\home\\澄渊\\log\\\x81\x5C.txt", "/home/澄渊/log/\x81\x5C.txt"},
+        {rt::program_path(reinterpret_cast<const char*>(u8"/x/s\u00F8ren/\U0001F600.xls")), "/x/s?ren/?.xls"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rt::shown_path(c.program), c.shown) << c.program;
+}
+
 TEST(Gbk, UnicodeTextMarksWhatGbkCannotHoldAndKeepsWhatFollows) {
     const std::string mark = "#";
     // "张a", an emoji (a surrogate pair), "b": one mark for the pair.
