@@ -127,6 +127,9 @@ bool in_column_order(const std::vector<Cell>& cells) {
     return true;
 }
 
+// How many cells put_rows_in_order walks between two looks at the clock.
+constexpr std::size_t row_order_step = 4096;
+
 // A damaged file may name a cell twice or out of order: the cells go into
 // column order and the one written last wins, so no cell is dropped unseen.
 void put_cells_in_order(std::vector<Cell>& cells) {
@@ -139,23 +142,39 @@ void put_cells_in_order(std::vector<Cell>& cells) {
     cells = std::move(kept);
 }
 
-// Rows that came out of order go into row order; a row named twice is one
-// row, its later cells winning.
-void put_rows_in_order(std::vector<SheetRows::Row>& rows) {
+// Rows that came out of order go into row order; a row named more than
+// once is one row, its cells gathered from every time it was named and put
+// in order once, its later cells winning. A hostile sheet names one row
+// again and again, a cell each time: ordering the row at each naming would
+// take time that grows with the square of the namings. False, the rows
+// half-ordered, when the deadline passes.
+bool put_rows_in_order(std::vector<SheetRows::Row>& rows, const ReadDeadline& deadline) {
+    if (deadline.passed()) return false;
     std::stable_sort(rows.begin(), rows.end(),
                      [](const SheetRows::Row& a, const SheetRows::Row& b) { return a.number < b.number; });
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (out > 0 && rows[out - 1].number == rows[i].number) {
-            auto& into = rows[out - 1].cells;
-            into.insert(into.end(), std::make_move_iterator(rows[i].cells.begin()),
-                        std::make_move_iterator(rows[i].cells.end()));
-            put_cells_in_order(into);
-        } else if (out++ != i) {
-            rows[out - 1] = std::move(rows[i]);
+    std::size_t out = 0, walked = 0;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i + 1, cells = rows[i].cells.size();
+        for (; end < rows.size() && rows[end].number == rows[i].number; ++end) cells += rows[end].cells.size();
+        walked += cells;
+        if (walked >= row_order_step) {
+            walked = 0;
+            if (deadline.passed()) return false;
         }
+        if (end - i > 1) {
+            auto& into = rows[i].cells;
+            into.reserve(cells);
+            for (std::size_t k = i + 1; k < end; ++k)
+                into.insert(into.end(), std::make_move_iterator(rows[k].cells.begin()),
+                            std::make_move_iterator(rows[k].cells.end()));
+            put_cells_in_order(into);
+        }
+        if (out != i) rows[out] = std::move(rows[i]);
+        ++out;
+        i = end;
     }
     rows.resize(out);
+    return !deadline.passed();
 }
 
 void set_used_range(SheetRows& out) {
@@ -193,7 +212,10 @@ bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
         ok = false;
     }
     try {
-        if (ok && !in_order) put_rows_in_order(out.rows);
+        if (ok && !in_order && !put_rows_in_order(out.rows, book.deadline())) {
+            error = reason(Reason::too_slow);
+            ok = false;
+        }
     } catch (const std::bad_alloc&) {
         error = reason(Reason::too_large);
         ok = false;
