@@ -146,12 +146,14 @@ void put_cells_in_order(std::vector<Cell>& cells) {
 // once is one row, its cells gathered from every time it was named and put
 // in order once, its later cells winning. A hostile sheet names one row
 // again and again, a cell each time: ordering the row at each naming would
-// take time that grows with the square of the namings. False, the rows
+// take time that grows with the square of the namings. Rows already in
+// row order (`sorted`) are only put in column order. False, the rows
 // half-ordered, when the deadline passes.
-bool put_rows_in_order(std::vector<SheetRows::Row>& rows, const ReadDeadline& deadline) {
+bool put_rows_in_order(std::vector<SheetRows::Row>& rows, bool sorted, const ReadDeadline& deadline) {
     if (deadline.passed()) return false;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const SheetRows::Row& a, const SheetRows::Row& b) { return a.number < b.number; });
+    if (!sorted)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const SheetRows::Row& a, const SheetRows::Row& b) { return a.number < b.number; });
     std::size_t out = 0, walked = 0;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t end = i + 1, cells = rows[i].cells.size();
@@ -161,14 +163,14 @@ bool put_rows_in_order(std::vector<SheetRows::Row>& rows, const ReadDeadline& de
             walked = 0;
             if (deadline.passed()) return false;
         }
+        auto& into = rows[i].cells;
         if (end - i > 1) {
-            auto& into = rows[i].cells;
             into.reserve(cells);
             for (std::size_t k = i + 1; k < end; ++k)
                 into.insert(into.end(), std::make_move_iterator(rows[k].cells.begin()),
                             std::make_move_iterator(rows[k].cells.end()));
-            put_cells_in_order(into);
         }
+        put_cells_in_order(into);
         if (out != i) rows[out] = std::move(rows[i]);
         ++out;
         i = end;
@@ -192,13 +194,24 @@ void set_used_range(SheetRows& out) {
 
 bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
     out = SheetRows{};
-    bool in_order = true;
+    bool in_order = true, joined = false;
     bool ok = book.read(
         sheet,
         [&](std::int32_t row, const std::vector<CellView>& cells) {
             if (cells.empty()) return true;
             if (!book.budget().take(kept_bytes(cells))) return false;
-            if (!out.rows.empty() && row <= out.rows.back().number) in_order = false;
+            if (!out.rows.empty() && row == out.rows.back().number) {
+                // The row just kept, named again (a hostile sheet names one
+                // row a cell at a time): its cells join it, to be put in
+                // order with it once. It holds no more than twice the
+                // columns there are.
+                std::vector<Cell>& kept = out.rows.back().cells;
+                for (const CellView& c : cells) kept.push_back({c.column, std::string(c.text)});
+                joined = true;
+                if (kept.size() >= 2 * static_cast<std::size_t>(max_columns)) put_cells_in_order(kept);
+                return true;
+            }
+            if (!out.rows.empty() && row < out.rows.back().number) in_order = false;
             SheetRows::Row& kept = out.rows.emplace_back();
             kept.number = row;
             kept.cells.reserve(cells.size());
@@ -212,7 +225,7 @@ bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
         ok = false;
     }
     try {
-        if (ok && !in_order && !put_rows_in_order(out.rows, book.deadline())) {
+        if (ok && (!in_order || joined) && !put_rows_in_order(out.rows, in_order, book.deadline())) {
             error = reason(Reason::too_slow);
             ok = false;
         }

@@ -285,11 +285,12 @@ TEST_F(XlsxReader, RowsAndCellsInAnyOrder) {
     EXPECT_EQ((std::vector<std::string>{"5: 1=11999 2=11999 3=11999"}), read().rows);
 
     // A row named again and again, one cell each time, the columns falling
-    // from the last one and starting over: one row, each column's last write.
-    // It is put in order once, not at each naming, so this takes no longer
+    // from the last one and starting over (past twice the columns there
+    // are, which read_rows keeps of it at most): one row, each column's last
+    // write. It is not put in order at each naming, so this takes no longer
     // than the bytes it is made of (bench/hostile_workbooks_bench).
     std::string rows;
-    const int names = 20000, columns = rt::sheet::max_columns;
+    const int names = 40000, columns = rt::sheet::max_columns;
     for (int i = 0; i < names; ++i)
         rows += "<row r=\"1\"><c r=\"" + column_letters(columns - i % columns) + "1\"><v>" + std::to_string(i) +
                 "</v></c></row>";
@@ -299,7 +300,8 @@ TEST_F(XlsxReader, RowsAndCellsInAnyOrder) {
     ASSERT_EQ(1u, kept.rows.size());
     std::string expected = "1:";
     for (int column = 1; column <= columns; ++column) {
-        const int last = columns - column + (columns - column + columns < names ? columns : 0);
+        int last = columns - column;
+        while (last + columns < names) last += columns;
         expected += " " + std::to_string(column) + "=" + std::to_string(last);
     }
     EXPECT_EQ(expected, kept.rows[0]);
