@@ -16,6 +16,8 @@
 // of their bytes costs, past the 5 s: a lower density would refuse real
 // lists (runtime/sheet/limits.h). The lists real writers make are read.
 #include "bench/bench_support.h"
+#include "mailmerge/merge_template.h"
+#include "runtime/gbk.h"
 #include "runtime/oleobject.h"
 #include "runtime/path.h"
 #include "runtime/sheet/limits.h"
@@ -41,6 +43,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -344,6 +347,84 @@ void write_list(const fs::path& file, const std::vector<std::pair<fixtures::list
     fixtures::write_generated_xlsx(file, data, shared);
 }
 
+// ---- work after the parser: rows named again, long number formats, the merge ----
+
+// Row 1 named `times` times, a cell each time, the columns falling from
+// XFD and starting over.
+std::string row_named_again(int times) {
+    std::string data;
+    data.reserve(static_cast<std::size_t>(times) * 40);
+    for (int i = 0; i < times; ++i) {
+        const std::string ref = column_name(rt::sheet::max_columns - 1 - i % rt::sheet::max_columns) + "1";
+        data += "<row r=\"1\"><c r=\"" + ref + "\"><v>" + std::to_string(i) + "</v></c></row>";
+    }
+    return data;
+}
+
+// An .xlsx of `cells` cells, ten to a row, each (a number 1, or the shared
+// string 李四) of the number format `code` (of no character XML escapes).
+void write_coded_cells(const fs::path& f, const std::string& code, int cells, bool text) {
+    const std::string cell = text ? "<c s=\"1\" t=\"s\"><v>0</v></c>" : "<c s=\"1\"><v>1</v></c>";
+    const std::string ten = "<row>" + repeat(cell, 10) + "</row>";
+    std::string data;
+    data.reserve(ten.size() * static_cast<std::size_t>(cells / 10));
+    for (int r = 0; r < cells / 10; ++r) data += ten;
+    write_parts(f, data, "<si><t>" + rt::gbk_to_utf8("李四") + "</t></si>",
+                {{"xl/styles.xml", styles("<numFmt numFmtId=\"164\" formatCode=\"" + code + "\"/>",
+                                          "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>")}});
+}
+
+// An .xls of `cells` number cells showing 1, eight to a row, on a FORMAT
+// record of `code` in 8-bit characters, as a writer may give any code of
+// Latin letters (the fixture writes UTF-16, at most some 32,000 of them).
+void write_coded_xls(const fs::path& f, const std::string& code, int cells) {
+    std::string stream = fixtures::biff::workbook_stream({{"Data", {{0, 0, Kind::number, "", 1, "#"}}}}, false);
+    // The FORMAT record of "#" (its id, length 1, 16-bit, '#') gives way to
+    // the code's, and the sheet's BOF moves by as much.
+    const std::string old_format = std::string("\x1E\x04\x07\x00\xA4\x00\x01\x00\x01#\x00", 11);
+    std::string format = std::string("\x1E\x04", 2);
+    fixtures::biff::u16(format, static_cast<unsigned>(5 + code.size()));
+    fixtures::biff::u16(format, 164);
+    fixtures::biff::u16(format, static_cast<unsigned>(code.size()));
+    format += '\0';
+    format += code;
+    stream.replace(stream.find(old_format), old_format.size(), format);
+    const std::size_t sheet = stream.find(std::string("\x85\x00", 2)) + 4; // BOUNDSHEET's offset
+    const std::uint32_t offset = static_cast<std::uint32_t>(
+        (static_cast<unsigned char>(stream[sheet]) | static_cast<unsigned char>(stream[sheet + 1]) << 8 |
+         static_cast<unsigned char>(stream[sheet + 2]) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(stream[sheet + 3])) << 24) +
+        format.size() - old_format.size());
+    for (int k = 0; k < 4; ++k) stream[sheet + static_cast<std::size_t>(k)] = static_cast<char>(offset >> (8 * k));
+    // The one cell, a NUMBER record, copied into every place.
+    const std::size_t at = stream.rfind(std::string("\x03\x02\x0E\x00\x00\x00\x00\x00", 8));
+    const std::string record = stream.substr(at, 18);
+    std::string copies;
+    copies.reserve(record.size() * static_cast<std::size_t>(cells));
+    for (int i = 1; i < cells; ++i) {
+        std::string copy = record;
+        copy[4] = static_cast<char>(i / 8 & 0xFF), copy[5] = static_cast<char>(i / 8 >> 8);
+        copy[6] = static_cast<char>(i % 8);
+        copies += copy;
+    }
+    stream.insert(at + record.size(), copies);
+    fixtures::biff::write_large_compound(f,
+                                         {"Workbook", stream.size(), [&stream](std::ostream& out) { out << stream; }});
+}
+
+// The mail-merge list whose first `columns` columns each name the next
+// column 21,844 times ("[B]" in A, "[C]" in B, ...: 65,532 bytes each, under
+// a cell's cap), the last of them a mobile number; merged into "尊敬的[A]"
+// (through_merge) the message would grow to gigabytes.
+void write_list_naming_columns(const fs::path& f, int columns) {
+    std::string cells;
+    for (int c = 0; c < columns; ++c) {
+        const std::string next = "[" + column_name(c + 1) + "]";
+        cells += "<c r=\"" + column_name(c) + "1\" t=\"inlineStr\"><is><t>" + repeat(next, 21844) + "</t></is></c>";
+    }
+    write_parts(f, row(1, cells + "<c r=\"" + column_name(columns) + "1\"><v>13800138000</v></c>"));
+}
+
 struct Entry {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -410,6 +491,44 @@ const std::vector<Entry>& entries() {
                                                    "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>")}});
          },
          "xlsx", rt::sheet::CellText::shown},
+        // Work after the parser, each at its hostile size and ten times it:
+        // a row named again and again (ordered once, read_rows through the
+        // stand-in); a code of 60,000 # places (within the code's bound) on
+        // cells showing 1, and a text section of as many after 0;0;0;@ on
+        // text cells, through either reader (each cell costs what it shows);
+        // the mail-merge list whose cells name other columns over and over
+        // (its merge is Merge/, through_merge). The goal: each within 1 s
+        // and 1 GiB, ten times over too, past what the parser costs for
+        // that many cells (3 million cells shown as @ cost what their
+        // 60,000 places do).
+        {"row_1_named_20000_times_a_cell_each", [](const fs::path& f) { write_parts(f, row_named_again(20000)); },
+         "xlsx"},
+        {"row_1_named_150000_times_a_cell_each", [](const fs::path& f) { write_parts(f, row_named_again(150000)); },
+         "xlsx"},
+        {"row_1_named_1500000_times_a_cell_each", [](const fs::path& f) { write_parts(f, row_named_again(1500000)); },
+         "xlsx"},
+        {"60000_hash_places_on_30000_cells",
+         [](const fs::path& f) { write_coded_cells(f, std::string(60000, '#'), 30000, false); }, "xlsx",
+         rt::sheet::CellText::shown},
+        {"60000_hash_places_on_300000_cells",
+         [](const fs::path& f) { write_coded_cells(f, std::string(60000, '#'), 300000, false); }, "xlsx",
+         rt::sheet::CellText::shown},
+        {"xls_60000_hash_places_on_30000_cells",
+         [](const fs::path& f) { write_coded_xls(f, std::string(60000, '#'), 30000); }, "xls",
+         rt::sheet::CellText::shown},
+        {"xls_60000_hash_places_on_300000_cells",
+         [](const fs::path& f) { write_coded_xls(f, std::string(60000, '#'), 300000); }, "xls",
+         rt::sheet::CellText::shown},
+        {"text_section_of_60000_places_on_300000_text_cells",
+         [](const fs::path& f) { write_coded_cells(f, "0;0;0;@" + std::string(60000, '#'), 300000, true); }, "xlsx",
+         rt::sheet::CellText::shown},
+        {"text_section_of_60000_places_on_3000000_text_cells",
+         [](const fs::path& f) { write_coded_cells(f, "0;0;0;@" + std::string(60000, '#'), 3000000, true); }, "xlsx",
+         rt::sheet::CellText::shown},
+        {"list_of_2_columns_naming_the_next_21844_times", [](const fs::path& f) { write_list_naming_columns(f, 2); },
+         "xlsx"},
+        {"list_of_20_columns_naming_the_next_21844_times", [](const fs::path& f) { write_list_naming_columns(f, 20); },
+         "xlsx"},
         {"xfd_cell_in_each_of_1048576_rows",
          [](const fs::path& f) {
              std::string data;
@@ -909,6 +1028,44 @@ void through_stand_in(benchmark::State& state, const Entry& e) {
     state.counters["copied"] = static_cast<double>(copied);
 }
 
+// The mail-merge's road for a list: its rows kept as the grid gets them,
+// each merged into "尊敬的[A]" as the merge window merges it (the one pass,
+// else column by column), its message bounded by four times what the
+// preview's column holds (65,534 bytes).
+void through_merge(benchmark::State& state, const Entry& e) {
+    const std::string native = file_of(e).string();
+    std::vector<std::string> placeholders(1);
+    for (int c = 0; c < 26; ++c) placeholders.push_back("[" + column_name(c) + "]");
+    placeholders.push_back("[]");
+    const std::string templ = "尊敬的[A]";
+    const merge_template one_pass(templ, placeholders);
+    const std::size_t most = 4 * 65534;
+    std::string answer;
+    for (auto _ : state) {
+        std::string error;
+        auto book = rt::sheet::Workbook::open(native, error);
+        rt::sheet::SheetRows rows;
+        if (!book || !rt::sheet::read_rows(*book, book->active_sheet(), rows, error)) {
+            answer = label(error);
+            continue;
+        }
+        answer = "merged";
+        for (const auto& r : rows.rows) {
+            std::vector<std::string_view> cells(placeholders.size());
+            for (const auto& c : r.cells)
+                if (static_cast<std::size_t>(c.column) < cells.size())
+                    cells[static_cast<std::size_t>(c.column)] = c.text;
+            std::string message;
+            if (one_pass.build(cells, message, most)) continue;
+            if (!merge_template::replace_column_by_column(templ, placeholders, cells, most)) {
+                answer = "too long";
+                break;
+            }
+        }
+    }
+    state.SetLabel(answer);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -924,6 +1081,12 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.2);
         }
+    for (const Entry& e : entries())
+        if (std::string(e.name).rfind("list_of_", 0) == 0)
+            benchmark::RegisterBenchmark((std::string("Merge/") + e.name).c_str(),
+                                         [&e](benchmark::State& s) { through_merge(s, e); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -72,13 +72,16 @@ merge_template::merge_template(std::string text, const std::vector<std::string>&
     usable_ = true;
 }
 
-bool merge_template::build(const std::vector<std::string_view>& cells, std::string& out) const {
+bool merge_template::build(const std::vector<std::string_view>& cells, std::string& out, std::size_t most) const {
     if (!usable_) return false;
-    std::size_t size = text_.size();
-    for (int j : used_) {
-        const std::string_view cell = cells[static_cast<std::size_t>(j)];
-        if (!inert_cell(cell)) return false;
-        size += cell.size();
+    for (int j : used_)
+        if (!inert_cell(cells[static_cast<std::size_t>(j)])) return false;
+    // A cell goes in wherever its placeholder stands: the size is that of
+    // every piece, weighed before anything is built.
+    std::size_t size = 0;
+    for (const Piece& p : pieces_) {
+        size += p.length + (p.column != 0 ? cells[static_cast<std::size_t>(p.column)].size() : 0);
+        if (size > most) return false;
     }
     out.reserve(out.size() + size);
     for (const Piece& p : pieces_) {
@@ -91,6 +94,13 @@ bool merge_template::build(const std::vector<std::string_view>& cells, std::stri
 std::string merge_template::replace_column_by_column(const std::string& text,
                                                      const std::vector<std::string>& placeholders,
                                                      const std::vector<std::string_view>& cells) {
+    return *replace_column_by_column(text, placeholders, cells, std::string::npos);
+}
+
+std::optional<std::string> merge_template::replace_column_by_column(const std::string& text,
+                                                                    const std::vector<std::string>& placeholders,
+                                                                    const std::vector<std::string_view>& cells,
+                                                                    std::size_t most) {
     n_cst_string lnv_string;
     std::string ls_msg = text;
     for (std::size_t j = 1; j < placeholders.size(); ++j) {
@@ -98,7 +108,16 @@ std::string merge_template::replace_column_by_column(const std::string& text,
         // sure the bracket is not the second byte of a character.
         const std::string& placeholder = placeholders[j];
         if (ls_msg.find(placeholder) == std::string::npos || rt::Pos(ls_msg, placeholder) == 0) continue;
-        ls_msg = lnv_string.of_globalreplace(ls_msg, placeholder, std::string(cells[j])).value_or(ls_msg);
+        const std::string_view cell = cells[j];
+        if (cell.size() > placeholder.size()) {
+            // The occurrences are counted as the replacement finds them.
+            const std::size_t found =
+                static_cast<std::size_t>(lnv_string.of_countoccurrences(ls_msg, placeholder, true).value_or(0));
+            const std::size_t kept = ls_msg.size() - found * placeholder.size();
+            if (kept > most || found * cell.size() > most - kept) return std::nullopt;
+        }
+        ls_msg = lnv_string.of_globalreplace(ls_msg, placeholder, std::string(cell)).value_or(ls_msg);
     }
+    if (ls_msg.size() > most) return std::nullopt; // a template past it that no column shortened
     return ls_msg;
 }

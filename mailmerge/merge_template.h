@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,24 @@ public:
     const std::vector<int>& columns() const { return used_; }
     // Appends the row's message to out: cells[j] is column j's text (a null
     // cell as ""). False, with out as it was, when the row must be merged
-    // column by column.
-    bool build(const std::vector<std::string_view>& cells, std::string& out) const;
+    // column by column, and when its message would pass `most` bytes (the
+    // merge column by column then gives it up).
+    bool build(const std::vector<std::string_view>& cells, std::string& out,
+               std::size_t most = std::string::npos) const;
 
     // The rule itself, one column after another: what build() must equal.
     static std::string replace_column_by_column(const std::string& text, const std::vector<std::string>& placeholders,
                                                 const std::vector<std::string_view>& cells);
+    // The same, given up (null) as soon as the message on its way would
+    // pass `most` bytes, or when it ends past them: each column's
+    // replacement is weighed before it is made. Cells that name other columns over and over grow the message
+    // without bound (65,532 bytes of "[B]" in A, each B 65,532 bytes of
+    // "[C]": 1.4 GB), while a message within `most` all the way is exactly
+    // what the unbounded rule gives.
+    static std::optional<std::string> replace_column_by_column(const std::string& text,
+                                                               const std::vector<std::string>& placeholders,
+                                                               const std::vector<std::string_view>& cells,
+                                                               std::size_t most);
 
 private:
     struct Piece {

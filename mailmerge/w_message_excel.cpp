@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -383,6 +384,12 @@ bool w_message_excel::wf_format_xls() {
     };
 
     const int li_mobile = lds_prepared.column_number("mobile"), li_msg = lds_prepared.column_number("msg");
+    // A merge is given up once its message passes four times what the
+    // preview takes: on its way a message may pass that, since a later
+    // column can still shorten it (a cell shorter than its placeholder), but
+    // cells that name other columns over and over would grow it without
+    // bound before its length is ever weighed.
+    const std::size_t ll_most = 4 * static_cast<std::size_t>(lds_prepared.column(li_msg)->length);
     std::vector<std::string_view> ls_row(ls_key.size());
     std::vector<int> li_every_column(static_cast<std::size_t>(li_columns));
     for (int j = 1; j <= li_columns; ++j) li_every_column[static_cast<std::size_t>(j - 1)] = j;
@@ -407,9 +414,15 @@ bool w_message_excel::wf_format_xls() {
         };
         std::string ls_msg = ls_prefix;
         fill(lnv_template.columns());
-        if (!lnv_template.build(ls_row, ls_msg)) {
+        if (!lnv_template.build(ls_row, ls_msg, ll_most)) {
             fill(li_every_column);
-            ls_msg += merge_template::replace_column_by_column(ls_template, ls_placeholder, ls_row);
+            std::optional<std::string> ls_merged =
+                merge_template::replace_column_by_column(ls_template, ls_placeholder, ls_row, ll_most);
+            if (!ls_merged) {
+                gnv_app->pub_msg("第" + std::to_string(i) + "行的短信内容过长,无法生成", rt::Icon::StopSign);
+                return false;
+            }
+            ls_msg += *ls_merged;
         }
         const std::int32_t ll_new = lds_prepared.InsertRow(0);
         lds_prepared.SetItem(ll_new, li_mobile, rt::Any(std::move(*ls_mobile)));

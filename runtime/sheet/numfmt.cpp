@@ -35,31 +35,31 @@ bool for_negatives(const Section& s) {
 // A section's literals alone ("-" for zero in an accounting format).
 std::string literals(const Section& s, bool minus) {
     std::string out = minus ? "-" : "";
-    for (const Token& t : s.tokens)
-        if (t.kind == Token::literal || t.kind == Token::comma) put(out, t.text);
+    for (const Token& t : s.shows) put(out, t.text);
     return out;
 }
 
 // A number in a section chosen for it.
 std::string show(double value, const Section& s, bool minus, bool date1904) {
-    if (s.is_date) return format_date(value, s, date1904);
-    if (s.text_at && !s.any_digit) return general_text(value);
+    const Shape shape = shape_of(s);
+    if (shape == Shape::date) return format_date(value, s, date1904);
+    if (shape == Shape::general_text) return general_text(value);
     const int numerals_style = s.foreign ? 0 : s.dbnum;
     std::string out;
-    if (!s.any_digit && !s.any_general) {
+    if (shape == Shape::literals) {
         out = literals(s, minus);
-    } else if (s.any_general && !s.any_digit) {
-        for (const Token& t : s.tokens) {
+    } else if (shape == Shape::general) {
+        for (const Token& t : s.shows) {
             if (full(out)) break;
             if (t.kind == Token::general_) {
                 const std::string g = general_text(minus || value >= 0 ? value : -value);
                 out += numerals_style ? in_numerals(g, numerals_style) : g;
-            } else if (t.kind == Token::literal || t.kind == Token::comma) {
+            } else {
                 put(out, t.text);
             }
         }
         return out;
-    } else if (s.fraction) {
+    } else if (shape == Shape::fraction) {
         out = format_fraction(value, s, minus);
     } else {
         out = format_plain(value, s, minus);
@@ -125,10 +125,11 @@ std::string NumberFormat::text(std::string_view value) const {
         put(out, value);
         return cut(std::move(out));
     }
-    for (const Token& t : text_->tokens) {
+    for (const Token& t : text_->text_shows) {
         if (full(out)) break;
-        if (t.kind == Token::text_at || t.kind == Token::general_) put(out, value);
-        else if (t.kind == Token::literal || t.kind == Token::comma) put(out, t.text);
+        if (t.kind == Token::literal) put(out, t.text);
+        else if (!value.empty())
+            for (int k = 0; k < t.width && !full(out); ++k) put(out, value);
     }
     return cut(std::move(out));
 }

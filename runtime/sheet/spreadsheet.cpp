@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 namespace rt::sheet {
 
@@ -114,6 +115,9 @@ bool in_column_order(const std::vector<Cell>& cells) {
     return true;
 }
 
+// How many cells put_rows_in_order walks between two looks at the clock.
+constexpr std::size_t row_order_step = 4096;
+
 // A damaged file may name a cell twice or out of order: the cells go into
 // column order and the one written last wins, so no cell is dropped unseen.
 void put_cells_in_order(std::vector<Cell>& cells) {
@@ -126,24 +130,79 @@ void put_cells_in_order(std::vector<Cell>& cells) {
     cells = std::move(kept);
 }
 
-// Rows that came out of order go into row order; a row named twice is one
-// row, its later cells winning.
-void put_rows_in_order(std::vector<SheetRows::Row>& rows) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const SheetRows::Row& a, const SheetRows::Row& b) { return a.number < b.number; });
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (out > 0 && rows[out - 1].number == rows[i].number) {
-            auto& into = rows[out - 1].cells;
-            into.insert(into.end(), std::make_move_iterator(rows[i].cells.begin()),
-                        std::make_move_iterator(rows[i].cells.end()));
-            put_cells_in_order(into);
-        } else if (out++ != i) {
-            rows[out - 1] = std::move(rows[i]);
+// Rows that came out of order go into row order, and every row's cells
+// into column order, the cells of each row gathered from every time it was
+// named and put in order once. Rows already in row order (`sorted`) are
+// only put in column order. False, the rows half-ordered, when the deadline
+// passes.
+bool put_rows_in_order(std::vector<SheetRows::Row>& rows, bool sorted, const ReadDeadline& deadline) {
+    if (deadline.passed()) return false;
+    if (!sorted)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const SheetRows::Row& a, const SheetRows::Row& b) { return a.number < b.number; });
+    std::size_t walked = 0;
+    for (SheetRows::Row& r : rows) {
+        walked += r.cells.size();
+        if (walked >= row_order_step) {
+            walked = 0;
+            if (deadline.passed()) return false;
         }
+        put_cells_in_order(r.cells);
     }
-    rows.resize(out);
+    return !deadline.passed();
 }
+
+// The rows read_rows keeps as the read hands them out. A row named more
+// than once is one row: a hostile sheet names row 1 a million times, a cell
+// each time (or rows 1 and 2 by turns), and a kept row for each naming,
+// ordered at each naming or all sorted at the end, would cost time and
+// memory far past what its bytes cost to parse. Each naming joins the row
+// kept for it (found in `place` once rows stopped coming in order), whose
+// cells are put in order once at the end, and whenever they reach twice the
+// columns there are.
+struct RowKeeper {
+    RowKeeper(SheetRows& out, ReadBudget& budget) : out(out), budget(budget) {}
+
+    SheetRows& out;
+    ReadBudget& budget;
+    bool in_order = true, joined = false;
+    std::unordered_map<std::int32_t, std::size_t> place; // each row's, once rows came out of order
+
+    // What finding a row's place costs: an entry of the table.
+    static constexpr std::size_t place_bytes = 64;
+
+    bool keep(std::int32_t row, const std::vector<CellView>& cells) {
+        if (cells.empty()) return true;
+        if (!budget.take(kept_bytes(cells))) return false;
+        std::vector<SheetRows::Row>& rows = out.rows;
+        SheetRows::Row* kept = !rows.empty() && rows.back().number == row ? &rows.back() : nullptr;
+        if (!kept && !rows.empty() && row < rows.back().number && in_order) {
+            in_order = false;
+            if (!budget.take(rows.size() * place_bytes)) return false;
+            for (std::size_t i = 0; i < rows.size(); ++i) place.emplace(rows[i].number, i);
+        }
+        if (!kept && !in_order) {
+            const auto found = place.find(row);
+            if (found != place.end()) kept = &rows[found->second];
+        }
+        if (kept) {
+            joined = true;
+            for (const CellView& c : cells) kept->cells.push_back({c.column, std::string(c.text)});
+            if (kept->cells.size() >= 2 * static_cast<std::size_t>(max_columns)) put_cells_in_order(kept->cells);
+            return true;
+        }
+        if (!in_order) {
+            if (!budget.take(place_bytes)) return false;
+            place.emplace(row, rows.size());
+        }
+        SheetRows::Row& added = rows.emplace_back();
+        added.number = row;
+        added.cells.reserve(cells.size());
+        for (const CellView& c : cells) added.cells.push_back({c.column, std::string(c.text)});
+        put_cells_in_order(added.cells);
+        return true;
+    }
+};
 
 void set_used_range(SheetRows& out) {
     if (out.rows.empty()) return;
@@ -160,27 +219,20 @@ void set_used_range(SheetRows& out) {
 
 bool read_rows(Workbook& book, int sheet, SheetRows& out, std::string& error) {
     out = SheetRows{};
-    bool in_order = true;
+    RowKeeper keeper(out, book.budget());
     bool ok = book.read(
-        sheet,
-        [&](std::int32_t row, const std::vector<CellView>& cells) {
-            if (cells.empty()) return true;
-            if (!book.budget().take(kept_bytes(cells))) return false;
-            if (!out.rows.empty() && row <= out.rows.back().number) in_order = false;
-            SheetRows::Row& kept = out.rows.emplace_back();
-            kept.number = row;
-            kept.cells.reserve(cells.size());
-            for (const CellView& c : cells) kept.cells.push_back({c.column, std::string(c.text)});
-            put_cells_in_order(kept.cells);
-            return true;
-        },
+        sheet, [&keeper](std::int32_t row, const std::vector<CellView>& cells) { return keeper.keep(row, cells); },
         error);
     if (ok && book.budget().spent()) {
         error = reason(Reason::too_large);
         ok = false;
     }
     try {
-        if (ok && !in_order) put_rows_in_order(out.rows);
+        if (ok && (!keeper.in_order || keeper.joined) &&
+            !put_rows_in_order(out.rows, keeper.in_order, book.deadline())) {
+            error = reason(Reason::too_slow);
+            ok = false;
+        }
     } catch (const std::bad_alloc&) {
         error = reason(Reason::too_large);
         ok = false;

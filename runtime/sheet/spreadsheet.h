@@ -113,12 +113,18 @@ public:
     // What the reads of this workbook have handed out; a caller that keeps
     // copies of the cells takes them from it too.
     ReadBudget& budget() { return budget_; }
+    // The time the read under way has left, or the last read had once it
+    // has returned: what a caller does with the rows as part of the read
+    // (read_rows putting them in order) answers to it too.
+    const ReadDeadline& deadline() const { return deadline_; }
 
 protected:
-    // The reader's own read, which takes every cell's text from budget_.
+    // The reader's own read, which takes every cell's text from budget_ and
+    // starts deadline_ afresh.
     virtual bool read_sheet(int sheet, const RowSink& sink, std::string& error) = 0;
 
     ReadBudget budget_;
+    ReadDeadline deadline_;
 };
 
 // A workbook's text of UTF-8 in GBK, by the readers' one rule
@@ -128,11 +134,13 @@ std::string to_gbk(const std::string& utf8);
 // The rows of a sheet, gathered as the automation stand-in and the OLE DB
 // driver need them: used range and every used row with its cells, in row
 // and column order whatever order the file gave them in (a row or cell named
-// twice keeps what was written last). What is kept is taken from the
+// twice keeps what was written last; a row named many times is put in
+// order once, however often it was named). What is kept is taken from the
 // workbook's budget; past it, or out of memory, read_rows answers false with
 // the too-large reason and keeps nothing; so it does for a sheet that cannot
-// be read to its end, with the read's reason, so no caller ever holds part
-// of a damaged sheet.
+// be read to its end, with the read's reason, and for one whose rows are
+// not in order when the read's deadline passes, with the too-slow reason,
+// so no caller ever holds part of a damaged sheet.
 struct SheetRows {
     struct Row {
         std::int32_t number = 0;

@@ -40,7 +40,8 @@ public:
             error = reason(Reason::no_sheet);
             return false;
         }
-        const ReadDeadline deadline(limits_.read_time);
+        deadline_ = ReadDeadline(limits_.read_time);
+        const ReadDeadline& deadline = deadline_;
         SheetCells sc;
         std::vector<RawCell>& cells = sc.cells;
         Reason why = Reason::damaged;

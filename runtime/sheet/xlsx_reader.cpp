@@ -146,6 +146,7 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         return false;
     }
     guard_ = ReadGuard(max_part_bytes, limits_.read_time, limits_);
+    deadline_ = guard_.deadline;
     SaxParser p(zip_, *parts[sheet], SheetState::handler(), guard_);
     if (!p.ok()) return damaged(error);
     SheetState state(p, book_, budget_, sink);

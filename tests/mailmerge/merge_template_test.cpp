@@ -1,6 +1,7 @@
 // The one-pass merge must give exactly what replacing column after column
 // gives, and must hand a row back whenever it could not.
 #include "mailmerge/merge_template.h"
+#include "tests/support/memory_bound.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,17 @@ TEST(MergeTemplate, RandomTemplatesAndCellsAgreeWithColumnByColumn) {
         for (int j = 1; j <= 3; ++j) texts[static_cast<std::size_t>(j)] = pick(cell_parts, 2);
         texts[27] = pick(cell_parts, 1);
         const std::vector<std::string_view> cells(texts.begin(), texts.end());
+        // Bounded, the rule gives the same or gives up; given up only when
+        // the message passes its bound on its way, as a longer one ends past it.
+        const std::string whole = merge_template::replace_column_by_column(templ, p, cells);
+        ASSERT_EQ(whole, merge_template::replace_column_by_column(templ, p, cells, whole.size() + 8).value_or(whole));
+        const auto within = merge_template::replace_column_by_column(templ, p, cells, whole.size());
+        if (within) {
+            ASSERT_EQ(whole, *within);
+        }
+        if (!whole.empty()) {
+            ASSERT_FALSE(merge_template::replace_column_by_column(templ, p, cells, whole.size() - 1));
+        }
         std::string out;
         if (!merge_template(templ, p).build(cells, out)) continue;
         ++one_pass;
@@ -100,4 +112,31 @@ TEST(MergeTemplate, OtherPlaceholdersAreLeftToColumnByColumn) {
     EXPECT_FALSE(merge_template("[AA][B]", longer).build(row({"1", "2"}), out));
     EXPECT_FALSE(merge_template("[A][B]", twice).build(row({"1", "2"}), out));
     EXPECT_TRUE(out.empty());
+}
+
+// A merge bounded in what its message may hold weighs each column's
+// replacement before making it: cells that name other columns over and over
+// ([B] 21,844 times in A, [C] as often in B) are given up while the message
+// is small, where the rule unbounded grows it to gigabytes. A message that
+// stays within the bound all the way is the rule's own, and so is one that
+// passed the bound before a later column shortened it, given room enough.
+TEST(MergeTemplate, ABoundedMergeGivesUpBeforeItsMessageGrowsPastTheBound) {
+    const auto p = placeholders();
+    std::string a, b;
+    for (int k = 0; k < 21844; ++k) a += "[B]", b += "[C]";
+    const auto cells = row({a, b, "13800138000"});
+    const std::size_t most = 4 * 65534;
+    EXPECT_EQ(1, testing_support::run_within_memory(std::size_t{32} << 20, [&] {
+                  return merge_template::replace_column_by_column("尊敬的[A]", p, cells, most).has_value();
+              }));
+    std::string out;
+    EXPECT_FALSE(merge_template("尊敬的[A][A][A][A][A]", p).build(row({b}), out, most));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(merge_template::replace_column_by_column("尊敬的[A][A][A][A][A]", p, row({b}), most));
+
+    // Shortened again by C, an empty cell: with room for it on its way, the
+    // message is the rule's; without, given up.
+    const auto shortened = row({a, "[C]", ""});
+    EXPECT_EQ("尊敬的", merge_template::replace_column_by_column("尊敬的[A]", p, shortened, 65540).value_or("none"));
+    EXPECT_FALSE(merge_template::replace_column_by_column("尊敬的[A]", p, shortened, 65534));
 }

@@ -5,6 +5,7 @@
 
 #include "runtime/profile.h"
 #include "sending/w_message_preview.h"
+#include "tests/support/memory_bound.h"
 #include "tests/support/screenshot.h"
 
 #include <QListWidget>
@@ -119,6 +120,24 @@ TEST_F(Merge, ChecksBeforeMerging) {
     sheet->mle_fmt.set_text("[C][C]");
     EXPECT_FALSE(sheet->wf_format_xls());
     EXPECT_EQ((std::vector<std::string>{"第5行的短信内容过长,无法生成"}), box_texts());
+}
+
+// Cells that name other columns over and over: A holds [B] 21,844 times,
+// each B [C] 21,844 times, so the message would grow to gigabytes. The
+// merge gives the too-long box for the row as soon as the message passes
+// its bound, holding no more than a few times what a message may.
+TEST_F(Merge, CellsThatNameOtherColumnsOverAndOverAreTooLongNotGigabytes) {
+    gnv_app->auto_signature = false;
+    std::string a, b;
+    for (int k = 0; k < 21844; ++k) a += "[B]", b += "[C]";
+    sheet->dw_list.ImportString(a + "\t" + b + "\t13800138000\n");
+    sheet->ddlb_colomn.set_text("C");
+    sheet->mle_fmt.set_text("尊敬的[A]");
+    const int answer = testing_support::run_within_memory(std::size_t{64} << 20, [this] {
+        return !sheet->wf_format_xls() && box_texts() == std::vector<std::string>{"第1行的短信内容过长,无法生成"} &&
+               sheet->dw_preview.RowCount() == 0;
+    });
+    EXPECT_EQ(0, answer);
 }
 
 TEST_F(Merge, PreviewButtonHandsThePreparedRowsOverAndSavesAfterItClosed) {

@@ -95,7 +95,7 @@ std::string format_date(double value, const Section& s, bool date1904) {
     const long long h24 = seconds / 3600;
     const long long total_hours = t.days * 24 + h24;
     std::string out;
-    for (const Token& k : s.tokens) {
+    for (const Token& k : s.shows) {
         if (full(out)) break;
         switch (k.kind) {
         case Token::literal:

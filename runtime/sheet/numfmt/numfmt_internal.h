@@ -115,7 +115,8 @@ struct Token {
     } kind;
     std::string text; // literal and comma: the text; digit: '0', '#' or '?'; exponent: "+" or "-";
                       // ampm: the marker as written; elapsed: "h", "m" or "s"
-    int width = 0;    // date and time parts: how many letters; subsecond: digits
+    int width = 0;    // date and time parts: how many letters; subsecond: digits; compiled digit
+                      // places and @: how many
 };
 
 } // namespace rt::sheet::numfmt_detail
@@ -123,7 +124,7 @@ struct Token {
 namespace rt::sheet {
 
 struct NumberFormat::Section {
-    std::vector<numfmt_detail::Token> tokens;
+    std::vector<numfmt_detail::Token> tokens; // as the code is read; given back once the section is compiled
     bool is_date = false;
     bool thousands = false;
     int scale = 0;        // powers of ten: +2 per %, -3 per trailing comma
@@ -144,6 +145,16 @@ struct NumberFormat::Section {
     bool fraction = false;
     int numerator_zeros = 0, denominator_places = 0, denominator_zeros = 0;
     long long fixed_denominator = 0;
+    // What showing walks, compiled once from the tokens (compile_section):
+    // only the tokens that can print in the way the section shows a number
+    // (shows) or a text (text_shows), neighbouring literals joined into one
+    // and each run of # and ? places into one digit token of that width,
+    // so that a shown cell costs what it shows, not the length of its code
+    // (a code of 60,000 # showing "1").
+    std::vector<numfmt_detail::Token> shows, text_shows;
+    bool has_exponent = false;
+    bool zero_place = false; // a 0 place anywhere
+    int frac_zero_end = 0;   // the fraction places up to the last 0 place among them
 };
 
 } // namespace rt::sheet
@@ -153,9 +164,20 @@ namespace rt::sheet::numfmt_detail {
 using Section = NumberFormat::Section;
 
 // Reading a code (numfmt_parse.cpp): its sections, split at ';' outside
-// quotes, escapes and brackets, and one section read into its tokens.
+// quotes, escapes and brackets, and one section read into its tokens and
+// compiled for showing.
 std::vector<std::string_view> split_sections(std::string_view code);
 Section parse_section(std::string_view code);
+
+// The way a section shows a number, from what it holds.
+enum class Shape { date, general_text, literals, general, fraction, plain };
+inline Shape shape_of(const Section& s) {
+    if (s.is_date) return Shape::date;
+    if (s.text_at && !s.any_digit) return Shape::general_text;
+    if (!s.any_digit && !s.any_general) return Shape::literals;
+    if (s.any_general && !s.any_digit) return Shape::general;
+    return s.fraction ? Shape::fraction : Shape::plain;
+}
 
 // Showing a number (numfmt_date.cpp, numfmt_number.cpp).
 std::string padded(long long v, int width);

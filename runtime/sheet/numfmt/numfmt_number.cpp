@@ -83,14 +83,12 @@ std::string format_fraction(double value, const Section& s, bool minus) {
         n = 0;
     }
     const bool show_fraction = !(whole_part && n == 0);
-    bool zero_place = false;
-    for (const Token& t : s.tokens) zero_place = zero_place || (t.kind == Token::digit && t.text[0] == '0');
-    std::string whole_text = w != 0 || !show_fraction || zero_place ? std::to_string(w) : std::string();
+    std::string whole_text = w != 0 || !show_fraction || s.zero_place ? std::to_string(w) : std::string();
     if (s.thousands) whole_text = grouped(whole_text);
     std::string out = minus ? "-" : "";
     enum { before_whole, after_whole, in_fraction, after_fraction } at = before_whole;
     std::string between; // the text between the whole part and the numerator
-    for (const Token& t : s.tokens) {
+    for (const Token& t : s.shows) {
         if (full(out)) break;
         switch (t.kind) {
         case Token::digit:
@@ -101,8 +99,13 @@ std::string format_fraction(double value, const Section& s, bool minus) {
             break;
         case Token::literal:
         case Token::comma:
-            if (at == after_whole) between += t.text;
-            else if (at != in_fraction || show_fraction) put(out, t.text);
+            // What stands between the whole part and the fraction is only
+            // made when it shows.
+            if (at == after_whole) {
+                if (show_fraction && !whole_text.empty()) between += t.text;
+            } else if (at != in_fraction || show_fraction) {
+                put(out, t.text);
+            }
             break;
         case Token::numerator:
             if (at == in_fraction) break;
@@ -122,15 +125,27 @@ std::string format_fraction(double value, const Section& s, bool minus) {
     return out;
 }
 
+namespace {
+
+// The digits of d rounded to `keep` places after the point, as round_fixed
+// gives them, but without the zeros past the number's last digit: a section
+// of tens of thousands of places reads them as zeros (frac_at) instead of
+// making them for every cell.
+void round_places(const Decimal& d, int keep, std::string& whole, std::string& frac) {
+    const long long after_point = d.digits.empty() ? 0 : static_cast<long long>(d.digits.size()) - d.point;
+    round_fixed(d, static_cast<int>(std::clamp<long long>(after_point, 0, keep)), whole, frac);
+}
+
+char frac_at(const std::string& frac, int i) { return static_cast<std::size_t>(i) < frac.size() ? frac[i] : '0'; }
+
+} // namespace
+
 std::string format_plain(double value, const Section& s, bool minus) {
     Decimal dec = decimal_of(value);
     if (!dec.digits.empty()) dec.point += s.scale;
-    const bool in_exp_section = s.exp_places > 0 || std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) {
-                                    return t.kind == Token::exponent;
-                                });
     std::string whole, frac;
     int exponent = 0;
-    if (in_exp_section && !dec.digits.empty()) {
+    if (s.has_exponent && !dec.digits.empty()) {
         const int group = std::max(s.whole_places, 1);
         const auto attempt = [&](int x) { // x: the exponent of the leading digit
             // With # places the exponent is a multiple of their count
@@ -140,7 +155,7 @@ std::string format_plain(double value, const Section& s, bool minus) {
             else exponent = x - (group - 1);
             Decimal m = dec;
             m.point -= exponent;
-            round_fixed(m, s.frac_places, whole, frac);
+            round_places(m, s.frac_places, whole, frac);
             return x - exponent + 1; // whole digits the mantissa should have
         };
         const int x = dec.point - 1;
@@ -148,7 +163,7 @@ std::string format_plain(double value, const Section& s, bool minus) {
         const int expected = attempt(x);
         if (static_cast<int>(whole.size()) > expected) attempt(x + 1);
     } else {
-        round_fixed(dec, s.frac_places, whole, frac);
+        round_places(dec, s.frac_places, whole, frac);
     }
 
     // The sign follows the rounded digits: what shows as zero has none.
@@ -157,6 +172,8 @@ std::string format_plain(double value, const Section& s, bool minus) {
     // The whole part's digits go to its places from the right; the leftmost
     // place takes whatever digits are left over. The spaces that ? places
     // stand for only align a column, like _ padding: they print nothing.
+    // A run of # and ? places (one token of that width) prints only the
+    // digits that fall in it, so only those are visited.
     std::string out = minus ? "-" : "";
     int place = 0; // whole places seen so far
     int frac_index = 0;
@@ -166,15 +183,14 @@ std::string format_plain(double value, const Section& s, bool minus) {
     const std::string exp_digits = std::to_string(exponent < 0 ? -exponent : exponent);
     const int exp_len = static_cast<int>(exp_digits.size());
     // Last fraction place that shows: trailing zeros under # and ? go.
-    int last_frac = s.frac_places;
-    while (last_frac > 0 && s.frac_kinds[static_cast<std::size_t>(last_frac - 1)] != '0' &&
-           frac[static_cast<std::size_t>(last_frac - 1)] == '0')
-        --last_frac;
+    const std::size_t last_digit = frac.find_last_not_of('0');
+    const int last_frac =
+        std::max(s.frac_zero_end, last_digit == std::string::npos ? 0 : static_cast<int>(last_digit) + 1);
     auto put_digit = [&](int pos_from_right, char digit) {
         out += digit;
         if (s.thousands && pos_from_right > 0 && pos_from_right % 3 == 0) out += ',';
     };
-    for (const Token& t : s.tokens) {
+    for (const Token& t : s.shows) {
         if (full(out)) break;
         switch (t.kind) {
         case Token::literal:
@@ -195,25 +211,30 @@ std::string format_plain(double value, const Section& s, bool minus) {
             else if (t.text == "+") out += '+';
             break;
         case Token::digit: {
-            const char kind = t.text[0];
+            const bool zero = t.text[0] == '0'; // a 0 place, else a run of # and ? places
+            const int end = (in_exp ? exp_index : in_frac ? frac_index : place) + t.width;
             if (in_exp) {
-                const int from_right = s.exp_places - 1 - exp_index;
                 if (exp_index == 0 && exp_len > s.exp_places)
                     out += exp_digits.substr(0, static_cast<std::size_t>(exp_len - s.exp_places));
-                if (from_right < exp_len) out += exp_digits[static_cast<std::size_t>(exp_len - 1 - from_right)];
-                else if (kind == '0') out += '0';
-                ++exp_index;
+                for (int i = zero ? exp_index : std::max(exp_index, s.exp_places - exp_len); i < end; ++i) {
+                    const int from_right = s.exp_places - 1 - i;
+                    if (from_right < exp_len) out += exp_digits[static_cast<std::size_t>(exp_len - 1 - from_right)];
+                    else out += '0';
+                }
+                exp_index = end;
             } else if (in_frac) {
-                if (frac_index < last_frac) out += frac[static_cast<std::size_t>(frac_index)];
-                ++frac_index;
+                for (int i = frac_index; i < std::min(end, last_frac); ++i) out += frac_at(frac, i);
+                frac_index = end;
             } else {
-                const int from_right = s.whole_places - 1 - place; // this place's digit position
                 if (place == 0)
-                    for (int k = len - 1; k > from_right; --k)
+                    for (int k = len - 1; k > s.whole_places - 1; --k)
                         put_digit(k, whole[static_cast<std::size_t>(len - 1 - k)]);
-                if (from_right < len) put_digit(from_right, whole[static_cast<std::size_t>(len - 1 - from_right)]);
-                else if (kind == '0') put_digit(from_right, '0');
-                ++place;
+                for (int i = zero ? place : std::max(place, s.whole_places - len); i < end; ++i) {
+                    const int from_right = s.whole_places - 1 - i; // this place's digit position
+                    if (from_right < len) put_digit(from_right, whole[static_cast<std::size_t>(len - 1 - from_right)]);
+                    else put_digit(from_right, '0');
+                }
+                place = end;
             }
             break;
         }

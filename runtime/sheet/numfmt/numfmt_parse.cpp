@@ -314,6 +314,77 @@ void lay_out(Section& s) {
     if (s.dbnum != 0) s.thousands = false; // numerals carry their own units
 }
 
+// A literal that shows, joined to one just before it; an empty one shows
+// nothing and is left out.
+void add_shown(std::vector<Token>& out, const std::string& text) {
+    if (text.empty()) return;
+    if (!out.empty() && out.back().kind == Token::literal) out.back().text += text;
+    else out.push_back({Token::literal, text});
+}
+
+// A token of kind `kind` that counts `width` of what it stands for, joined
+// to one of its kind just before it when `join`.
+void add_counted(std::vector<Token>& out, Token::Kind kind, const char* text, bool join) {
+    if (join && !out.empty() && out.back().kind == kind && out.back().text == text) ++out.back().width;
+    else out.push_back({kind, text, 1});
+}
+
+// What a number shows in a section of this shape, and what a text shows:
+// the tokens each way of showing walks, in order, without those it passes
+// over. Every token left prints something, or is a run of # and ? places
+// that prints only the digits the number has; so a cell walks no more
+// tokens than it shows pieces. Each way keeps its own rules: a fraction
+// acts on its first whole place and its first numerator place only, and
+// on the literals between them when it shows them.
+void compile_section(Section& s) {
+    std::vector<Token>& out = s.shows;
+    const Shape shape = shape_of(s);
+    bool digit_seen = false, numerator_seen = false; // a fraction's
+    for (const Token& t : s.tokens) {
+        const bool literal = t.kind == Token::literal || t.kind == Token::comma;
+        s.has_exponent = s.has_exponent || t.kind == Token::exponent;
+        s.zero_place = s.zero_place || (t.kind == Token::digit && t.text[0] == '0');
+        switch (shape) {
+        case Shape::date:
+            if (literal || t.kind == Token::digit) add_shown(out, t.text);
+            else if (t.kind >= Token::year) out.push_back(t);
+            break;
+        case Shape::general_text: break;
+        case Shape::literals:
+            if (literal) add_shown(out, t.text);
+            break;
+        case Shape::general:
+            if (literal) add_shown(out, t.text);
+            else if (t.kind == Token::general_) out.push_back(t);
+            break;
+        case Shape::fraction:
+            if (literal) {
+                add_shown(out, t.text);
+            } else if (t.kind == Token::digit && !digit_seen && !numerator_seen) {
+                out.push_back(t);
+                digit_seen = true;
+            } else if (t.kind == Token::numerator && !numerator_seen) {
+                out.push_back(t);
+                numerator_seen = true;
+            } else if (t.kind == Token::denominator) {
+                out.push_back(t);
+            }
+            break;
+        case Shape::plain:
+            if (literal) add_shown(out, t.text);
+            else if (t.kind == Token::general_ || t.kind == Token::point || t.kind == Token::exponent) out.push_back(t);
+            else if (t.kind == Token::digit && t.text[0] == '0') add_counted(out, Token::digit, "0", false);
+            else if (t.kind == Token::digit) add_counted(out, Token::digit, "#", true);
+            break;
+        }
+        if (literal) add_shown(s.text_shows, t.text);
+        else if (t.kind == Token::text_at || t.kind == Token::general_)
+            add_counted(s.text_shows, Token::text_at, "", true);
+    }
+    s.frac_zero_end = static_cast<int>(s.frac_kinds.find_last_of('0') + 1);
+    s.tokens = {};
+}
+
 // The formats a [$-F800] or [$-F400] tag names: the long date and the time
 // of a Chinese system, whatever code follows the tag.
 const char* const system_long_date = "yyyy\"" GBK_NIAN "\"m\"" GBK_YUE "\"d\"" GBK_RI "\"";
@@ -335,6 +406,7 @@ Section parse_section(std::string_view code) {
     find_minutes(s);
     decide_commas(s);
     lay_out(s);
+    compile_section(s);
     return s;
 }
 

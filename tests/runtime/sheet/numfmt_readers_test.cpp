@@ -2,12 +2,16 @@
 // each case is written as .xlsx and as .xls and read in shown mode.
 #include "runtime/sheet/limits.h"
 #include "runtime/sheet/spreadsheet.h"
+#include "tests/runtime/sheet/large_compound.h"
 #include "tests/runtime/sheet/workbook_fixtures.h"
 #include "tests/support/scripted.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,5 +139,94 @@ TEST_F(NumberFormatsThroughReaders, AShownTextStopsAtTheCellCap) {
         ASSERT_EQ(2u, texts.size());
         EXPECT_EQ(rt::sheet::max_cell_text_bytes, texts[0].size());
         EXPECT_EQ("tail", texts[1]);
+    }
+}
+
+namespace {
+
+// A one-sheet .xls whose one cell is written again in each place of `rows`
+// rows by `columns` columns, a copy of its record each: many cells on one
+// number format, which the fixture's writer would copy into every cell.
+void write_copied_xls(const std::filesystem::path& file, const fixtures::FCell& cell, unsigned type, unsigned size,
+                      int rows, int columns) {
+    std::string stream = fixtures::biff::workbook_stream({{"Many", {cell}}}, fixtures::biff::Options{});
+    std::string head;
+    fixtures::biff::u16(head, type);
+    fixtures::biff::u16(head, size);
+    fixtures::biff::u32(head, 0);              // row 0, column 0
+    const std::size_t at = stream.rfind(head); // the sheet, and its one cell, come last
+    ASSERT_NE(std::string::npos, at);
+    const std::string record = stream.substr(at, 4 + size);
+    std::string copies;
+    for (int r = 0; r < rows; ++r)
+        for (int c = r == 0 ? 1 : 0; c < columns; ++c) {
+            std::string copy = record;
+            copy[4] = static_cast<char>(r & 0xFF), copy[5] = static_cast<char>(r >> 8);
+            copy[6] = static_cast<char>(c & 0xFF), copy[7] = static_cast<char>(c >> 8);
+            copies += copy;
+        }
+    stream.insert(at + record.size(), copies);
+    fixtures::biff::write_large_compound(file,
+                                         {"Workbook", stream.size(), [&stream](std::ostream& out) { out << stream; }});
+}
+
+} // namespace
+
+// A code within the bound on its length (60,000 # places; office programs
+// write at most 255 characters) on hundreds of thousands of cells: each
+// cell costs what it shows, not the length of its code, so both readers
+// read them all well within a read's time. Walking the code for every cell
+// took minutes, and such a read was given up as too slow.
+TEST_F(NumberFormatsThroughReaders, ACellCostsWhatItShowsNotTheLengthOfItsCode) {
+    struct Case {
+        const char* name;
+        std::string code;
+        bool text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"places", std::string(60000, '#'), false, "1"},
+        {"text section", "0;0;0;@" + std::string(60000, '#'), true, "李四"},
+    };
+    rt::sheet::ReadLimits limits;
+    limits.read_time = std::chrono::seconds(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto xlsx = dir.native() / "many.xlsx";
+        const auto xls = dir.native() / "many.xls";
+        static std::string code;
+        code = c.code;
+        const std::string cell =
+            c.text ? "<row><c s=\"1\" t=\"s\"><v>0</v></c></row>" : "<row><c s=\"1\"><v>1</v></c></row>";
+        std::string data;
+        for (int r = 0; r < 300000; ++r) data += cell;
+        fixtures::write_generated_xlsx(xlsx, data, "<si><t>" + fixtures::utf8("李四") + "</t></si>",
+                                       [](std::map<std::string, std::string>& parts) {
+                                           std::string& styles = parts["xl/styles.xml"];
+                                           const std::string date = "yyyy&quot;/&quot;mm&quot;/&quot;dd";
+                                           styles.replace(styles.find(date), date.size(), code);
+                                       });
+        // The fixture writes a code in one record, in UTF-16: at most some
+        // 32,000 characters, on more cells.
+        write_copied_xls(xls,
+                         {0, 0, c.text ? Kind::text : Kind::number, c.text ? "李四" : "", 1, c.code.substr(0, 30007)},
+                         c.text ? 0x00FD : 0x0203, c.text ? 10 : 14, 65536, 8);
+        for (const auto& [file, cells] : {std::pair{xlsx, 300000}, std::pair{xls, 65536 * 8}}) {
+            SCOPED_TRACE(file.filename().string());
+            std::string error;
+            auto book = rt::sheet::Workbook::open(file.string(), error, rt::sheet::CellText::shown, limits);
+            ASSERT_NE(book, nullptr) << error;
+            int read = 0, right = 0;
+            EXPECT_TRUE(book->read(
+                0,
+                [&](std::int32_t, const std::vector<rt::sheet::CellView>& row) {
+                    for (const auto& v : row) right += v.text == c.shown, ++read;
+                    return true;
+                },
+                error))
+                << error;
+            EXPECT_EQ(cells, read);
+            EXPECT_EQ(cells, right);
+        }
     }
 }

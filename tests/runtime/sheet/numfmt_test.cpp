@@ -281,6 +281,43 @@ TEST(NumberFormat, LongCodesAreReadInOnePass) {
     EXPECT_EQ("2024", rt::sheet::format_number(45292, std::string(60000, 'y'), false));
 }
 
+// A section is compiled once into what it prints, runs of # and ? places
+// joined into one: long codes of each kind show what the code says, the
+// digits that fall in a run and nothing for the places past them.
+TEST(NumberFormat, LongCodesShowWhatTheyPrint) {
+    const auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        std::string code;
+        double value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {std::string(60000, '#'), 1234567.8, "1234568"},
+        {std::string(60000, '#'), 0, ""},
+        {std::string(60000, '?'), -5, "-5"},
+        {"0." + std::string(60000, '#'), 1.25, "1.25"},
+        {"0." + std::string(60000, '0'), 1.25, "1.25" + std::string(59998, '0')},
+        {"#." + std::string(60000, '?'), 0.5, ".5"},
+        {"0E+" + std::string(60000, '#'), 12345, "1E+4"},
+        {"0.0E+" + times("#0", 3), 12345, "1.2E+004"},
+        {times("#,", 30000) + "0", 1234567, "1,234,567"},
+        {times("0#", 4), 1234.5, "001235"},
+        {"# " + std::string(30000, '#') + "\"-\" ?/?", 0.5, "1/2"},
+        {"# " + std::string(30000, '#') + "\"-\" ?/?", 2.5, "2 - 1/2"},
+        {"General" + times("E+", 20000), 5, "5"},
+        {"\"x\"" + times("E+", 20000), 5, "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown, rt::sheet::format_number(c.value, c.code, false)) << c.code.substr(0, 20) << c.value;
+    EXPECT_EQ("李四", rt::sheet::format_text("李四", "0;0;0;@" + std::string(60000, '#')));
+    EXPECT_EQ("", rt::sheet::format_text("", "0;0;0;" + std::string(60000, '@')));
+    EXPECT_EQ(times("ab-", 20000), rt::sheet::format_text("ab", "0;0;0;" + times("@\"-\"", 20000)));
+}
+
 // A text cell shows its format's text section, where @ and General both
 // stand for the text; without one it shows itself.
 TEST(NumberFormat, TextCellsThroughTheTextSection) {

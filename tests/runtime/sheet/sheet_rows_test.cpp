@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <new>
 #include <utility>
 
@@ -24,6 +25,7 @@ public:
     const std::vector<std::string>& sheet_names() const override { return names_; }
     int active_sheet() const override { return 0; }
     bool throws = false;
+    bool late = false;
 
 protected:
     bool read_sheet(int, const rt::sheet::RowSink& sink, std::string& error) override {
@@ -33,6 +35,8 @@ protected:
             if (!sink(row, cells)) return true;
         }
         if (throws) throw std::bad_alloc();
+        // A read whose time ran out just as its last row went out.
+        if (late) deadline_ = rt::sheet::ReadDeadline(std::chrono::steady_clock::duration::zero());
         return true;
     }
 
@@ -91,5 +95,30 @@ TEST(SheetRows, KeptRowsPastTheBudgetOrMemoryAreRefusedWhole) {
         if (c.read) {
             EXPECT_GE(book.budget().used(), 20000u); // the text handed out, then kept
         }
+    }
+}
+
+// Putting the rows in order is part of the read and answers to its
+// deadline: rows out of order, or a row named twice, with the read's time
+// run out as its last row went out, are refused as too slow and nothing is
+// kept; rows already in order have nothing left to do and are kept.
+TEST(SheetRows, OrderingRowsAnswersToTheReadsDeadline) {
+    struct Case {
+        Handed rows;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{{1, {{1, "a"}}}, {2, {{1, "b"}}}}, true},
+        {{{2, {{1, "b"}}}, {1, {{1, "a"}}}}, false},
+        {{{1, {{2, "b"}}}, {1, {{1, "a"}}}}, false},
+    };
+    for (const Case& c : cases) {
+        HandedRows book(c.rows);
+        book.late = true;
+        rt::sheet::SheetRows rows;
+        std::string error;
+        EXPECT_EQ(c.kept, rt::sheet::read_rows(book, 0, rows, error));
+        EXPECT_EQ(c.kept ? "" : rt::sheet::reason(rt::sheet::Reason::too_slow), error);
+        EXPECT_EQ(c.kept ? 2u : 0u, rows.rows.size());
     }
 }

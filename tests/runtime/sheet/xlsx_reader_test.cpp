@@ -23,6 +23,13 @@ using Parts = std::map<std::string, std::string>;
 
 namespace {
 
+// A column's letters: 1 A, 27 AA, 16384 XFD.
+std::string column_letters(int column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26) letters.insert(0, 1, static_cast<char>('A' + (column - 1) % 26));
+    return letters;
+}
+
 std::string repeat(const std::string& s, std::size_t n) {
     std::string out;
     out.reserve(s.size() * n);
@@ -276,6 +283,28 @@ TEST_F(XlsxReader, RowsAndCellsInAnyOrder) {
             row += std::string("<c r=\"") + column + "5\"><v>" + std::to_string(i) + "</v></c>";
     write(row + "</row>");
     EXPECT_EQ((std::vector<std::string>{"5: 1=11999 2=11999 3=11999"}), read().rows);
+
+    // A row named again and again, one cell each time, the columns falling
+    // from the last one and starting over (past twice the columns there
+    // are, which read_rows keeps of it at most): one row, each column's last
+    // write. It is not put in order at each naming, so this takes no longer
+    // than the bytes it is made of (bench/hostile_workbooks_bench).
+    std::string rows;
+    const int names = 40000, columns = rt::sheet::max_columns;
+    for (int i = 0; i < names; ++i)
+        rows += "<row r=\"1\"><c r=\"" + column_letters(columns - i % columns) + "1\"><v>" + std::to_string(i) +
+                "</v></c></row>";
+    write(rows);
+    const Answer kept = read();
+    ASSERT_TRUE(kept.ok) << kept.error;
+    ASSERT_EQ(1u, kept.rows.size());
+    std::string expected = "1:";
+    for (int column = 1; column <= columns; ++column) {
+        int last = columns - column;
+        while (last + columns < names) last += columns;
+        expected += " " + std::to_string(column) + "=" + std::to_string(last);
+    }
+    EXPECT_EQ(expected, kept.rows[0]);
 }
 
 // Every text of a row stays as it was while the row goes out: long inline
