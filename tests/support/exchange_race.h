@@ -59,6 +59,9 @@ inline int opens_during_exchange(const std::string& file, int opens, const std::
                                  unsigned seconds = 30) {
     return run_in_child(seconds, [&] {
         ExchangeRace race(file, file + ".fifo");
+        // On a loaded machine the swapper may not have run yet when the
+        // opens begin, and they could all end before it did.
+        while (race.swaps() < 2) std::this_thread::yield();
         bool right = true;
         for (int i = 0; i < opens; ++i) {
             if (!open_once()) {
