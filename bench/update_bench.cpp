@@ -3,7 +3,8 @@
 // within 10 s and 1 GiB; run each row alone under /usr/bin/time -v to see
 // its memory):
 // - a descriptor of "[update]", "File=a.zip" and then 60 MiB of empty lines:
-//   its five keys read (answer: File a.zip, the other four at their defaults);
+//   refused as too large, as every INI file past 1 MiB is, without holding
+//   it (answer: all five keys at their defaults);
 // - an archive of as many small entries as the update opens (65,536, the
 //   client last; 6 MB): the update's walk over its entries (answer: 65,536
 //   entries), the listing with its lines and type names that the update no
@@ -119,12 +120,14 @@ const fs::path& empty_lines_descriptor() {
 void BM_DescriptorOf60MiBEmptyLines(benchmark::State& state) {
     const std::string descriptor = rt::program_path(empty_lines_descriptor().string());
     for (auto _ : state) {
-        const bool read = rt::ProfileString(descriptor, "update", "File", "velotra.zip") == "a.zip" &&
+        // Past the 1 MiB every INI file is held to, the descriptor reads as
+        // holding no setting: each key answers its default.
+        const bool read = rt::ProfileString(descriptor, "update", "File", "velotra.zip") == "velotra.zip" &&
                           rt::ProfileString(descriptor, "update", "Execute", "velotra") == "velotra" &&
                           rt::ProfileString(descriptor, "update", "MD5", "") == "" &&
                           rt::ProfileString(descriptor, "update", "SHA1", "") == "" &&
                           rt::ProfileString(descriptor, "update", "CRC32", "") == "";
-        if (!read) state.SkipWithError("wrong values");
+        if (!read) state.SkipWithError("not refused as too large");
     }
 }
 
