@@ -74,12 +74,12 @@ private:
     Archive zip_;
     XlsxBook book_;
     ReadLimits limits_;
-    ReadGuard guard_{max_open_bytes, limits_.open_time, limits_};
+    ReadGuard guard_{max_open_bytes, limits_.open_events, limits_.open_time};
     std::string workbook_part_;
 };
 
 bool XlsxWorkbook::load(std::string& error) {
-    guard_ = ReadGuard(max_open_bytes, limits_.open_time, limits_);
+    guard_ = ReadGuard(max_open_bytes, limits_.open_events, limits_.open_time);
     if (!zip_.ok()) {
         error = reason(zip_.too_many() ? Reason::too_large : Reason::not_workbook);
         return false;
@@ -145,7 +145,7 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         error = reason(Reason::no_sheet);
         return false;
     }
-    guard_ = ReadGuard(max_part_bytes, limits_.read_time, limits_);
+    guard_ = ReadGuard(max_part_bytes, limits_.read_events, limits_.read_time);
     SaxParser p(zip_, *parts[sheet], SheetState::handler(), guard_);
     if (!p.ok()) return damaged(error);
     SheetState state(p, book_, budget_, sink);

@@ -59,6 +59,7 @@ std::string_view resolved(std::string_view raw, std::size_t amp, std::string& sc
 
 bool SaxParser::run() {
     xmlParseDocument(context());
+    guard_.events_left -= walked();
     if (failed() || input_.failed()) return false;
     return input_.finish();
 }
