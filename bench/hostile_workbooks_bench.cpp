@@ -14,8 +14,8 @@
 // parser walk all an open and a read may (a_sheet_of_empty_elements_to_the_
 // read_cap, every_kind_at_its_cap_and_a_sheet_at_the_read_cap) cost no more
 // than the largest list the program reads
-// (a_LibreOffice_list_of_467MB_of_shared_strings_in_runs, as large as its
-// 500,000-row list: runtime/sheet/limits.h). The lists real writers make
+// (a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs:
+// runtime/sheet/limits.h). The lists real writers make
 // are read.
 #include "bench/bench_support.h"
 #include "runtime/oleobject.h"
@@ -211,10 +211,11 @@ const std::string empty_element = "<x/>";
 
 // A workbook with every kind it declares just under its cap - relationships,
 // sheets, number formats, cell styles - and a million shared strings with a
-// phonetic run, followed by empty elements out to what an open may walk;
+// phonetic run, followed by empty elements out to half what an open and
+// a read may walk together;
 // and a sheet of 200,000 rows of real cells (a reference, a style and a
 // shared string each), each row padded with empty elements out to the
-// part's byte cap, which holds a little less than a read may walk.
+// other half.
 void write_every_cap(const fs::path& file) {
     using namespace rt::sheet;
     constexpr std::size_t cells_per_row = 16, rows = 200000, strings = 1000000;
@@ -264,12 +265,14 @@ void write_every_cap(const fs::path& file) {
     // three a sheet or number format, two a style, six a string), and a
     // margin.
     const std::uint64_t walked = 4 * rels + 3 * (sheets + formats) + 2 * styles + 6 * strings + (1 << 16);
-    const auto open_filler = static_cast<std::size_t>(max_open_events - walked);
+    const auto open_filler = static_cast<std::size_t>(max_walk_events / 2 - walked);
     parts.push_back({"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings + open_filler, "</sst>",
                      [string_item](std::size_t i) { return i < strings ? string_item(i) : empty_element; }});
-    const std::size_t row_bytes = static_cast<std::size_t>((max_part_bytes - (1 << 20)) / rows);
+    // Six events a cell, two a row, and a margin.
+    const std::size_t row_filler =
+        static_cast<std::size_t>((max_walk_events / 2 - rows * (6 * cells_per_row + 2) - (1 << 16)) / rows);
     parts.push_back({"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "", rows,
-                     "</sheetData></worksheet>", [all_styles, row_bytes](std::size_t i) {
+                     "</sheetData></worksheet>", [all_styles, row_filler](std::size_t i) {
                          const std::string r = std::to_string(i + 1);
                          std::string row = "<row r=\"" + r + "\">";
                          for (std::size_t c = 0; c < cells_per_row; ++c) {
@@ -278,7 +281,7 @@ void write_every_cap(const fs::path& file) {
                                     std::to_string(k % all_styles) + "\" t=\"s\"><v>" + std::to_string(k % strings) +
                                     "</v></c>";
                          }
-                         row += repeat(empty_element, (row_bytes - row.size() - 6) / empty_element.size());
+                         row += repeat(empty_element, row_filler);
                          return row + "</row>";
                      }});
     write_streamed(file, parts);
@@ -557,14 +560,13 @@ const std::vector<Entry>& entries() {
          [](const fs::path& f) { write_filled_parts(f, "<?a?>", (std::size_t{760} << 20) / 5, {"xl/styles.xml"}); },
          "xlsx"},
         {"every_kind_at_its_cap_and_a_sheet_at_the_read_cap", write_every_cap, "xlsx"},
-        // Empty elements out to the byte cap of a part, which holds a little
-        // less than a read may walk.
+        // Empty elements out to what an open and a read may walk together.
         {"a_sheet_of_empty_elements_to_the_read_cap",
          [](const fs::path& f) {
-             write_streamed(f, {{"xl/worksheets/sheet1.xml",
-                                 "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>",
-                                 empty_element, (rt::sheet::max_part_bytes - (1 << 20)) / empty_element.size(),
-                                 "</row></sheetData></worksheet>"}});
+             write_streamed(
+                 f, {{"xl/worksheets/sheet1.xml",
+                      "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", empty_element,
+                      rt::sheet::max_walk_events - (1 << 16), "</row></sheetData></worksheet>"}});
          },
          "xlsx"},
         // ---- What costs the parser more than its events, and the lists it
@@ -640,14 +642,28 @@ const std::vector<Entry>& entries() {
                               (rt::sheet::max_part_bytes - (1 << 20)) / tag.size(), "</row></sheetData></worksheet>"}});
          },
          "xlsx"},
-        // No hostile file: as large a list as LibreOffice's of 500,000 rows
+        // No hostile file: a list as large as LibreOffice's of 500,000 rows
         // (467 MB of shared strings in runs per script, some 9 bytes an
         // event), the largest the program promises to read; a message list
         // of 100,000 rows saved by openpyxl, each Chinese character a
         // reference; 400,000 orders with a JSON column saved by ExcelJS.
-        {"a_LibreOffice_list_of_467MB_of_shared_strings_in_runs",
+        {"a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs",
          [](const fs::path& f) {
-             write_list(f, {{fixtures::lists::Form::libreoffice_customers, 278000}});
+             // The generated customers' texts hold more runs than LibreOffice's
+             // list: those of 278,000 rows are its 467 MB, named by 500,000.
+             const fixtures::lists::List l =
+                 fixtures::lists::list_of(fixtures::lists::Form::libreoffice_customers, 278000);
+             std::string data;
+             for (std::size_t i = 0; i < 500000; ++i) {
+                 const std::string r = std::to_string(i + 1);
+                 data += "<row r=\"" + r + "\">";
+                 for (int c = 0; c < 8; ++c)
+                     data += c == 0 || c == 2 || c == 5
+                                 ? fixtures::lists::number_cell(column_name(c) + r, std::to_string(13800138000 + i))
+                                 : fixtures::lists::string_cell(column_name(c) + r, (5 * i + c) % l.strings);
+                 data += "</row>";
+             }
+             fixtures::write_generated_xlsx(f, data, l.shared);
          },
          "xlsx"},
         {"an_openpyxl_message_list_of_100000_rows",

@@ -33,8 +33,11 @@
 //     the parser at most an empty element's time (some 730 instructions; a
 //     reference 610, a comment 380, a blank text 160). A start tag's
 //     attributes and declarations also weigh the parser's check of each
-//     pair for doubles (start_tag): some 5 instructions a pair, so that a
-//     tag of 256 attributes costs each twice a tag of 16's;
+//     pair of them for doubles (start_tag_met), a 32nd of an event a pair:
+//     the check walks the tag's attributes for each, so that an attribute
+//     of a tag of 256 takes some 110 ns here, of a tag of 16 60 ns, an
+//     empty element 30 ns (bench/hostile_workbooks_bench
+//     a_sheet_of_tags_of_256_attributes_to_the_byte_cap);
 //   - at most xml_max_remarks comments and processing instructions: no
 //     writer puts them in a part in bulk, so filler of them is refused at
 //     once rather than walked to the bound;
@@ -158,7 +161,7 @@ public:
     // doubles costs it.
     bool start_tag_met(int namespaces, int attributes) {
         const auto k = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
-        return met(1 + k + k * k / 256);
+        return met(1 + k + k * k / 64);
     }
     // Counts a comment or processing instruction, as met() does, and
     // fails the parse past xml_max_remarks.

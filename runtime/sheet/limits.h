@@ -60,30 +60,34 @@ inline constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t max_open_bytes = std::uint64_t{512} << 20;
 
-// What the parser may walk over all the parts of one open, and of one
-// read: each element, each of its attributes and namespace declarations,
-// each text, comment, processing instruction and reference, each once
-// (rt::XmlGuard), so that the count is the parser's time: some 30 ns each
-// on this machine, whatever their kind. No density of events bounds it, as
-// writers come as dense as filler: ExcelJS writes a JSON column's quotes as
-// "&quot;" (4.6 bytes an event in its shared strings, SheetJS 5.1 in its
-// cells), where empty elements (<x/>) are 4 and an office program's cells
-// 5.7. So the total is bounded instead, sized from the largest lists the
-// program reads:
-//   - an open: LibreOffice's customer list of 500,000 rows (467 MB of
-//     shared strings in runs per script, some 9 bytes an event, so about
-//     52 million), and the densest lists that fill max_open_bytes (a
-//     phonetic guide on each character, 6.8 bytes an event);
-//   - a read: a sheet that fills the mail-merge grid (16,777,216 cells of
-//     six events each, about 100 million), and a sheet re-indented with a
-//     line break before each element (a Java tool writing back what it
-//     filled), whose byte cap comes first.
-// Filler at both (every_kind_at_its_cap_and_a_sheet_at_the_read_cap in
-// bench/hostile_workbooks_bench) costs less time than the list of 500,000
-// rows (a_LibreOffice_list_of_500000_rows), whose events each cost more
-// for what they keep. Past either the workbook is too large.
-inline constexpr std::uint64_t max_open_events = std::uint64_t{1} << 26;
-inline constexpr std::uint64_t max_read_events = std::uint64_t{1} << 27;
+// What the parser may walk over all the parts of an open and of any one
+// of its reads together: each element, each of its attributes and namespace
+// declarations, each text, comment, processing instruction and reference,
+// each once (rt::XmlGuard), so that the count is the parser's time: some
+// 30 to 70 ns each here, whatever their kind. No density of events bounds
+// it, as writers come as dense as filler: ExcelJS writes a JSON column's
+// quotes as "&quot;" (4.6 bytes an event in its shared strings, SheetJS
+// 5.1 in its cells), a Java tool re-indenting a sheet puts a line break
+// before each element (4.2 over one-digit numbers), where empty elements
+// (<x/>) are 4 and an office program's cells 5.7. So the total is bounded
+// instead, sized from the largest lists the program reads:
+//   - LibreOffice's customer list of 500,000 rows: 467 MB of shared
+//     strings in runs per script (9.5 bytes an event, some 49 million)
+//     and a sheet of 8 columns (some 25 million); the open's byte cap
+//     stops such a list at some 575,000 rows, 85 million;
+//   - a list of 8 columns of numbers bordered out to column Z as an office
+//     program writes one, as many rows as the mail-merge grid takes
+//     (621,000: 60 million); a plain list of 27 full columns reads to
+//     some 500,000 rows (164 events a row);
+//   - an office program's list with phonetic guides and partly formatted
+//     names of 400,000 rows (some 70 million).
+// Filler out to it, with every other cap of an open filled
+// (every_kind_at_its_cap_and_a_sheet_at_the_read_cap in
+// bench/hostile_workbooks_bench), costs no more than LibreOffice's list
+// (a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs),
+// whose events each cost more for what they keep: 6.3 s against 6.7 to
+// 7.5 s on a loaded machine. Past it the workbook is too large.
+inline constexpr std::uint64_t max_walk_events = (std::uint64_t{1} << 26) + (std::uint64_t{1} << 24);
 
 // How long opening a workbook, or reading one of its sheets, may take. The
 // other bounds keep every file we know of far below it; this one answers a
@@ -94,8 +98,7 @@ inline constexpr std::chrono::seconds max_read_time{60};
 // Workbook::open: these bounds for a clerk's file, lower ones for a test
 // that shows with a small file what a large one meets.
 struct ReadLimits {
-    std::uint64_t open_events = max_open_events;
-    std::uint64_t read_events = max_read_events;
+    std::uint64_t walk_events = max_walk_events;                   // an open's and a read's together
     std::chrono::steady_clock::duration open_time = max_read_time; // the open's, a password's rounds among it
     std::chrono::steady_clock::duration read_time = max_read_time; // each read's
 };

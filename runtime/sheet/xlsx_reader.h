@@ -9,8 +9,9 @@
 // the same budget). Every part read is checked against its checksum, capped
 // in its inflated size and parsed under rt::XmlGuard (runtime/xml_guard.h);
 // the parts of one open, and of one read, share one count of inflated
-// bytes, one of what the parser walks (rt::sheet::max_open_events,
-// max_read_events) and one deadline (rt::sheet::ReadDeadline), within the
+// bytes and one deadline (rt::sheet::ReadDeadline), and an open with any
+// one of its reads one count of what the parser walks
+// (rt::sheet::max_walk_events), within the
 // caller's rt::sheet::ReadLimits. A decrypted package, held in memory, is
 // the first thing its workbook's budget holds.
 #pragma once

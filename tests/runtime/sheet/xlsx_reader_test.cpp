@@ -725,7 +725,7 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
 // four parts of 120 MiB of blanks each read, five are too large, though
 // none is near the cap of one part.
 TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
-    limits.open_events = std::uint64_t{1} << 24;
+    limits.walk_events = std::uint64_t{1} << 24;
     struct Case {
         const char* what;
         std::vector<std::string> parts;
@@ -827,7 +827,7 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
         past_the_walk("<x/>x"),
     };
     for (const auto& rows : kinds) {
-        limits.read_events = &rows == &kinds[0] ? rt::sheet::max_read_events : std::uint64_t{1} << 20;
+        limits.walk_events = &rows == &kinds[0] ? rt::sheet::max_walk_events : std::uint64_t{1} << 20;
         write_large([&rows](const Put& put) {
             put("<row r=\"1\"><c><v>7</v></c></row>");
             rows(put);
@@ -845,11 +845,10 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
 // xml:space, a rich run's format, or plain, beside a sheet of one row; a
 // sheet of inline strings; rows of values bordered by formatted empty cells
 // out to column Z, and such rows without the values; empty shared strings.
-// With what an open and a read may walk lowered to 100,000, each is read
+// With what an open and a read may walk together lowered to 100,000, each is read
 // whole; cells that hide empty elements are too large.
 TEST_F(XlsxReader, WhatIsWalkedIsCountedWhateverIsKept) {
-    limits.open_events = 100000;
-    limits.read_events = 100000;
+    limits.walk_events = 100000;
     const auto strings = [](const std::string& open, const std::string& close, int n) {
         std::string shared;
         for (int i = 0; i < n; ++i) shared += open + "n" + std::to_string(i) + close;

@@ -83,7 +83,7 @@ TEST_F(XlsxWalk, ListsAsWritersMakeThemReadWithEveryCellAsWritten) {
 // elements.
 TEST_F(XlsxWalk, FillerPastWhatAReadMayWalkIsTooLarge) {
     rt::sheet::ReadLimits low;
-    low.open_events = low.read_events = 1 << 15;
+    low.walk_events = 1 << 15;
     const std::string hidden = repeat("<x/>", 13);
     std::string one_row, rows;
     for (int i = 0; i < 3000; ++i) one_row += "<c r=\"A1\">" + hidden + "<v>" + std::to_string(i) + "</v></c>";
@@ -118,8 +118,8 @@ TEST_F(XlsxWalk, FillerPastWhatAReadMayWalkIsTooLarge) {
 // than any writer uses (elements, attributes, prefixes; in a sheet or in
 // the shared strings), each new one a walk of its name table, is too large,
 // while 900 read; and a tag's attributes weigh each pair the parser checks
-// for doubles, so that with a read allowed 2^16 events 51,200 attributes in
-// tags of 256 are too large, and as many in tags of 16 read.
+// for doubles, so that with a read allowed 2^16 events 48,000 attributes
+// in tags of 256 are too large, and as many in tags of 16 read.
 TEST_F(XlsxWalk, ManyDistinctNamesAndWideTagsAreTooLarge) {
     const auto names = [](int n, const std::string& before, const std::string& after) {
         std::string out;
@@ -138,7 +138,7 @@ TEST_F(XlsxWalk, ManyDistinctNamesAndWideTagsAreTooLarge) {
     };
     const std::string cell = "<row r=\"1\"><c><v>1</v></c>", string_cell = "<row r=\"1\"><c t=\"s\"><v>0</v></c></row>";
     rt::sheet::ReadLimits low;
-    low.read_events = 1 << 16;
+    low.walk_events = 1 << 16;
     struct Case {
         const char* what;
         std::string data, shared;
@@ -155,8 +155,8 @@ TEST_F(XlsxWalk, ManyDistinctNamesAndWideTagsAreTooLarge) {
          "<si><t>x</t>" + names(1100, "<n", "/>") + "</si>",
          {},
          true},
-        {"200 tags of 256 attributes", cell + tags(200, 256) + "</row>", "", low, true},
-        {"3,200 tags of 16 attributes", cell + tags(3200, 16) + "</row>", "", low, false},
+        {"188 tags of 256 attributes", cell + tags(188, 256) + "</row>", "", low, true},
+        {"3,000 tags of 16 attributes", cell + tags(3000, 16) + "</row>", "", low, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
