@@ -70,7 +70,7 @@ inline constexpr int xml_max_namespaces = 64;
 // The parts of an office program, LibreOffice, openpyxl, ExcelJS and
 // SheetJS hold 10 to 40 distinct names each (a styles part with its
 // extensions some dozens more), the parser's own few among them.
-inline constexpr std::size_t xml_max_names = 1024;
+inline constexpr int xml_max_names = 1024;
 // Writers put no comment in a part and an instruction at most at its head.
 inline constexpr std::uint64_t xml_max_remarks = std::uint64_t{1} << 16;
 
@@ -196,7 +196,7 @@ private:
     bool namespaces_within() const { return !ctxt_ || ctxt_->nsNr <= 2 * xml_max_namespaces; }
     // Checked as each thing is met: a tag brings at most its attributes'
     // names, bounded by rt::xml_max_attributes.
-    bool names_within() const { return !ctxt_ || xmlDictSize(ctxt_->dict) <= xml_max_names; }
+    bool names_within() const { return !ctxt_ || !ctxt_->dict || xmlDictSize(ctxt_->dict) <= xml_max_names; }
     void refuse_doctype() {
         doctype_ = true;
         fail();
