@@ -67,9 +67,9 @@ namespace rt {
 // Office programs declare a dozen namespaces on a part's root element and
 // a few more on an extension's.
 inline constexpr int xml_max_namespaces = 64;
-// The parts of an office program, LibreOffice, openpyxl, ExcelJS and
-// SheetJS hold 10 to 40 distinct names each (a styles part with its
-// extensions some dozens more), the parser's own few among them.
+// The parts openpyxl, ExcelJS and SheetJS write hold 5 to 60 distinct
+// names each, the parser's own few among them (a sheet 22 to 39, the
+// shared strings 10, the styles 48 to 60, a theme, which is not read, 96).
 inline constexpr int xml_max_names = 1024;
 // Writers put no comment in a part and an instruction at most at its head.
 inline constexpr std::uint64_t xml_max_remarks = std::uint64_t{1} << 16;
@@ -140,7 +140,7 @@ public:
     // past the most allowed, or once more namespaces are in scope than
     // allowed.
     bool met(std::uint64_t n) {
-        if (!namespaces_within() || !names_within()) {
+        if (!namespaces_within()) {
             past_bound_ = true;
             fail();
             return false;
@@ -154,19 +154,22 @@ public:
         fail();
         return false;
     }
-    // Counts an element the parser has met, as met() does.
-    bool element_met() { return met(1); }
+    // Counts an element the parser has met, as met() does, and its name
+    // as start_tag_met() does.
+    bool element_met() { return names_within() && met(1); }
     // Counts a start tag of `namespaces` declarations and `attributes`
     // attributes, each pair of them weighed as the parser's check for
     // doubles costs it.
+    // Also fails the parse once more distinct names have been met than
+    // allowed: only a tag or an instruction brings new ones.
     bool start_tag_met(int namespaces, int attributes) {
         const auto k = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
-        return met(1 + k + k * k / 64);
+        return names_within() && met(1 + k + k * k / 64);
     }
     // Counts a comment or processing instruction, as met() does, and
     // fails the parse past xml_max_remarks.
     bool remark_met() {
-        if (++remarks_ > xml_max_remarks) {
+        if (++remarks_ > xml_max_remarks || !names_within()) {
             past_bound_ = true;
             fail();
             return false;
@@ -194,9 +197,14 @@ private:
     static void on_error(void* user, xmlErrorPtr e);
     // The parser keeps a prefix and a name for each declaration in scope.
     bool namespaces_within() const { return !ctxt_ || ctxt_->nsNr <= 2 * xml_max_namespaces; }
-    // Checked as each thing is met: a tag brings at most its attributes'
-    // names, bounded by rt::xml_max_attributes.
-    bool names_within() const { return !ctxt_ || !ctxt_->dict || xmlDictSize(ctxt_->dict) <= xml_max_names; }
+    // Checked as each tag is met: one brings at most its attributes' names,
+    // bounded by rt::xml_max_attributes. Past the bound, the parse fails.
+    bool names_within() {
+        if (!ctxt_ || !ctxt_->dict || xmlDictSize(ctxt_->dict) <= xml_max_names) return true;
+        past_bound_ = true;
+        fail();
+        return false;
+    }
     void refuse_doctype() {
         doctype_ = true;
         fail();
