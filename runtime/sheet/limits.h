@@ -71,23 +71,26 @@ inline constexpr std::uint64_t max_open_bytes = std::uint64_t{512} << 20;
 // before each element (4.2 over one-digit numbers), where empty elements
 // (<x/>) are 4 and an office program's cells 5.7. So the total is bounded
 // instead, sized from the largest lists the program reads:
-//   - LibreOffice's customer list of 500,000 rows: 467 MB of shared
-//     strings in runs per script (9.5 bytes an event, some 49 million)
-//     and a sheet of 8 columns (some 25 million); the open's byte cap
-//     stops such a list at some 575,000 rows, 85 million;
+//   - LibreOffice's customer list of 500,000 rows, the largest the README
+//     promises: 467 MB of shared strings in runs per script (9.5 bytes an
+//     event, some 49 million) and a sheet of 8 columns (some 25 million),
+//     74 million in all, and a margin of 7%;
 //   - a list of 8 columns of numbers bordered out to column Z as an office
 //     program writes one, as many rows as the mail-merge grid takes
 //     (621,000: 60 million); a plain list of 27 full columns reads to
 //     some 500,000 rows (164 events a row);
 //   - an office program's list with phonetic guides and partly formatted
-//     names of 400,000 rows (some 70 million).
+//     names of 400,000 rows (some 65 million).
 // Filler out to it, with every other cap of an open filled
 // (every_kind_at_its_cap_and_a_sheet_at_the_read_cap in
-// bench/hostile_workbooks_bench), costs no more than LibreOffice's list
-// (a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs),
-// whose events each cost more for what they keep: 6.3 s against 6.7 to
-// 7.5 s on a loaded machine. Past it the workbook is too large.
-inline constexpr std::uint64_t max_walk_events = (std::uint64_t{1} << 26) + (std::uint64_t{1} << 24);
+// bench/hostile_workbooks_bench), costs about what LibreOffice's list
+// (a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs)
+// does, whose events each cost more for what they keep: run side by side on
+// a loaded machine, 4.8 s against 4.6 s through Workbook, 4.9 s against
+// 5.5 s through the automation stand-in, 254 MB against 295 MB. A larger
+// walk would let filler cost more than any list read; a smaller one would
+// refuse that list. Past it the workbook is too large.
+inline constexpr std::uint64_t max_walk_events = (std::uint64_t{5} << 24) - (std::uint64_t{1} << 22);
 
 // How long opening a workbook, or reading one of its sheets, may take. The
 // other bounds keep every file we know of far below it; this one answers a
