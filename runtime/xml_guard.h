@@ -161,10 +161,14 @@ public:
     // attributes, each pair of them weighed as the parser's check for
     // doubles costs it.
     // Also fails the parse once more distinct names have been met than
-    // allowed: only a tag or an instruction brings new ones.
+    // allowed: only a tag or an instruction brings new ones. The table is
+    // asked at every 32nd tag, which asked at each cost the sheet reader 1%
+    // of its time (bench/mailmerge_bench BM_SheetReaderOnly); 32 tags bring
+    // at most some 10,000 names past the bound, which the parser still
+    // looks up in a few milliseconds.
     bool start_tag_met(int namespaces, int attributes) {
         const auto k = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
-        return names_within() && met(1 + k + k * k / 64);
+        return (++tags_ % 32 != 0 || names_within()) && met(1 + k + k * k / 64);
     }
     // Counts a comment or processing instruction, as met() does, and
     // fails the parse past xml_max_remarks.
@@ -218,6 +222,7 @@ private:
     Declared declared_;
     std::uint64_t references_ = 0; // in values, counted so far
     std::uint64_t remarks_ = 0;
+    std::uint32_t tags_ = 0;
     bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false, past_bound_ = false;
 };
 
