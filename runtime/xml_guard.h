@@ -45,7 +45,11 @@
 //     prefixes, instruction targets, namespace names) in the parser's name
 //     table: libxml2 2.9's table stops growing at 4,608 buckets, so past
 //     some thousands each new name costs the parser a walk along every
-//     chain (700,000 names of 8 bytes: 11 s).
+//     chain (700,000 names of 8 bytes: 11 s). A parse of elements alone
+//     asks at each (element_met); one that pulls its text asks between the
+//     pieces its input hands the parser (names_within_input), which keeps
+//     the table out of the callbacks (bench/mailmerge_bench
+//     BM_SheetReaderOnly).
 
 // A parse sets the guard's callbacks into its SAX2 handler (install), hands
 // the guard its context (attach), feeds it the bytes before the parser gets
@@ -154,26 +158,20 @@ public:
         fail();
         return false;
     }
-    // Counts an element the parser has met, as met() does, and its name
-    // as start_tag_met() does.
+    // Counts an element the parser has met, as met() does, and fails the
+    // parse past the names allowed (names_within).
     bool element_met() { return names_within() && met(1); }
     // Counts a start tag of `namespaces` declarations and `attributes`
     // attributes, each pair of them weighed as the parser's check for
     // doubles costs it.
-    // Also fails the parse once more distinct names have been met than
-    // allowed: only a tag or an instruction brings new ones. The table is
-    // asked at every 32nd tag, which asked at each cost the sheet reader 1%
-    // of its time (bench/mailmerge_bench BM_SheetReaderOnly); 32 tags bring
-    // at most some 10,000 names past the bound, which the parser still
-    // looks up in a few milliseconds.
     bool start_tag_met(int namespaces, int attributes) {
         const auto k = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
-        return (++tags_ % 32 != 0 || names_within()) && met(1 + k + k * k / 64);
+        return met(1 + k + k * k / 64);
     }
     // Counts a comment or processing instruction, as met() does, and
     // fails the parse past xml_max_remarks.
     bool remark_met() {
-        if (++remarks_ > xml_max_remarks || !names_within()) {
+        if (++remarks_ > xml_max_remarks) {
             past_bound_ = true;
             fail();
             return false;
@@ -186,6 +184,16 @@ public:
     // tag, the declaration's length, the namespaces in scope, or what may be
     // walked) rather than by what its text says or its encoding.
     bool past_bound() const { return past_bound_; }
+    // Whether the parser's name table holds no more than xml_max_names, as
+    // a parse asks it between the pieces of text its input callback hands
+    // the parser (a piece of a few kilobytes brings a few thousand names at
+    // most): false, and the parse failed, past it. Not stopped, as feed().
+    bool names_within_input() {
+        if (names_left()) return true;
+        failed_ = true;
+        past_bound_ = true;
+        return false;
+    }
 
     // Ends the parse as failed.
     void fail();
@@ -201,10 +209,9 @@ private:
     static void on_error(void* user, xmlErrorPtr e);
     // The parser keeps a prefix and a name for each declaration in scope.
     bool namespaces_within() const { return !ctxt_ || ctxt_->nsNr <= 2 * xml_max_namespaces; }
-    // Checked as each tag is met: one brings at most its attributes' names,
-    // bounded by rt::xml_max_attributes. Past the bound, the parse fails.
+    bool names_left() const { return !ctxt_ || !ctxt_->dict || xmlDictSize(ctxt_->dict) <= xml_max_names; }
     bool names_within() {
-        if (!ctxt_ || !ctxt_->dict || xmlDictSize(ctxt_->dict) <= xml_max_names) return true;
+        if (names_left()) return true;
         past_bound_ = true;
         fail();
         return false;
@@ -222,7 +229,6 @@ private:
     Declared declared_;
     std::uint64_t references_ = 0; // in values, counted so far
     std::uint64_t remarks_ = 0;
-    std::uint32_t tags_ = 0;
     bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false, past_bound_ = false;
 };
 

@@ -60,7 +60,9 @@ std::string_view resolved(std::string_view raw, std::size_t amp, std::string& sc
 bool SaxParser::run() {
     xmlParseDocument(context());
     guard_.events_left -= walked();
-    if (failed() || input_.failed()) return false;
+    // The input asks the name table between pieces; the last piece's names
+    // are asked here.
+    if (!names_within_input() || failed() || input_.failed()) return false;
     return input_.finish();
 }
 
