@@ -85,9 +85,9 @@ inline constexpr std::uint64_t max_open_bytes = std::uint64_t{512} << 20;
 // (every_kind_at_its_cap_and_a_sheet_at_the_read_cap in
 // bench/hostile_workbooks_bench), costs about what LibreOffice's list
 // (a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs)
-// does, whose events each cost more for what they keep: run side by side on
-// a loaded machine, 4.8 s against 4.6 s through Workbook, 4.9 s against
-// 5.5 s through the automation stand-in, 254 MB against 295 MB. A larger
+// does, whose events each cost more for what they keep: run side by side at
+// a load of 3, 5.4 s against 5.6 s through Workbook, 6.0 s against 6.3 s
+// (254 MB against 295 MB) through the automation stand-in. A larger
 // walk would let filler cost more than any list read; a smaller one would
 // refuse that list. Past it the workbook is too large.
 inline constexpr std::uint64_t max_walk_events = (std::uint64_t{5} << 24) - (std::uint64_t{1} << 22);
