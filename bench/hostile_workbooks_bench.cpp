@@ -10,11 +10,13 @@
 // /usr/bin/time -v for its memory: --benchmark_filter=<name>), and those
 // that make the parser walk all an open and a read may (the fillers of what
 // is no element, filler hidden in what is kept) within 5 s, so that a
-// machine half as fast still answers within the 10 s. Parts at the walk's
-// density out to the byte caps (a_sheet_at_the_walk_density_to_the_byte_cap,
-// every_kind_at_its_cap_and_a_sheet_at_the_read_cap) cost what a real sheet
-// of their bytes costs, past the 5 s: a lower density would refuse real
-// lists (runtime/sheet/limits.h). The lists real writers make are read.
+// machine half as fast still answers within the 10 s. Parts that make the
+// parser walk all an open and a read may (a_sheet_of_empty_elements_to_the_
+// read_cap, every_kind_at_its_cap_and_a_sheet_at_the_read_cap) cost no more
+// than the largest list the program reads
+// (a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs:
+// runtime/sheet/limits.h). The lists real writers make
+// are read.
 #include "bench/bench_support.h"
 #include "mailmerge/merge_template.h"
 #include "runtime/gbk.h"
@@ -207,16 +209,16 @@ std::uint64_t size_of(const Streamed& s) {
     return bytes;
 }
 
-// Empty elements at the walk's density: what takes the parser longest for
-// its bytes of all that the count lets through.
-const std::string at_the_density = "<xy/>";
+// Empty elements: the most events the parser walks for its bytes.
+const std::string empty_element = "<x/>";
 
 // A workbook with every kind it declares just under its cap - relationships,
 // sheets, number formats, cell styles - and a million shared strings with a
-// phonetic run, followed by empty elements at the walk's density out to the
-// open's byte cap; and a sheet of 200,000 rows of real cells (a reference, a
-// style and a shared string each), each row padded with empty elements at
-// the density out to the part's byte cap.
+// phonetic run, followed by empty elements out to half what an open and
+// a read may walk together;
+// and a sheet of 200,000 rows of real cells (a reference, a style and a
+// shared string each), each row padded with empty elements out to the
+// other half.
 void write_every_cap(const fs::path& file) {
     using namespace rt::sheet;
     constexpr std::size_t cells_per_row = 16, rows = 200000, strings = 1000000;
@@ -262,13 +264,18 @@ void write_every_cap(const fs::path& file) {
         return "<si><t>" + std::to_string(13800000000 + i) +
                "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>";
     };
-    const std::size_t open_filler =
-        static_cast<std::size_t>((max_open_bytes - small - strings * string_item(0).size()) / at_the_density.size());
+    // What the kinds above and the strings walk (four events a relationship,
+    // three a sheet or number format, two a style, six a string), and a
+    // margin.
+    const std::uint64_t walked = 4 * rels + 3 * (sheets + formats) + 2 * styles + 6 * strings + (1 << 16);
+    const auto open_filler = static_cast<std::size_t>(max_walk_events / 2 - walked);
     parts.push_back({"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\">", "", strings + open_filler, "</sst>",
-                     [string_item](std::size_t i) { return i < strings ? string_item(i) : at_the_density; }});
-    const std::size_t row_bytes = static_cast<std::size_t>((max_part_bytes - (1 << 20)) / rows);
+                     [string_item](std::size_t i) { return i < strings ? string_item(i) : empty_element; }});
+    // Six events a cell, two a row, and a margin.
+    const std::size_t row_filler =
+        static_cast<std::size_t>((max_walk_events / 2 - rows * (6 * cells_per_row + 2) - (1 << 16)) / rows);
     parts.push_back({"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData>", "", rows,
-                     "</sheetData></worksheet>", [all_styles, row_bytes](std::size_t i) {
+                     "</sheetData></worksheet>", [all_styles, row_filler](std::size_t i) {
                          const std::string r = std::to_string(i + 1);
                          std::string row = "<row r=\"" + r + "\">";
                          for (std::size_t c = 0; c < cells_per_row; ++c) {
@@ -277,7 +284,7 @@ void write_every_cap(const fs::path& file) {
                                     std::to_string(k % all_styles) + "\" t=\"s\"><v>" + std::to_string(k % strings) +
                                     "</v></c>";
                          }
-                         row += repeat(at_the_density, (row_bytes - row.size() - 6) / at_the_density.size());
+                         row += repeat(empty_element, row_filler);
                          return row + "</row>";
                      }});
     write_streamed(file, parts);
@@ -672,15 +679,123 @@ const std::vector<Entry>& entries() {
          [](const fs::path& f) { write_filled_parts(f, "<?a?>", (std::size_t{760} << 20) / 5, {"xl/styles.xml"}); },
          "xlsx"},
         {"every_kind_at_its_cap_and_a_sheet_at_the_read_cap", write_every_cap, "xlsx"},
-        // The walk's density itself, out to the byte cap of a part.
-        {"a_sheet_at_the_walk_density_to_the_byte_cap",
+        // Empty elements out to what an open and a read may walk together.
+        {"a_sheet_of_empty_elements_to_the_read_cap",
          [](const fs::path& f) {
-             write_streamed(f, {{"xl/worksheets/sheet1.xml",
-                                 "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>",
-                                 at_the_density, (rt::sheet::max_part_bytes - (1 << 20)) / at_the_density.size(),
-                                 "</row></sheetData></worksheet>"}});
+             write_streamed(
+                 f, {{"xl/worksheets/sheet1.xml",
+                      "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", empty_element,
+                      rt::sheet::max_walk_events - (1 << 16), "</row></sheetData></worksheet>"}});
          },
          "xlsx"},
+        // ---- What costs the parser more than its events, and the lists it
+        // must read beside them. Comments and instructions with text
+        // between, as no writer puts them in a part: answered at once. Names
+        // the parser has not met (8 bytes an event), each a walk of its
+        // name table: 700,000 elements' in a sheet, 1,000,000 attributes'
+        // in tags of 100, 1,000,000 in the shared strings, 700,000
+        // prefixes. Tags of 256 attributes out to the byte cap, whose pairs
+        // the parser checks for doubles, beside tags of 16.
+        {"comments_and_instructions_with_text_between_in_each_of_six_parts",
+         [](const fs::path& f) { write_filled_parts(f, "<!---->x<?a?>x", (std::size_t{500} << 20) / 14); }, "xlsx"},
+        {"a_sheet_of_700000_distinct_element_names",
+         [](const fs::path& f) {
+             write_streamed(f, {{"xl/worksheets/sheet1.xml",
+                                 "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", "",
+                                 700000, "</row></sheetData></worksheet>",
+                                 [](std::size_t i) { return "<a" + column_name(static_cast<int>(i)) + "/>"; }}});
+         },
+         "xlsx"},
+        {"a_sheet_of_1000000_attribute_names_100_a_tag",
+         [](const fs::path& f) {
+             write_streamed(f, {{"xl/worksheets/sheet1.xml",
+                                 "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", "",
+                                 10000, "</row></sheetData></worksheet>", [](std::size_t i) {
+                                     std::string tag = "<x";
+                                     for (std::size_t a = 0; a < 100; ++a)
+                                         tag += " a" + column_name(static_cast<int>(100 * i + a)) + "=\"\"";
+                                     return tag + "/>";
+                                 }}});
+         },
+         "xlsx"},
+        {"shared_strings_of_1000000_distinct_names",
+         [](const fs::path& f) {
+             write_streamed(
+                 f,
+                 {{"xl/sharedStrings.xml", "<sst xmlns=\"" + main_ns + "\"><si><t>n</t>", "", 1000000, "</si></sst>",
+                   [](std::size_t i) { return "<a" + column_name(static_cast<int>(i)) + "/>"; }}},
+                 {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns +
+                                                   "\"><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c>"
+                                                   "</row></sheetData></worksheet>"}});
+         },
+         "xlsx"},
+        {"a_sheet_of_700000_distinct_prefixes",
+         [](const fs::path& f) {
+             write_streamed(f, {{"xl/worksheets/sheet1.xml",
+                                 "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", "",
+                                 700000, "</row></sheetData></worksheet>", [](std::size_t i) {
+                                     const std::string p = "p" + column_name(static_cast<int>(i));
+                                     return "<" + p + ":x xmlns:" + p + "=\"u\"/>";
+                                 }}});
+         },
+         "xlsx"},
+        {"a_sheet_of_tags_of_256_attributes_to_the_byte_cap",
+         [](const fs::path& f) {
+             std::string tag = "<x";
+             for (int a = 0; a < 256; ++a) tag += " a" + std::to_string(a) + "=\"\"";
+             tag += "/>";
+             write_streamed(f,
+                            {{"xl/worksheets/sheet1.xml",
+                              "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", tag,
+                              (rt::sheet::max_part_bytes - (1 << 20)) / tag.size(), "</row></sheetData></worksheet>"}});
+         },
+         "xlsx"},
+        {"a_sheet_of_tags_of_16_attributes_to_the_byte_cap",
+         [](const fs::path& f) {
+             std::string tag = "<x";
+             for (int a = 0; a < 16; ++a) tag += " a" + std::to_string(a) + "=\"\"";
+             tag += "/>";
+             write_streamed(f,
+                            {{"xl/worksheets/sheet1.xml",
+                              "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", tag,
+                              (rt::sheet::max_part_bytes - (1 << 20)) / tag.size(), "</row></sheetData></worksheet>"}});
+         },
+         "xlsx"},
+        // No hostile file: a list as large as LibreOffice's of 500,000 rows
+        // (467 MB of shared strings in runs per script, some 9 bytes an
+        // event), the largest the program promises to read; a message list
+        // of 100,000 rows saved by openpyxl, each Chinese character a
+        // reference; 400,000 orders with a JSON column saved by ExcelJS.
+        {"a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs",
+         [](const fs::path& f) {
+             // The generated customers' texts hold more runs than LibreOffice's
+             // list: those of 278,000 rows are its 467 MB, named by 500,000.
+             const fixtures::lists::List l =
+                 fixtures::lists::list_of(fixtures::lists::Form::libreoffice_customers, 278000);
+             std::string data;
+             for (std::size_t i = 0; i < 500000; ++i) {
+                 const std::string r = std::to_string(i + 1);
+                 data += "<row r=\"" + r + "\">";
+                 for (int c = 0; c < 8; ++c)
+                     data += c == 0 || c == 2 || c == 5
+                                 ? fixtures::lists::number_cell(column_name(c) + r, std::to_string(13800138000 + i))
+                                 : fixtures::lists::string_cell(column_name(c) + r, (5 * i + c) % l.strings);
+                 data += "</row>";
+             }
+             fixtures::write_generated_xlsx(f, data, l.shared);
+         },
+         "xlsx"},
+        {"an_openpyxl_message_list_of_100000_rows",
+         [](const fs::path& f) {
+             write_list(f, {{fixtures::lists::Form::openpyxl_messages, 100000}});
+         },
+         "xlsx"},
+        {"400000_ExcelJS_orders_with_a_JSON_column",
+         [](const fs::path& f) {
+             write_list(f, {{fixtures::lists::Form::exceljs_orders, 400000}});
+         },
+         "xlsx"},
+        // ---- end of that block.
         // Filler hidden in what a read or an open keeps: 7 million cells, all
         // in column A of one row; 259,260 rows of 27 cells; 3.88 million
         // shared strings; each hiding 13 empty elements.

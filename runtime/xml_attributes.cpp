@@ -84,8 +84,9 @@ std::uint64_t bytes_equal(std::uint64_t x, unsigned char c) {
 } // namespace
 
 // Whether [from, to), which follows a "<", begins no section, instruction
-// or declaration and has no stretch between two "<" of more "=" than the
-// limit. Read in blocks of 64 bytes, sixteen bytes at a time where the
+// or declaration, holds no "&" (a reference in a value is counted byte by
+// byte, where the rules know whether it is in one) and has no stretch
+// between two "<" of more "=" than the limit. Read in blocks of 64 bytes, sixteen bytes at a time where the
 // processor has SSE2 and eight elsewhere: the "=" of the blocks a stretch
 // touches bound its own, so the answer errs only towards reading a stretch
 // by the rules.
@@ -102,7 +103,7 @@ bool XmlAttributeCount::plain(const char* p, std::size_t from, std::size_t to) c
     };
 #if defined(__SSE2__)
     const __m128i lt_c = _mm_set1_epi8('<'), eq_c = _mm_set1_epi8('='), bang_c = _mm_set1_epi8('!'),
-                  question_c = _mm_set1_epi8('?');
+                  question_c = _mm_set1_epi8('?'), amp_c = _mm_set1_epi8('&');
     for (; to - k >= 64; k += 64) {
         __m128i equals = _mm_setzero_si128(); // per byte lane, up to four
         unsigned opens = 0;
@@ -111,7 +112,7 @@ bool XmlAttributeCount::plain(const char* p, std::size_t from, std::size_t to) c
             const auto lt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt_c)));
             const auto sign = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, bang_c), _mm_cmpeq_epi8(v, question_c))));
-            if (((lt << 1) | after_lt) & sign) return false;
+            if ((((lt << 1) | after_lt) & sign) || _mm_movemask_epi8(_mm_cmpeq_epi8(v, amp_c))) return false;
             after_lt = lt >> 15;
             opens |= lt;
             equals = _mm_sub_epi8(equals, _mm_cmpeq_epi8(v, eq_c));
@@ -131,7 +132,9 @@ bool XmlAttributeCount::plain(const char* p, std::size_t from, std::size_t to) c
             std::memcpy(&x, p + w, end - w < 8 ? end - w : 8);
             if (end - w < 8) x |= ~std::uint64_t{0} << (8 * (end - w)) & (ones * 0x20); // past the end: blanks
             const std::uint64_t lt = bytes_equal(x, '<');
-            if ((lt << 8 | std::uint64_t{after_lt} << 7) & (bytes_equal(x, '!') | bytes_equal(x, '?'))) return false;
+            if ((lt << 8 | std::uint64_t{after_lt} << 7) & (bytes_equal(x, '!') | bytes_equal(x, '?')) ||
+                bytes_equal(x, '&'))
+                return false;
             after_lt = static_cast<unsigned>(lt >> 63);
             opens = opens || lt != 0;
             count += static_cast<std::size_t>((bytes_equal(x, '=') >> 7) * ones >> 56); // one per byte that matched
@@ -162,6 +165,7 @@ std::size_t XmlAttributeCount::skim(std::string_view bytes, std::size_t i, bool 
         case State::quoted:
             if (c == quote) state = State::tag;
             else if (c == '<') state = State::open; // shadow_ is none outside sections
+            else if (c == '&') ++references_;
             break;
         case State::open:
             if (c == '/') {
@@ -410,6 +414,8 @@ void XmlAttributeCount::unit(char c) {
             state_ = State::tag;
         } else if (c == '<') {
             open_markup();
+        } else if (c == '&') {
+            ++references_;
         }
         break;
     }

@@ -42,6 +42,9 @@ public:
     // the limit, and from then on.
     bool feed(std::string_view bytes);
     bool exceeded() const { return exceeded_; }
+    // The references ("&") met so far inside the quoted values of start
+    // tags, which the parser resolves with no callback to count them by.
+    std::uint64_t references() const { return references_; }
 
 private:
     enum class State : std::uint8_t {
@@ -73,7 +76,8 @@ private:
     void section_ends();
 
     std::size_t limit_;
-    std::size_t count_ = 0;   // attributes of the open start tag
+    std::size_t count_ = 0; // attributes of the open start tag
+    std::uint64_t references_ = 0;
     std::size_t matched_ = 0; // how far a "<!--", "<![CDATA[", "-->" or "]]>" has matched
     char quote_ = 0;
     State state_ = State::text;

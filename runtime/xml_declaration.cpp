@@ -13,13 +13,15 @@ constexpr std::size_t max_head_bytes = 4 + 4 * xml_max_declaration_chars;
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Whether the declared encoding is the one the text's form tells, so that
-// the parser reads it without a converter: UTF-8 as it is, and UTF-16 in the
-// byte order of its mark (or its first unit) by its own decoder, which a
-// name of the other order would replace.
+// the parser reads it as the bytes the counts ran over: UTF-8 as it is,
+// ASCII (lxml and ElementTree declare it) through libxml2's own decoder,
+// which hands each byte on as it is and fails at the first past 0x7F, and
+// UTF-16 in the byte order of its mark (or its first unit) by its own
+// decoder, which a name of the other order would replace.
 bool agrees(std::string name, std::size_t width, std::size_t low) {
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (width == 1) return name == "UTF-8" || name == "UTF8";
+    if (width == 1) return name == "UTF-8" || name == "UTF8" || name == "ASCII" || name == "US-ASCII";
     return name == "UTF-16" || name == "UTF16" || name == (low == 0 ? "UTF-16LE" : "UTF-16BE");
 }
 

@@ -8,7 +8,8 @@
 // xml_max_declaration_chars characters holds no more; past that the text
 // is refused. Real declarations are under a hundred characters.
 //
-// The encoding is told too, for a reader that takes UTF-8 and UTF-16 alone:
+// The encoding is told too, for a reader that takes UTF-8 and UTF-16 alone
+// (and ASCII, which is UTF-8 to the count):
 // a text in any other (told by its first bytes to be UCS-4 or EBCDIC, or
 // declared in another, or whose declaration names another byte order than
 // its form) goes through a converter before the parser reads it, so that

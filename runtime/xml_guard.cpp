@@ -2,7 +2,6 @@
 
 #include <libxml/parserInternals.h>
 
-#include <cstring>
 #include <mutex>
 
 namespace rt {
@@ -33,18 +32,9 @@ bool XmlGuard::feed(std::string_view bytes) {
         return false;
     }
     bool within = declared && attributes_.feed(bytes);
-    if (bytes_per_event_) {
-        fed_ += bytes.size();
-        max_walked_ = floor_ + fed_ / bytes_per_event_;
-    }
     if (within && count_references_) {
-        std::uint64_t references = 0;
-        const char* at = bytes.data();
-        const char* const end = at + bytes.size();
-        while ((at = static_cast<const char*>(std::memchr(at, '&', static_cast<std::size_t>(end - at))))) {
-            ++references;
-            ++at;
-        }
+        const std::uint64_t references = attributes_.references() - references_;
+        references_ = attributes_.references();
         within = references <= max_walked_ - walked_;
         walked_ = within ? walked_ + references : max_walked_;
     }

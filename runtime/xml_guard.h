@@ -17,18 +17,40 @@
 //     run over the bytes the parser gets, which would then not be what it
 //     reads, and every form of XML that the program is given from outside
 //     is one of the two (an office package's parts must be; the gateway's
-//     answers are converted to UTF-8 before they are parsed);
+//     answers are converted to UTF-8 before they are parsed). A text
+//     declared in ASCII is read: its bytes are UTF-8's, and the parser's
+//     decoder fails it at the first byte past 0x7F;
 //   - at most xml_max_namespaces namespace declarations in scope: the parser
 //     looks up the namespace of every element and prefixed attribute through
 //     all of them, and declarations are no attributes to the count;
 //   - at most so many things walked: each element, or, where a parse counts
-//     them (count_all), each element and each of its attributes, each text,
-//     comment, processing instruction and reference, which cost the parser
-//     about as much as an element each; a reference inside an attribute's
-//     value among them, which the parser reports to no callback, counted in
-//     the bytes as they are fed. The most is a number, or, for a parse of
-//     text of any length (walk_by_density), grows with the bytes fed.
-//
+//     them (count_all), each element and each of its attributes and
+//     namespace declarations, each text (a blank one between elements, a
+//     character reference among them), comment, processing instruction and
+//     reference in an attribute's value, which the parser resolves with no
+//     callback and which is counted in the bytes as they are fed. Each
+//     thing is counted once; under callgrind over libxml2 2.9 each costs
+//     the parser at most an empty element's time (some 730 instructions; a
+//     reference 610, a comment 380, a blank text 160). A start tag's
+//     attributes and declarations also weigh the parser's check of each
+//     pair of them for doubles (start_tag_met), a 32nd of an event a pair:
+//     the check walks the tag's attributes for each, so that an attribute
+//     of a tag of 256 takes some 110 ns here, of a tag of 16 60 ns, an
+//     empty element 30 ns (bench/hostile_workbooks_bench
+//     a_sheet_of_tags_of_256_attributes_to_the_byte_cap);
+//   - at most xml_max_remarks comments and processing instructions: no
+//     writer puts them in a part in bulk, so filler of them is refused at
+//     once rather than walked to the bound;
+//   - at most xml_max_names distinct names (elements, attributes,
+//     prefixes, instruction targets, namespace names) in the parser's name
+//     table: libxml2 2.9's table stops growing at 4,608 buckets, so past
+//     some thousands each new name costs the parser a walk along every
+//     chain (700,000 names of 8 bytes: 11 s). A parse of elements alone
+//     asks at each (element_met); one that pulls its text asks between the
+//     pieces its input hands the parser (names_within_input), which keeps
+//     the table out of the callbacks (bench/mailmerge_bench
+//     BM_SheetReaderOnly).
+
 // A parse sets the guard's callbacks into its SAX2 handler (install), hands
 // the guard its context (attach), feeds it the bytes before the parser gets
 // them, and counts each element with element_met() in its own start-element
@@ -40,6 +62,7 @@
 
 #include <libxml/parser.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -48,6 +71,12 @@ namespace rt {
 // Office programs declare a dozen namespaces on a part's root element and
 // a few more on an extension's.
 inline constexpr int xml_max_namespaces = 64;
+// The parts openpyxl, ExcelJS and SheetJS write hold 5 to 60 distinct
+// names each, the parser's own few among them (a sheet 22 to 39, the
+// shared strings 10, the styles 48 to 60, a theme, which is not read, 96).
+inline constexpr int xml_max_names = 1024;
+// Writers put no comment in a part and an instruction at most at its head.
+inline constexpr std::uint64_t xml_max_remarks = std::uint64_t{1} << 16;
 
 class XmlGuard {
 public:
@@ -88,20 +117,13 @@ public:
     // parser some ten times a byte of text.
     template <XmlGuard* (*Of)(void* user)>
     static void count_all(xmlSAXHandler& h) {
-        h.comment = [](void* user, const xmlChar*) { Of(user)->met(1); };
-        h.processingInstruction = [](void* user, const xmlChar*, const xmlChar*) { Of(user)->met(1); };
+        h.comment = [](void* user, const xmlChar*) { Of(user)->remark_met(); };
+        h.processingInstruction = [](void* user, const xmlChar*, const xmlChar*) { Of(user)->remark_met(); };
         h.reference = [](void* user, const xmlChar*) { Of(user)->met(1); };
     }
+    // Also counts each reference inside an attribute's value in the bytes
+    // fed (a reference in a text is counted by its text callback).
     void count_references() { count_references_ = true; }
-    // The most that may be walked from now on: `floor`, and one more for
-    // every `bytes_per_event` bytes fed, so that only text denser in what
-    // the parser meets than any writer makes it is refused, whatever its
-    // length. The caller bounds the bytes.
-    void walk_by_density(std::uint64_t floor, std::uint64_t bytes_per_event) {
-        floor_ = floor;
-        bytes_per_event_ = bytes_per_event;
-        max_walked_ = floor;
-    }
     // `Of` for a parse whose user data is its context (libxml2's default).
     static XmlGuard* of_context(void* ctxt) {
         return static_cast<XmlGuard*>(static_cast<xmlParserCtxtPtr>(ctxt)->_private);
@@ -136,12 +158,42 @@ public:
         fail();
         return false;
     }
-    // Counts an element the parser has met, as met() does.
-    bool element_met() { return met(1); }
+    // Counts an element the parser has met, as met() does, and fails the
+    // parse past the names allowed (names_within).
+    bool element_met() { return names_within() && met(1); }
+    // Counts a start tag of `namespaces` declarations and `attributes`
+    // attributes, each pair of them weighed as the parser's check for
+    // doubles costs it.
+    bool start_tag_met(int namespaces, int attributes) {
+        const auto k = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
+        return met(1 + k + k * k / 64);
+    }
+    // Counts a comment or processing instruction, as met() does, and
+    // fails the parse past xml_max_remarks.
+    bool remark_met() {
+        if (++remarks_ > xml_max_remarks) {
+            past_bound_ = true;
+            fail();
+            return false;
+        }
+        return met(1);
+    }
+    // What has been counted.
+    std::uint64_t walked() const { return walked_; }
     // Whether the parse was failed by a bound (the attributes of a start
     // tag, the declaration's length, the namespaces in scope, or what may be
     // walked) rather than by what its text says or its encoding.
     bool past_bound() const { return past_bound_; }
+    // Whether the parser's name table holds no more than xml_max_names, as
+    // a parse asks it between the pieces of text its input callback hands
+    // the parser (a piece of a few kilobytes brings a few thousand names at
+    // most): false, and the parse failed, past it. Not stopped, as feed().
+    bool names_within_input() {
+        if (names_left()) return true;
+        failed_ = true;
+        past_bound_ = true;
+        return false;
+    }
 
     // Ends the parse as failed.
     void fail();
@@ -157,6 +209,13 @@ private:
     static void on_error(void* user, xmlErrorPtr e);
     // The parser keeps a prefix and a name for each declaration in scope.
     bool namespaces_within() const { return !ctxt_ || ctxt_->nsNr <= 2 * xml_max_namespaces; }
+    bool names_left() const { return !ctxt_ || !ctxt_->dict || xmlDictSize(ctxt_->dict) <= xml_max_names; }
+    bool names_within() {
+        if (names_left()) return true;
+        past_bound_ = true;
+        fail();
+        return false;
+    }
     void refuse_doctype() {
         doctype_ = true;
         fail();
@@ -168,7 +227,8 @@ private:
     std::uint64_t max_walked_;
     std::uint64_t walked_ = 0;
     Declared declared_;
-    std::uint64_t fed_ = 0, floor_ = 0, bytes_per_event_ = 0; // of walk_by_density
+    std::uint64_t references_ = 0; // in values, counted so far
+    std::uint64_t remarks_ = 0;
     bool stopped_ = false, failed_ = false, doctype_ = false, count_references_ = false, past_bound_ = false;
 };
 

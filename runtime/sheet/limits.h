@@ -60,35 +60,37 @@ inline constexpr std::size_t max_shared_strings = std::size_t{1} << 24;
 inline constexpr std::uint64_t max_part_bytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t max_open_bytes = std::uint64_t{512} << 20;
 
-// What the parser may walk of a part: one event for every
-// walk_bytes_per_event bytes it has been fed, and walk_floor_events besides,
-// for the namespaces and heads of small parts. An event is each element,
-// each of its attributes and namespace declarations, each text, comment,
-// processing instruction and reference (rt::XmlGuard::met); each costs the
-// parser about as much as the next (some 600 instructions under callgrind,
-// a comment or a reference a third of it), so events, not bytes, are its
-// time. Writers hold their events far more thinly: an office program's or
-// LibreOffice's cell (<c r="A1" s="1" t="s"><v>0</v></c>) is 5.7 bytes an
-// event and grows with its row's number, a rich run with its format (as
-// LibreOffice writes one for each change of script, as an office program
-// writes a partly formatted cell) 8 to 9, a phonetic run 7 to 8, the
-// densest writer's (a cell of one digit and no reference, <c><v>1</v></c>)
-// 5. So a part is refused only when it is denser in events than any writer
-// makes it: empty elements (<x/>, 4 bytes) or texts between them. What it
-// keeps is no matter to the count; the budget and the byte caps weigh that.
-// The byte caps then bound the walk: a part of max_part_bytes at this
-// density is some 107 million events, which is what a real sheet of its size
-// and density costs too: 3.5 s here, 6 s on a busy machine
-// (bench/hostile_workbooks_bench a_sheet_at_the_walk_density_to_the_byte_cap),
-// and 6.2 s (7.6 s through the automation stand-in, which copies every
-// line) with every part of the open at its cap as well
-// (every_kind_at_its_cap_and_a_sheet_at_the_read_cap): past the 5 s the
-// other bounds keep a walk within, short of the 10 s a window may be held.
-// A lower density, or smaller byte caps, would refuse real lists, which is
-// the worse fault. The instruction counts and
-// densities are those of callgrind over libxml2 alone.
-inline constexpr std::uint64_t walk_bytes_per_event = 5;
-inline constexpr std::uint64_t walk_floor_events = std::uint64_t{1} << 16;
+// What the parser may walk over all the parts of an open and of any one
+// of its reads together: each element, each of its attributes and namespace
+// declarations, each text, comment, processing instruction and reference,
+// each once (rt::XmlGuard), so that the count is the parser's time: some
+// 30 to 70 ns each here, whatever their kind. No density of events bounds
+// it, as writers come as dense as filler: ExcelJS writes a JSON column's
+// quotes as "&quot;" (4.6 bytes an event in its shared strings, SheetJS
+// 5.1 in its cells), a Java tool re-indenting a sheet puts a line break
+// before each element (4.2 over one-digit numbers), where empty elements
+// (<x/>) are 4 and an office program's cells 5.7. So the total is bounded
+// instead, sized from the largest lists the program reads:
+//   - LibreOffice's customer list of 500,000 rows, the largest the README
+//     promises: 467 MB of shared strings in runs per script (9.5 bytes an
+//     event, some 49 million) and a sheet of 8 columns (some 25 million),
+//     74 million in all, and a margin of 7%;
+//   - a list of 8 columns of numbers bordered out to column Z as an office
+//     program writes one, as many rows as the mail-merge grid takes
+//     (621,000: 60 million); a plain list of 27 full columns reads to
+//     some 500,000 rows (164 events a row);
+//   - an office program's list with phonetic guides and partly formatted
+//     names of 400,000 rows (some 65 million).
+// Filler out to it, with every other cap of an open filled
+// (every_kind_at_its_cap_and_a_sheet_at_the_read_cap in
+// bench/hostile_workbooks_bench), costs about what LibreOffice's list
+// (a_LibreOffice_list_of_500000_rows_and_467MB_of_shared_strings_in_runs)
+// does, whose events each cost more for what they keep: run side by side at
+// a load of 3, 5.4 s against 5.6 s through Workbook, 6.0 s against 6.3 s
+// (254 MB against 295 MB) through the automation stand-in. A larger
+// walk would let filler cost more than any list read; a smaller one would
+// refuse that list. Past it the workbook is too large.
+inline constexpr std::uint64_t max_walk_events = (std::uint64_t{5} << 24) - (std::uint64_t{1} << 22);
 
 // How long opening a workbook, or reading one of its sheets, may take. The
 // other bounds keep every file we know of far below it; this one answers a
@@ -99,7 +101,7 @@ inline constexpr std::chrono::seconds max_read_time{60};
 // Workbook::open: these bounds for a clerk's file, lower ones for a test
 // that shows with a small file what a large one meets.
 struct ReadLimits {
-    std::uint64_t walk_floor_events = rt::sheet::walk_floor_events;
+    std::uint64_t walk_events = max_walk_events;                   // an open's and a read's together
     std::chrono::steady_clock::duration open_time = max_read_time; // the open's, a password's rounds among it
     std::chrono::steady_clock::duration read_time = max_read_time; // each read's
 };

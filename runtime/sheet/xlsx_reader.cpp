@@ -74,12 +74,13 @@ private:
     Archive zip_;
     XlsxBook book_;
     ReadLimits limits_;
-    ReadGuard guard_{max_open_bytes, limits_.open_time, limits_};
+    ReadGuard guard_{max_open_bytes, limits_.walk_events, limits_.open_time};
+    std::uint64_t open_walked_ = 0; // what a read may walk is what the open left
     std::string workbook_part_;
 };
 
 bool XlsxWorkbook::load(std::string& error) {
-    guard_ = ReadGuard(max_open_bytes, limits_.open_time, limits_);
+    guard_ = ReadGuard(max_open_bytes, limits_.walk_events, limits_.open_time);
     if (!zip_.ok()) {
         error = reason(zip_.too_many() ? Reason::too_large : Reason::not_workbook);
         return false;
@@ -106,6 +107,7 @@ bool XlsxWorkbook::load(std::string& error) {
     // when a cell names one (XlsxBook::cell_text): one of inline strings reads.
     const std::string strings = first_target(book_.rels, RelKind::shared_strings);
     if (!strings.empty() && zip_.locate(strings) && !read_shared_strings(strings, error)) return false;
+    open_walked_ = limits_.walk_events - guard_.events_left;
     return true;
 }
 
@@ -145,7 +147,7 @@ bool XlsxWorkbook::read_sheet(int sheet, const RowSink& sink, std::string& error
         error = reason(Reason::no_sheet);
         return false;
     }
-    guard_ = ReadGuard(max_part_bytes, limits_.read_time, limits_);
+    guard_ = ReadGuard(max_part_bytes, limits_.walk_events - open_walked_, limits_.read_time);
     deadline_ = guard_.deadline;
     SaxParser p(zip_, *parts[sheet], SheetState::handler(), guard_);
     if (!p.ok()) return damaged(error);

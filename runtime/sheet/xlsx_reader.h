@@ -8,11 +8,12 @@
 // each row's cells viewing their texts where the reader holds them (within
 // the same budget). Every part read is checked against its checksum, capped
 // in its inflated size and parsed under rt::XmlGuard (runtime/xml_guard.h);
-// what the parser may walk of a part grows with its bytes
-// (rt::sheet::walk_bytes_per_event), and the parts of one open, and of one
-// read, share one count of inflated bytes and one deadline
-// (rt::sheet::ReadDeadline), within the caller's rt::sheet::ReadLimits. A decrypted package, held in memory, is the
-// first thing its workbook's budget holds.
+// the parts of one open, and of one read, share one count of inflated
+// bytes and one deadline (rt::sheet::ReadDeadline), and an open with any
+// one of its reads one count of what the parser walks
+// (rt::sheet::max_walk_events), within the
+// caller's rt::sheet::ReadLimits. A decrypted package, held in memory, is
+// the first thing its workbook's budget holds.
 #pragma once
 
 #include "runtime/files.h"

@@ -62,6 +62,10 @@ bool EntryInput::finish() {
 
 int EntryInput::read_cb(void* ctx, char* buffer, int len) {
     auto* self = static_cast<EntryInput*>(ctx);
+    if (!self->xml_.names_within_input()) {
+        self->failed_ = true;
+        return -1;
+    }
     if (self->pos_ == self->filled_) {
         if (!self->open_) return 0;
         const int n = self->inflate();

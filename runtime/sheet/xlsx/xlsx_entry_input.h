@@ -58,15 +58,15 @@ private:
 };
 
 // What one open or one read of the workbook may spend over every part it
-// reads: the time left and the bytes it may inflate, what the parser may
-// walk besides its bytes' share (walk_bytes_per_event), and why a part was
-// given up on when it was not for its XML: the time, or a cap on its bytes
-// (too large, as every cap is).
+// reads: the time left, the bytes it may inflate and what the parser may
+// walk (rt::XmlGuard's count), and why a part was given up on when it was
+// not for its XML: the time, or a cap on its bytes (too large, as every cap
+// is).
 struct ReadGuard {
-    ReadGuard(std::uint64_t bytes, std::chrono::steady_clock::duration time, const ReadLimits& limits)
-        : deadline(time), walk_floor_events(limits.walk_floor_events), bytes_left(bytes) {}
+    ReadGuard(std::uint64_t bytes, std::uint64_t events, std::chrono::steady_clock::duration time)
+        : deadline(time), events_left(events), bytes_left(bytes) {}
     ReadDeadline deadline;
-    std::uint64_t walk_floor_events;
+    std::uint64_t events_left;
     bool too_slow = false;
     bool too_large = false;
     std::uint64_t bytes_left;

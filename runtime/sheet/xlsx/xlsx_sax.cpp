@@ -59,7 +59,10 @@ std::string_view resolved(std::string_view raw, std::size_t amp, std::string& sc
 
 bool SaxParser::run() {
     xmlParseDocument(context());
-    if (failed() || input_.failed()) return false;
+    guard_.events_left -= walked();
+    // The input asks the name table between pieces; the last piece's names
+    // are asked here.
+    if (!names_within_input() || failed() || input_.failed()) return false;
     return input_.finish();
 }
 

@@ -49,15 +49,13 @@ inline std::string_view raw_value(const xmlChar** attributes, int i) {
 // for the bytes as it goes, so a part of any size is read in one call. The
 // handler's callbacks get the state set with set_user(), which reaches the
 // parser through its `parser` to end the parse as done (the rest of the part
-// is not wanted), or as failed, with its reason. What the parser may walk
-// grows with the part's bytes (walk_bytes_per_event), which the open's or
-// read's byte caps bound.
+// is not wanted), or as failed, with its reason. What the parser walks is
+// taken from what the open or read has left of it.
 class SaxParser : public rt::XmlGuard {
 public:
     SaxParser(const Archive& zip, const std::string& part, const xmlSAXHandler& handler, ReadGuard& guard)
-        : rt::XmlGuard(0), input_(zip, part, guard, *this) {
+        : rt::XmlGuard(guard.events_left), guard_(guard), input_(zip, part, guard, *this) {
         count_references();
-        walk_by_density(guard.walk_floor_events, walk_bytes_per_event);
         if (!input_.opened()) return;
         attach(xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, &EntryInput::read_cb, nullptr,
                                      &input_, XML_CHAR_ENCODING_NONE));
@@ -94,6 +92,7 @@ public:
 
 private:
     Reason reason_ = Reason::damaged;
+    ReadGuard& guard_;
     EntryInput input_;
 };
 
@@ -103,9 +102,10 @@ rt::XmlGuard* guard_of(void* user) {
 }
 
 // The handler of every part, over the State its callbacks get. Everything
-// the parser reports is counted, kept or not: an element with its
-// attributes and namespace declarations, each piece of text (a reference to
-// a character among them) and whatever else (rt::XmlGuard::count_all).
+// the parser reports is counted once, kept or not: an element with its
+// attributes and namespace declarations (rt::XmlGuard::start_tag_met),
+// each piece of text (a reference to a character among them, a blank one
+// between elements too) and whatever else (rt::XmlGuard::count_all).
 template <class State>
 xmlSAXHandler handler_for() {
     xmlSAXHandler h{};
@@ -114,8 +114,7 @@ xmlSAXHandler handler_for() {
     h.startElementNs = [](void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int nb_namespaces,
                           const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
         auto* state = static_cast<State*>(ctx);
-        if (state->parser->met(1 + static_cast<std::uint64_t>(nb_namespaces) +
-                               static_cast<std::uint64_t>(nb_attributes)))
+        if (state->parser->start_tag_met(nb_namespaces, nb_attributes))
             state->start(local, uri, nb_attributes, attributes);
     };
     h.endElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { static_cast<State*>(ctx)->end(); };

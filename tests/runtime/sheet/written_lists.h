@@ -5,29 +5,95 @@
 // formatted in an office program (the surname red and bold, two or three
 // runs); addresses with a phonetic guide on each character, as the office
 // program's Chinese build writes them; and values padded with blanks, as one
-// writer pads a shared string's index. Each list is its sheet data and
-// shared strings for fixtures::write_generated_xlsx, and what a reader gives
-// back of it: each row's texts from column A on, and its line
-// "row: column=text ..." (GBK).
+// writer pads a shared string's index. And the forms of the writers
+// programs and scripts use, in the bytes each was seen to write: openpyxl
+// (and pandas through it) writes every text inline and every character past
+// ASCII as a reference ("&#24352;"); ExcelJS writes a JSON column's quotes
+// as "&quot;" in its shared strings, SheetJS in string cells (t="str"); a
+// Java tool writing back a sheet it filled through its DOM puts a bare line
+// break before each element (the JDK's transformer, INDENT=yes); lxml and
+// ElementTree declare a part they write in ASCII, each character past it a
+// reference. Each list is its sheet data and shared strings for
+// fixtures::write_generated_xlsx (with the change `change` names), and what
+// a reader gives back of it: each row's texts from column A on, and its
+// line "row: column=text ..." (GBK).
 #pragma once
 
 #include "tests/runtime/sheet/workbook_fixtures.h"
 
 #include <cstddef>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace fixtures::lists {
 
-enum class Form { libreoffice_customers, two_runs, three_runs, phonetic_guides, padded_values };
+enum class Form {
+    libreoffice_customers,
+    two_runs,
+    three_runs,
+    phonetic_guides,
+    padded_values,
+    openpyxl_messages,
+    exceljs_orders,
+    sheetjs_orders,
+    java_indented_numbers,
+    ascii_declared,
+};
+
+// The parts' declarations as lxml writes them, in ASCII.
+inline void declared_ascii(std::map<std::string, std::string>& parts) {
+    for (const char* name : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+        std::string& xml = parts[name];
+        xml = "<?xml version='1.0' encoding='ASCII'?>\n" + xml.substr(xml.find("?>") + 2);
+    }
+}
 
 struct List {
     std::string data, shared; // UTF-8
     std::size_t strings = 0;  // the items in shared
     std::vector<std::vector<std::string>> texts;
     std::vector<std::string> rows;
+    void (*change)(std::map<std::string, std::string>&) = nullptr; // for fixtures::write_generated_xlsx
 };
+
+// UTF-8 text with every character past ASCII a decimal character reference,
+// and "&", "<" and ">" escaped, as openpyxl and lxml write a text.
+inline std::string referenced(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += b == '&' ? "&amp;" : b == '<' ? "&lt;" : b == '>' ? "&gt;" : std::string(1, text[i]);
+            ++i;
+            continue;
+        }
+        const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        unsigned u = b & (0xFF >> (n + 1));
+        for (std::size_t k = 1; k < n; ++k) u = u << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out += "&#" + std::to_string(u) + ";";
+        i += n;
+    }
+    return out;
+}
+
+// UTF-8 text with its quotes as "&quot;", as ExcelJS and SheetJS write one.
+inline std::string quoted(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '"' ? std::string("&quot;") : std::string(1, c);
+    return out;
+}
+
+// `n` Chinese characters (GBK) from a pool, the `seed`th run of them.
+inline std::string chinese(std::size_t n, std::size_t seed) {
+    static const std::string pool = "尊敬的客户您好本店新品上市欢迎光临全场八折优惠活动截止本月底详情请咨询"
+                                    "门店电话或关注公众号感谢您一直以来的支持与信任祝您生活愉快工作顺利";
+    const std::size_t chars = pool.size() / 2;
+    std::string out;
+    for (std::size_t k = 0; k < n; ++k) out += pool.substr(2 * ((seed * 7 + k * 13) % chars), 2);
+    return out;
+}
 
 // A GBK text as LibreOffice writes it: one run for each change between
 // Chinese and the rest, each with its font, size and family; a text of one
@@ -143,13 +209,53 @@ inline List list_of(Form form, int rows, int first_row = 1, std::size_t first_st
             cells = string_cell("A" + n, add(phonetic_item(texts[0])));
             break;
         }
+        case Form::openpyxl_messages:
+        case Form::ascii_declared: {
+            // 序号 姓名 手机 短信内容 备注: a message of 35 to 70 characters, a remark of 60 to 120.
+            texts = {std::to_string(i + 1), name, std::to_string(13800138000LL + i),
+                     "尊敬的" + std::string(surnames[i % 5]) + "先生，" +
+                         chinese(static_cast<std::size_t>(24 + i % 36), static_cast<std::size_t>(i)) + "。回T退订",
+                     chinese(static_cast<std::size_t>(60 + i % 61), static_cast<std::size_t>(i) + 1)};
+            const auto inline_cell = [](const std::string& ref, const std::string& gbk) {
+                return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + referenced(utf8(gbk)) + "</t></is></c>";
+            };
+            cells = "<c r=\"A" + n + "\" t=\"n\"><v>" + texts[0] + "</v></c>";
+            for (int c = 1; c < 5; ++c) cells += inline_cell(std::string(1, static_cast<char>('A' + c)) + n, texts[c]);
+            if (form == Form::ascii_declared) l.change = declared_ascii;
+            break;
+        }
+        case Form::exceljs_orders:
+        case Form::sheetjs_orders: {
+            // 订单号 客户 明细, the items a JSON text.
+            texts = {"SO" + std::to_string(100000 + i), name,
+                     "{\"sku\":\"A" + k + "\",\"qty\":" + std::to_string(i % 9 + 1) +
+                         ",\"name\":\"\",\"opt\":{\"c\":\"r\",\"s\":\"M\"}}"};
+            for (int c = 0; c < 3; ++c) {
+                const std::string ref = std::string(1, static_cast<char>('A' + c)) + n;
+                cells += form == Form::exceljs_orders
+                             ? "<c r=\"" + ref + "\" t=\"s\"><v>" +
+                                   std::to_string(add("<si><t>" + quoted(utf8(texts[c])) + "</t></si>")) + "</v></c>"
+                             : "<c r=\"" + ref + "\" t=\"str\"><v>" + quoted(utf8(texts[c])) + "</v></c>";
+            }
+            break;
+        }
+        case Form::java_indented_numbers:
+            // 27 columns of one-digit numbers, a line break before each element.
+            for (int c = 0; c < 27; ++c) {
+                texts.push_back(std::to_string((i + c) % 10));
+                const std::string column = c < 26 ? std::string(1, static_cast<char>('A' + c)) : std::string("AA");
+                cells += "\n<c r=\"" + column + n + "\" t=\"n\">\n<v>" + texts.back() + "</v>\n</c>";
+            }
+            l.data += "\n<row r=\"" + n + "\">" + cells + "\n</row>";
+            cells.clear();
+            break;
         case Form::padded_values:
             texts = {name + k, std::to_string(13800138000LL + i), "TRUE"};
             cells = string_cell("A" + n, add("<si><t>" + utf8(texts[0]) + "</t></si>"), i % 2 ? " " : "\n") +
                     number_cell("B" + n, texts[1], i % 2 ? " " : "\t") + "<c r=\"C" + n + "\" t=\"b\"><v> 1 </v></c>";
             break;
         }
-        l.data += "<row r=\"" + n + "\">" + cells + "</row>";
+        if (form != Form::java_indented_numbers) l.data += "<row r=\"" + n + "\">" + cells + "</row>";
         std::string line = n + ":";
         for (std::size_t c = 0; c < texts.size(); ++c) line += " " + std::to_string(c + 1) + "=" + texts[c];
         l.rows.push_back(line);

@@ -546,7 +546,9 @@ TEST_F(XlsxReader, APackageIsLookedUpByItsEntriesNames) {
 // bytes it is fed: a tag of 300 attributes, too many in UTF-8 or UTF-16,
 // passes them hidden in EBCDIC or in UTF-7's base64. Such a part is
 // damaged, the sheet or the shared strings alike, as is one whose mark
-// says UTF-16 and whose declaration names another encoding.
+// says UTF-16 and whose declaration names another encoding. A part declared
+// in ASCII (as lxml and ElementTree write one) is read as UTF-8 under the
+// same counts, and is damaged if it holds a byte past ASCII.
 TEST_F(XlsxReader, PartsInOtherEncodingsThanUtf8OrUtf16AreDamaged) {
     std::string attributes;
     for (int i = 0; i < 300; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
@@ -563,6 +565,9 @@ TEST_F(XlsxReader, PartsInOtherEncodingsThanUtf8OrUtf16AreDamaged) {
     };
     const Form body_in_utf7 = [](const std::string& d, const std::string& b) {
         return d + fixtures::encoded(b, "UTF-7");
+    };
+    const Form past_ascii = [](const std::string& d, const std::string& b) {
+        return d + "<!--\xC3\xA9-->" + b; // UTF-8's "é"
     };
     const auto in_utf16 = [&utf16](bool little) -> Form {
         return [&utf16, little](const std::string& d, const std::string& b) { return utf16(d + b, little); };
@@ -587,6 +592,10 @@ TEST_F(XlsxReader, PartsInOtherEncodingsThanUtf8OrUtf16AreDamaged) {
         {"UTF-8, 300 attributes", sheet, "UTF-8", whole("UTF-8"), true, Reason::too_large},
         {"UTF-16LE, 300 attributes", sheet, "UTF-16", in_utf16(true), true, Reason::too_large},
         {"UTF-16BE, 300 attributes", strings, "UTF-16", in_utf16(false), true, Reason::too_large},
+        {"a sheet declared us-ascii", sheet, "us-ascii", whole("UTF-8"), false, std::nullopt},
+        {"shared strings declared ASCII", strings, "ASCII", whole("UTF-8"), false, std::nullopt},
+        {"shared strings declared ASCII, a byte past it", strings, "ASCII", past_ascii, false, Reason::damaged},
+        {"ASCII, 300 attributes", sheet, "ASCII", whole("UTF-8"), true, Reason::too_large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -616,8 +625,9 @@ TEST_F(XlsxReader, PartsInOtherEncodingsThanUtf8OrUtf16AreDamaged) {
 // stops at its cap: past it the open is refused with its reason. Each row
 // adds to the generated workbook; the budget the open used grows by at
 // least what the added things hold and by no more than their bookkeeping.
-// A target named by every sheet is held once. (The archive finds no entry
-// of a name past 256 bytes.)
+// A target named by every sheet is held once. Filler however dense is no
+// matter to the budget, and reads within what an open may walk. (The
+// archive finds no entry of a name past 256 bytes.)
 TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
     const std::string ns = "http://schemas.openxmlformats.org/";
     const auto sheets = [](std::size_t n, const char* id) {
@@ -657,7 +667,8 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
     };
     const std::vector<std::string> small_parts = {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
                                                   "xl/styles.xml"};
-    // Empty elements at the density of the densest writer, and denser.
+    // Empty elements as dense as a writer's cells, and denser: no density
+    // is refused, only more than an open may walk.
     const std::string filler = repeat("<xy/>", std::size_t{1} << 20), denser = repeat("<x/>", std::size_t{1} << 21);
     struct Case {
         const char* what;
@@ -701,14 +712,14 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
          Reason::too_large, 0, 0},
         {"100,000 empty shared strings", nullptr, repeat("<si/>", 100000), false, Reason::damaged, 100000 * 5,
          100000 * 16},
-        {"2^22 empty shared strings with a blank between, denser than any writer", nullptr,
-         repeat("<si/> ", std::size_t{1} << 22), true, Reason::too_large, 0, 0},
-        {"styles of 2^23 empty elements", filled(repeat("<x/>", std::size_t{1} << 23), {"xl/styles.xml"}), "", true,
-         Reason::too_large, 0, 0},
+        {"2^22 empty shared strings with a blank between", nullptr, repeat("<si/> ", std::size_t{1} << 22), false,
+         Reason::damaged, (std::size_t{1} << 22) * 5, (std::size_t{1} << 22) * 16},
+        {"styles of 2^23 empty elements", filled(repeat("<x/>", std::size_t{1} << 23), {"xl/styles.xml"}), "", false,
+         Reason::damaged, 0, 1000},
         {"2^20 empty elements of 5 bytes in one small part", filled(filler, {"xl/workbook.xml"}), "", false,
          Reason::damaged, 0, 1000},
-        {"2^21 empty elements of 4 bytes in each of four small parts", filled(denser, small_parts), "", true,
-         Reason::too_large, 0, 0},
+        {"2^21 empty elements of 4 bytes in each of four small parts", filled(denser, small_parts), "", false,
+         Reason::damaged, 0, 1000},
     };
     write("<row r=\"1\"><c><v>7</v></c></row>");
     std::string error;
@@ -732,16 +743,18 @@ TEST_F(XlsxReader, WhatTheOpenKeepsIsChargedAndCapped) {
     }
 }
 
-// What is no element costs the parser about as much as one or less, and is
-// counted with the elements by how densely a part holds them: a small part
-// of 2^23 comments, processing instructions, CDATA sections or references
-// in attributes' values, none denser than a writer's cells, reads, while
-// one of as many character references in text, of elements of 7 empty
-// attributes, or of comments or processing instructions with text between
-// them is too large. So is the bulk an open inflates over all its parts
-// together: four parts of 120 MiB of blanks each read, five are too large,
-// though none is near the cap of one part.
+// What is no element is counted with the elements, each thing once, over
+// all the parts of an open: with an open allowed 2^24 events, a part of
+// 2^23 character references in text, or of 2^23 references in attributes'
+// values, or of 2^20 elements of 7 empty attributes reads, while one of
+// 2^21 such elements is too large; so is a part of more comments or
+// processing instructions than a writer makes, at once, and the open whose
+// parts together hold more. CDATA sections that hold nothing make no event.
+// The bulk an open inflates over all its parts is bounded together too:
+// four parts of 120 MiB of blanks each read, five are too large, though
+// none is near the cap of one part.
 TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
+    limits.walk_events = std::uint64_t{1} << 24;
     struct Case {
         const char* what;
         std::vector<std::string> parts;
@@ -754,18 +767,20 @@ TEST_F(XlsxReader, WhatAnOpenWalksIsCountedWhateverItIs) {
     const std::vector<std::string> all = {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
                                           "xl/styles.xml", "xl/sharedStrings.xml"};
     const std::string blanks(1 << 20, ' ');
+    const std::string seven = "<x a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\"/>";
     const Case cases[] = {
-        {"2^23 comments", styles, "<!---->", std::size_t{1} << 23, false},
-        {"2^23 processing instructions", styles, "<?a?>", std::size_t{1} << 23, false},
-        {"2^23 CDATA sections", styles, "<![CDATA[]]>", std::size_t{1} << 23, false},
+        {"2^23 character references", styles, "&#38;", std::size_t{1} << 23, false},
         {"2^23 references in attributes' values", styles, "<x a=\"" + repeat("&amp;", 1024) + "\"/>",
          std::size_t{1} << 13, false},
-        {"2^23 character references", styles, "&#38;", std::size_t{1} << 23, true},
-        {"2^20 elements of 7 attributes", styles, "<x a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\"/>",
-         std::size_t{1} << 20, true},
+        {"2^20 elements of 7 attributes", styles, seven, std::size_t{1} << 20, false},
+        {"2^21 elements of 7 attributes", styles, seven, std::size_t{1} << 21, true},
+        {"2^23 CDATA sections", styles, "<![CDATA[]]>", std::size_t{1} << 23, false},
+        {"2^23 comments", styles, "<!---->", std::size_t{1} << 23, true},
+        {"2^23 processing instructions", styles, "<?a?>", std::size_t{1} << 23, true},
         {"2^22 comments with text between", styles, "<!---->x", std::size_t{1} << 22, true},
         {"2^22 processing instructions with text between", styles, "<?a?>x", std::size_t{1} << 22, true},
-        {"2^20 comments in each of the open's parts", all, "<!---->", std::size_t{1} << 20, false},
+        {"2^14 comments in each of the open's parts", all, "<!---->", std::size_t{1} << 14, false},
+        {"2^20 comments in each of the open's parts", all, "<!---->", std::size_t{1} << 20, true},
         {"120 MiB of blanks in each of four parts", {all.begin(), all.begin() + 4}, blanks, 120, false},
         {"120 MiB of blanks in each of five parts", all, blanks, 120, true},
     };
@@ -819,17 +834,16 @@ TEST_F(XlsxReader, TextPastTheBudgetIsRefusedWhole) {
 }
 
 // A part is refused past the caps that keep its read short, however
-// little it would give: inflated past 512 MiB, or denser in what the parser
-// meets than any writer makes it, in small empty elements or in processing
-// instructions with text between them, which take it longest for their
-// bytes. Each file is a few megabytes of zip.
+// little it would give: inflated past 512 MiB, or making the parser walk
+// more than a read may, in small empty elements or in processing
+// instructions with text between them. Each file is a few megabytes of zip.
 TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
     using Put = std::function<void(const std::string&)>;
-    // `piece` 2^16 times in a row, as often as passes, some times over,
-    // what the count's floor lets past the density.
+    // `piece` 2^16 times in a row, as often as passes what a read may walk
+    // (lowered to 2^20 for the two: its cap is walked as fast).
     const auto past_the_walk = [](const std::string& piece) {
         return [block = repeat(piece, 1 << 16)](const Put& put) {
-            for (std::uint64_t i = 0; i <= 40 * rt::sheet::walk_floor_events >> 16; ++i) put(block);
+            for (int i = 0; i <= 16; ++i) put(block);
         };
     };
     const std::function<void(const Put&)> kinds[] = {
@@ -839,9 +853,10 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
                 put("<row r=\"2\">" + blanks + "</row>");
         },
         past_the_walk("<x/>"),
-        past_the_walk("<?a?>x"),
+        past_the_walk("<x/>x"),
     };
     for (const auto& rows : kinds) {
+        limits.walk_events = &rows == &kinds[0] ? rt::sheet::max_walk_events : std::uint64_t{1} << 20;
         write_large([&rows](const Put& put) {
             put("<row r=\"1\"><c><v>7</v></c></row>");
             rows(put);
@@ -855,15 +870,14 @@ TEST_F(XlsxReader, PartsPastTheirCapsAreTooLarge) {
 }
 
 // What a workbook keeps, or what its writer dresses it in, is no matter to
-// the count of what the parser walks, only how densely the part holds it:
-// shared strings with a phonetic run, xml:space, a rich run's format, or
-// plain, beside a sheet of one row; a sheet of inline strings; rows of
-// values bordered by formatted empty cells out to column Z, and such rows
-// without the values; empty shared strings. With the floor of the count
-// lowered, each is read whole by the density alone. Filler denser than any
-// writer is too large: cells that hide empty elements.
-TEST_F(XlsxReader, WhatIsWalkedIsWeighedByItsDensityNotByWhatIsKept) {
-    limits.walk_floor_events = 64;
+// the count of what the parser walks: shared strings with a phonetic run,
+// xml:space, a rich run's format, or plain, beside a sheet of one row; a
+// sheet of inline strings; rows of values bordered by formatted empty cells
+// out to column Z, and such rows without the values; empty shared strings.
+// With what an open and a read may walk together lowered to 100,000, each is read
+// whole; cells that hide empty elements are too large.
+TEST_F(XlsxReader, WhatIsWalkedIsCountedWhateverIsKept) {
+    limits.walk_events = 100000;
     const auto strings = [](const std::string& open, const std::string& close, int n) {
         std::string shared;
         for (int i = 0; i < n; ++i) shared += open + "n" + std::to_string(i) + close;
