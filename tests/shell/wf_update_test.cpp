@@ -217,7 +217,8 @@ TEST_F(Update, TheArchiveExtractedIsTheOneDownloaded) {
     };
     auto recorded = rt::set_message_boxes(std::move(swapping));
     EXPECT_EQ(frame->wf_update(), -1);
-    rt::set_message_boxes(std::move(recorded));
+    // Held until the end: `seen` lives in it.
+    const auto swapped_out = rt::set_message_boxes(std::move(recorded));
     const std::string invalid = "The zip file is invalid or can't be found!";
     EXPECT_EQ(seen.texts, (std::vector<std::string>{invalid, invalid}));
     EXPECT_FALSE(dir.exists("velotra_9"));
