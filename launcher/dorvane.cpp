@@ -56,6 +56,14 @@ bool is_this_launcher(int fd) {
            target.st_ino == self.st_ino;
 }
 
+// Whether the file at the real path `real` lies in the folder at `native`.
+bool in_folder(const std::string& real, const std::string& native) {
+    char folder[PATH_MAX];
+    const std::size_t slash = real.rfind('/');
+    return slash != std::string::npos && ::realpath(native.c_str(), folder) &&
+           real.substr(0, std::max<std::size_t>(slash, 1)) == folder;
+}
+
 // Started in a session of its own, so the client outlives the launcher and
 // whatever terminal or process group it was started from. No search of
 // PATH, no arguments, no wait.
@@ -102,8 +110,23 @@ void dorvane::open(const std::string& /*commandline*/) {
     // by its real path, which only root and this user can change.
     std::string native = locate(*exe, appdir);
     const rt::TrustedFile program = rt::OpenTrusted(native, false);
+    // The file another user could change to have this user run what they chose.
+    std::string chosen_by_others;
     if (rt::others_could_choose(program.as)) {
-        rt::MessageBox("提示", "程序未启动,其他用户可以更改此文件:\r\n" + rt::utf8_to_gb18030(program.real) +
+        chosen_by_others = program.real;
+    } else if (program.as == rt::Trust::trusted && !in_folder(program.real, rt::native_path(appdir))) {
+        // The name in [cfg] run chooses the program as much as the program's
+        // own bits do. Where another user may write velotra.ini (a folder
+        // clerks share), a root program elsewhere on the system is one they
+        // chose, and some run what the current folder holds (make, a
+        // shell): only a program in the program folder is started then.
+        const rt::TrustedFile ini = rt::OpenTrusted(rt::native_path(is_appinifile), false);
+        if (ini.fd >= 0) ::close(ini.fd);
+        if (rt::others_could_choose(ini.as)) chosen_by_others = ini.real;
+    }
+    if (!chosen_by_others.empty()) {
+        if (program.fd >= 0) ::close(program.fd);
+        rt::MessageBox("提示", "程序未启动,其他用户可以更改此文件:\r\n" + rt::utf8_to_gb18030(chosen_by_others) +
                                    "\r\n请让管理员检查该文件及其文件夹的所有者和写入权限。");
         return;
     }

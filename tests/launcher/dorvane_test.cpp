@@ -386,6 +386,62 @@ TEST(DorvaneTrust, AProgramAnotherUserCouldChooseNeverStarts) {
     }
 }
 
+// The name in [cfg] run chooses the program too: where another user may
+// write velotra.ini, a root program outside the program folder (make, which
+// runs the current folder's Makefile) is one they chose, and never starts;
+// one in the program folder still does.
+TEST(DorvaneTrust, AProgramOutsideTheFolderStartsOnlyWhenNoOtherUserNamedIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+    constexpr uid_t clerk = testing_support::other_user, other = 4242;
+    constexpr gid_t clerks_group = testing_support::other_group;
+    const struct {
+        const char* what;
+        bool ini_others_may_write, program_in_folder, starts;
+    } cases[] = {
+        {"velotra.ini only root may write, a program elsewhere", false, false, true},
+        {"velotra.ini another user may write, a program elsewhere", true, false, false},
+        {"velotra.ini another user may write, a program in the folder", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder app;
+        TempDir base;
+        const fs::path records = base.path() / "records", elsewhere = base.path() / "elsewhere";
+        fs::create_directories(elsewhere);
+        fs::create_directory(records);
+        ASSERT_EQ(::chmod(records.c_str(), 0777), 0);
+        for (const fs::path& p : {app.native(), base.path(), elsewhere}) ASSERT_EQ(::chmod(p.c_str(), 0755), 0);
+        const fs::path program = (c.program_in_folder ? app.native() : elsewhere) / "velotra_7";
+        std::ofstream(program, std::ios::binary) << "#!/bin/sh\necho ran > " << (records / "ran").string() << "\n";
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        app.write("velotra.ini", "[cfg]\r\nrun=" + rt::program_path(program.string()) + "\r\n");
+        const fs::path ini = app.native() / "velotra.ini";
+        if (c.ini_others_may_write) {
+            ASSERT_EQ(::chown(ini.c_str(), clerk, other), 0);
+            ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
+        }
+
+        const std::string refusal = "程序未启动,其他用户可以更改此文件:\r\n" + rt::utf8_to_gbk(ini.string()) +
+                                    "\r\n请让管理员检查该文件及其文件夹的所有者和写入权限。";
+        const int as_clerk = testing_support::run_in_child(
+            30,
+            [&] {
+                RecordedBoxes boxes;
+                dorvane launcher;
+                launcher.open("");
+                if (c.starts) return boxes.shown().empty();
+                return boxes.shown().size() == 1 && boxes.shown()[0].text == refusal;
+            },
+            clerk, clerks_group);
+        EXPECT_EQ(as_clerk, 0) << "the box was not as expected";
+        if (c.starts) EXPECT_TRUE(wait_for(records / "ran", 30s)) << "did not start";
+        else {
+            std::this_thread::sleep_for(200ms);
+            EXPECT_FALSE(fs::exists(records / "ran")) << "started";
+        }
+    }
+}
+
 // ---- the built program --------------------------------------------------------
 
 // The programs are built into one folder, test programs included.
