@@ -378,8 +378,9 @@ TEST(DorvaneTrust, AProgramAnotherUserCouldChooseNeverStarts) {
             },
             clerk, clerks_group);
         EXPECT_EQ(as_clerk, 0) << "the box was not as expected";
-        if (c.starts) EXPECT_TRUE(wait_for(records / "ran", 30s)) << "did not start";
-        else {
+        if (c.starts) {
+            EXPECT_TRUE(wait_for(records / "ran", 30s)) << "did not start";
+        } else {
             std::this_thread::sleep_for(200ms);
             EXPECT_FALSE(fs::exists(records / "ran")) << "started";
         }
@@ -434,8 +435,9 @@ TEST(DorvaneTrust, AProgramOutsideTheFolderStartsOnlyWhenNoOtherUserNamedIt) {
             },
             clerk, clerks_group);
         EXPECT_EQ(as_clerk, 0) << "the box was not as expected";
-        if (c.starts) EXPECT_TRUE(wait_for(records / "ran", 30s)) << "did not start";
-        else {
+        if (c.starts) {
+            EXPECT_TRUE(wait_for(records / "ran", 30s)) << "did not start";
+        } else {
             std::this_thread::sleep_for(200ms);
             EXPECT_FALSE(fs::exists(records / "ran")) << "started";
         }

@@ -532,7 +532,9 @@ TEST_F(Files, NoWriterWritesThroughALinkAnotherUserMade) {
             fs::remove(link);
             fs::remove(dir.native() / "shared" / "velotra.ini");
             fs::create_symlink(dir.native() / "clerk.txt", link);
-            if (theirs) ASSERT_EQ(::lchown(link.c_str(), testing_support::other_user, testing_support::other_group), 0);
+            if (theirs) {
+                ASSERT_EQ(::lchown(link.c_str(), testing_support::other_user, testing_support::other_group), 0);
+            }
             const bool written = w.write(std::string("shared\\") + w.name);
             // The clerk's file is never written through another's link; the
             // lock is never followed, whoever made it.
