@@ -423,6 +423,16 @@ void write_coded_xls(const fs::path& f, const std::string& code, int cells) {
 // column 21,844 times ("[B]" in A, "[C]" in B, ...: 65,532 bytes each, under
 // a cell's cap), the last of them a mobile number; merged into "尊敬的[A]"
 // (through_merge) the message would grow to gigabytes.
+// One sheet of empty tags of `attributes` attributes each, to the byte cap.
+void write_wide_tags(const fs::path& f, int attributes) {
+    std::string tag = "<x";
+    for (int a = 0; a < attributes; ++a) tag += " a" + std::to_string(a) + "=\"\"";
+    tag += "/>";
+    write_streamed(
+        f, {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>",
+             tag, (rt::sheet::max_part_bytes - (1 << 20)) / tag.size(), "</row></sheetData></worksheet>"}});
+}
+
 void write_list_naming_columns(const fs::path& f, int columns) {
     std::string cells;
     for (int c = 0; c < columns; ++c) {
@@ -739,28 +749,9 @@ const std::vector<Entry>& entries() {
                                  }}});
          },
          "xlsx"},
-        {"a_sheet_of_tags_of_256_attributes_to_the_byte_cap",
-         [](const fs::path& f) {
-             std::string tag = "<x";
-             for (int a = 0; a < 256; ++a) tag += " a" + std::to_string(a) + "=\"\"";
-             tag += "/>";
-             write_streamed(f,
-                            {{"xl/worksheets/sheet1.xml",
-                              "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", tag,
-                              (rt::sheet::max_part_bytes - (1 << 20)) / tag.size(), "</row></sheetData></worksheet>"}});
-         },
+        {"a_sheet_of_tags_of_256_attributes_to_the_byte_cap", [](const fs::path& f) { write_wide_tags(f, 256); },
          "xlsx"},
-        {"a_sheet_of_tags_of_16_attributes_to_the_byte_cap",
-         [](const fs::path& f) {
-             std::string tag = "<x";
-             for (int a = 0; a < 16; ++a) tag += " a" + std::to_string(a) + "=\"\"";
-             tag += "/>";
-             write_streamed(f,
-                            {{"xl/worksheets/sheet1.xml",
-                              "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row r=\"1\"><c><v>1</v></c>", tag,
-                              (rt::sheet::max_part_bytes - (1 << 20)) / tag.size(), "</row></sheetData></worksheet>"}});
-         },
-         "xlsx"},
+        {"a_sheet_of_tags_of_16_attributes_to_the_byte_cap", [](const fs::path& f) { write_wide_tags(f, 16); }, "xlsx"},
         // No hostile file: a list as large as LibreOffice's of 500,000 rows
         // (467 MB of shared strings in runs per script, some 9 bytes an
         // event), the largest the program promises to read; a message list

@@ -294,6 +294,31 @@ TEST(DorvaneItself, RefusesToStartItsOwnExecutable) {
 
 // ---- whose program the launcher starts ----------------------------------------
 
+// The clerk (nobody here) starts the launcher: it starts the program, which
+// leaves `ran`, and shows no box; or it starts nothing and its one box
+// names `chosen`, the file another user could change.
+void expect_clerks_launcher(bool starts, const fs::path& chosen, const fs::path& ran) {
+    const std::string refusal = "程序未启动,其他用户可以更改此文件:\r\n" + rt::utf8_to_gbk(chosen.string()) +
+                                "\r\n请让管理员检查该文件及其文件夹的所有者和写入权限。";
+    const int as_clerk = testing_support::run_in_child(
+        30,
+        [&] {
+            RecordedBoxes boxes;
+            dorvane launcher;
+            launcher.open("");
+            if (starts) return boxes.shown().empty();
+            return boxes.shown().size() == 1 && boxes.shown()[0].text == refusal && boxes.shown()[0].title == "提示";
+        },
+        testing_support::other_user, testing_support::other_group);
+    EXPECT_EQ(as_clerk, 0) << "the box was not as expected";
+    if (starts) {
+        EXPECT_TRUE(wait_for(ran, 30s)) << "did not start";
+    } else {
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(fs::exists(ran)) << "started";
+    }
+}
+
 // The clerk (nobody here) starts the launcher of a program folder whose
 // [cfg] run names a program that root, the clerk or another user owns, in
 // folders of theirs: only a program no other user could have chosen starts.
@@ -364,26 +389,7 @@ TEST(DorvaneTrust, AProgramAnotherUserCouldChooseNeverStarts) {
         const fs::path run = c.through_link ? base.path() / "theirs" / "link" : program;
         app.write("velotra.ini", "[cfg]\r\nrun=" + rt::program_path(run.string()) + "\r\n");
 
-        const std::string refusal = "程序未启动,其他用户可以更改此文件:\r\n" + rt::utf8_to_gbk(program.string()) +
-                                    "\r\n请让管理员检查该文件及其文件夹的所有者和写入权限。";
-        const int as_clerk = testing_support::run_in_child(
-            30,
-            [&] {
-                RecordedBoxes boxes;
-                dorvane launcher;
-                launcher.open("");
-                if (c.starts) return boxes.shown().empty();
-                return boxes.shown().size() == 1 && boxes.shown()[0].text == refusal &&
-                       boxes.shown()[0].title == "提示";
-            },
-            clerk, clerks_group);
-        EXPECT_EQ(as_clerk, 0) << "the box was not as expected";
-        if (c.starts) {
-            EXPECT_TRUE(wait_for(records / "ran", 30s)) << "did not start";
-        } else {
-            std::this_thread::sleep_for(200ms);
-            EXPECT_FALSE(fs::exists(records / "ran")) << "started";
-        }
+        expect_clerks_launcher(c.starts, program, records / "ran");
     }
 }
 
@@ -394,7 +400,6 @@ TEST(DorvaneTrust, AProgramAnotherUserCouldChooseNeverStarts) {
 TEST(DorvaneTrust, AProgramOutsideTheFolderStartsOnlyWhenNoOtherUserNamedIt) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
     constexpr uid_t clerk = testing_support::other_user, other = 4242;
-    constexpr gid_t clerks_group = testing_support::other_group;
     const struct {
         const char* what;
         bool ini_others_may_write, program_in_folder, starts;
@@ -422,25 +427,7 @@ TEST(DorvaneTrust, AProgramOutsideTheFolderStartsOnlyWhenNoOtherUserNamedIt) {
             ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
         }
 
-        const std::string refusal = "程序未启动,其他用户可以更改此文件:\r\n" + rt::utf8_to_gbk(ini.string()) +
-                                    "\r\n请让管理员检查该文件及其文件夹的所有者和写入权限。";
-        const int as_clerk = testing_support::run_in_child(
-            30,
-            [&] {
-                RecordedBoxes boxes;
-                dorvane launcher;
-                launcher.open("");
-                if (c.starts) return boxes.shown().empty();
-                return boxes.shown().size() == 1 && boxes.shown()[0].text == refusal;
-            },
-            clerk, clerks_group);
-        EXPECT_EQ(as_clerk, 0) << "the box was not as expected";
-        if (c.starts) {
-            EXPECT_TRUE(wait_for(records / "ran", 30s)) << "did not start";
-        } else {
-            std::this_thread::sleep_for(200ms);
-            EXPECT_FALSE(fs::exists(records / "ran")) << "started";
-        }
+        expect_clerks_launcher(c.starts, ini, records / "ran");
     }
 }
 
